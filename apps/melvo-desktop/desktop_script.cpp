@@ -197,6 +197,18 @@ std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& fi
                 (*words)[1] == "ctrl+v" || (*words)[1] == "shift+insert")) {
       step.text = (*words)[1];
       script.steps_.push_back(step);
+    } else if (command == "resize" && count == 3 && readNumber((*words)[1], &a) && readNumber((*words)[2], &b) &&
+               a > 0 && b > 0) {
+      step.x = a;
+      step.y = b;
+      script.steps_.push_back(step);
+    } else if ((command == "expect" || command == "until") && count == 4 && (*words)[1] == "window" &&
+               readNumber((*words)[2], &a) && readNumber((*words)[3], &b)) {
+      step.check = "window";
+      step.amount = kScriptUntilDefaultSeconds;
+      step.x = a;
+      step.y = b;
+      script.steps_.push_back(step);
     } else if (command == "service" && count == 2 && ((*words)[1] == "stop" || (*words)[1] == "start")) {
       step.text = (*words)[1];
       script.steps_.push_back(step);
@@ -252,9 +264,9 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
     if (now < due_) return Status::Running;
     if (next_ >= steps_.size()) return Status::Passed;
     const Step& step = steps_[next_];
-    const float units = window.unitsPerPoint();
     const auto at = [&](double x, double y) {
-      return std::pair<int, int>{static_cast<int>(std::lround(x * units)), static_cast<int>(std::lround(y * units))};
+      const SDL_Point units = window.toUnits({static_cast<pf::CGFloat>(x), static_cast<pf::CGFloat>(y)});
+      return std::pair<int, int>{units.x, units.y};
     };
     if (step.command == "wait") {
       std::printf("script %d: wait %.2f s\n", step.line, step.amount);
@@ -367,6 +379,11 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
         pushScriptEvent(event);
         i += length;
       }
+    } else if (step.command == "resize") {
+      std::printf("script %d: resize %.0f x %.0f\n", step.line, step.x, step.y);
+      const float units = window.unitsPerPoint();
+      SDL_SetWindowSize(SDL_GetWindowFromID(window.windowId()), static_cast<int>(std::lround(step.x * units)),
+                        static_cast<int>(std::lround(step.y * units)));
     } else if (step.command == "service") {
       std::string detail;
       const bool done = serviceStep(step, &detail);
@@ -497,6 +514,11 @@ DesktopScript::Verdict DesktopScript::check(const Step& step, DesktopWindow& win
       *detail += ", it draws \"" + shown.substr(shown.size() > 60 ? shown.size() - 60 : 0) + "\"";
     }
     return Verdict::Fails;
+  }
+  if (step.check == "window") {
+    const pf::Size size = host.window()->bounds().size;
+    *detail = std::to_string(std::lround(size.width)) + " x " + std::to_string(std::lround(size.height)) + " points";
+    return verdict(std::lround(size.width) == std::lround(step.x) && std::lround(size.height) == std::lround(step.y));
   }
   if (step.check == "status-bar") {
     const bool light = pf::Application::shared().statusBarStyle() == pf::StatusBarStyle::LightContent;

@@ -4,7 +4,7 @@
 // there, so they take the same road to the SDK as a person's.
 //
 // One command a line; "#" starts a comment; a text argument is in double quotes; points are the
-// SDK window's (390 x 844), times in seconds:
+// SDK window's (390 x 844 unless resized), times in seconds:
 //   wait SECONDS            let the program run this long
 //   click X Y               the left button pressed and released at the point
 //   click "TEXT"            the same at the centre of the label that shows the text
@@ -15,6 +15,8 @@
 //   text "TEXT"             typed text
 //   text-repeat "TEXT" N    the text typed N times over (a long text)
 //   clipboard "TEXT"        the desktop's clipboard holds the text (for a paste)
+//   resize W H              the window resized to W x H points, as a window manager does (the
+//                           SDK window takes it within its least and most size)
 //   service stop|start      stops the local service the host started (in-process), or starts it
 //                           again on the ports it had, as a service that goes away and comes
 //                           back (a host given --api-host has none the script can stop)
@@ -34,6 +36,7 @@
 //   field "TEXT"            the field that takes typing holds exactly the text
 //   field-end "TEXT"        that field's text ends with the text, and the field draws it at
 //                           its end (what was typed in view, not cut with "...")
+//   window W H              the SDK window is W x H points (no `within`)
 //   status-bar light|dark   the ink of the status bar the window draws (light on dark screens)
 //   frame                   the frame the window shows equals the SDK window's own snapshot,
 //                           compared once the window is at rest (no frame asked for, no

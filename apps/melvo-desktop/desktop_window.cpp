@@ -70,11 +70,17 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const pf::Size& points, float
   const int width = static_cast<int>(std::lround(points.width * units));
   const int height = static_cast<int>(std::lround(points.height * units));
   self->window_ = SDL_CreateWindow("Melvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   SDL_WINDOW_ALLOW_HIGHDPI);
+                                   SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
   if (self->window_ == nullptr) {
     if (error) *error = std::string("no window: ") + SDL_GetError();
     return nullptr;
   }
+  // What a window manager offers when the window is resized: the screens' least and most size.
+  const auto inUnits = [&](float value) { return static_cast<int>(std::lround(value * self->unitsPerPoint_)); };
+  SDL_SetWindowMinimumSize(self->window_, inUnits(melvo::kHostWindowMinimumWidth),
+                           inUnits(melvo::kHostWindowMinimumHeight));
+  SDL_SetWindowMaximumSize(self->window_, inUnits(melvo::kHostWindowMaximumWidth),
+                           inUnits(melvo::kHostWindowMaximumHeight));
   // The frames are drawn by the CPU at the window's pixel size: the renderer only copies them
   // to the window, which SDL's software renderer does straight into the window's own
   // framebuffer (shared memory on X11, memory offscreen). The GL renderer SDL picks otherwise
@@ -117,9 +123,32 @@ DesktopWindow::~DesktopWindow() {
 
 bool DesktopWindow::isGone() const { return xDisplay_ != nullptr && xWindowGone; }
 
+void DesktopWindow::fitToWindow(pf::WindowHost& host) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  if (!host.window() || width <= 0 || height <= 0) return;
+  melvo::resizeHostWindow(*host.window(), static_cast<float>(width) / unitsPerPoint_,
+                          static_cast<float>(height) / unitsPerPoint_);
+  host.framePixelSize(pixelScale_, &frameWidth_, &frameHeight_);
+  // The last frame at its new place until the next is drawn.
+  showAgain();
+}
+
+SDL_Rect DesktopWindow::framePlace() const {
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  if (frameWidth_ <= 0 || frameHeight_ <= 0) return {0, 0, width, height};
+  // One pixel a frame pixel, evenly smaller where the window is smaller than the frame; centred.
+  const double fit = std::min({1.0, static_cast<double>(width) / frameWidth_, static_cast<double>(height) / frameHeight_});
+  const int w = static_cast<int>(std::lround(frameWidth_ * fit)), h = static_cast<int>(std::lround(frameHeight_ * fit));
+  return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
 bool DesktopWindow::drawAndShow(pf::WindowHost& host) {
   int width = 0, height = 0;
   if (!host.framePixelSize(pixelScale_, &width, &height)) return false;
+  frameWidth_ = width;
+  frameHeight_ = height;
   if (!texture_ || width != pixelWidth_ || height != pixelHeight_) {
     if (texture_) SDL_DestroyTexture(texture_);
     // The window draws in its own format, 32-bit words 0xXXRRGGBB in the machine's order:
@@ -147,21 +176,24 @@ bool DesktopWindow::drawAndShow(pf::WindowHost& host) {
 
 void DesktopWindow::showAgain() {
   if (!texture_) return;
+  // Around the frame, where the window is larger than the screens' most size: a dark margin.
+  SDL_SetRenderDrawColor(renderer_, 0x2A, 0x2A, 0x2A, 0xFF);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  const SDL_Rect place = framePlace();
+  SDL_RenderCopy(renderer_, texture_, nullptr, &place);
   SDL_RenderPresent(renderer_);
 }
 
 std::optional<std::vector<uint8_t>> DesktopWindow::shownPixels(int* width, int* height) {
   if (!texture_) return std::nullopt;
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  const SDL_Rect place = framePlace();
+  const int w = place.w, h = place.h;
   std::vector<uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
   // What a presented frame leaves behind is undefined: the frame is put back first, read, and
   // shown again.
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  const int read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.data(), w * 4);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &place);
+  const int read = SDL_RenderReadPixels(renderer_, &place, SDL_PIXELFORMAT_RGBA32, out.data(), w * 4);
   SDL_RenderPresent(renderer_);
   if (read != 0) return std::nullopt;
   *width = w;
@@ -169,8 +201,26 @@ std::optional<std::vector<uint8_t>> DesktopWindow::shownPixels(int* width, int* 
   return out;
 }
 
+DesktopWindow::Placing DesktopWindow::placing() const {
+  if (frameWidth_ <= 0) return {1, unitsPerPoint_, 0, 0};
+  int units = 0, unitsHigh = 0, pixels = 0, pixelsHigh = 0;
+  SDL_GetWindowSize(window_, &units, &unitsHigh);
+  SDL_GetRendererOutputSize(renderer_, &pixels, &pixelsHigh);
+  const SDL_Rect place = framePlace();
+  return {units > 0 ? static_cast<double>(pixels) / units : 1,
+          pixelScale_ * static_cast<double>(place.w) / frameWidth_, place.x, place.y};
+}
+
 pf::Point DesktopWindow::toPoints(int x, int y) const {
-  return {static_cast<pf::CGFloat>(x / unitsPerPoint_), static_cast<pf::CGFloat>(y / unitsPerPoint_)};
+  const Placing p = placing();
+  return {static_cast<pf::CGFloat>((x * p.pixelsPerUnit - p.x) / p.pixelsPerPoint),
+          static_cast<pf::CGFloat>((y * p.pixelsPerUnit - p.y) / p.pixelsPerPoint)};
+}
+
+SDL_Point DesktopWindow::toUnits(const pf::Point& point) const {
+  const Placing p = placing();
+  return {static_cast<int>(std::lround((point.x * p.pixelsPerPoint + p.x) / p.pixelsPerUnit)),
+          static_cast<int>(std::lround((point.y * p.pixelsPerPoint + p.y) / p.pixelsPerUnit))};
 }
 
 double DesktopWindow::worldTime(Uint32 stamp) const {
@@ -194,6 +244,11 @@ bool DesktopWindow::deliver(const SDL_Event& event, pf::WindowHost& host) {
   if (pendingFor_ != &host) {
     pendingFor_ = &host;
     host.setPendingInputHandler([this, &host](double until) { deliverPendingPointer(host, until); });
+  }
+  if (event.type == SDL_WINDOWEVENT && event.window.windowID == windowId() &&
+      event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    fitToWindow(host);
+    return true;
   }
   switch (event.type) {
     case SDL_QUIT:

@@ -22,7 +22,8 @@ class DesktopWindow {
 
   // The window for `points` (the SDK window's size in points) at the desktop's scale: `scale`
   // when above 0, else GDK_SCALE when set, else 1; made smaller when that would not fit on the
-  // display (a scale given is kept). Nothing (with the reason) when SDL cannot make it.
+  // display (a scale given is kept). A window manager may resize it within the host window's
+  // least and most size (melvo/host_window.h). Nothing (with the reason) when SDL cannot make it.
   static std::unique_ptr<DesktopWindow> open(const platform::Size& points, float scale, std::string* error);
   ~DesktopWindow();
   DesktopWindow(const DesktopWindow&) = delete;
@@ -34,14 +35,21 @@ class DesktopWindow {
   Uint32 windowId() const { return SDL_GetWindowID(window_); }
   // Window units (what SDL's mouse events count) per point.
   float unitsPerPoint() const { return unitsPerPoint_; }
+  // Where a point of the SDK window lies in window units, through the frame's place.
+  SDL_Point toUnits(const platform::Point& point) const;
 
+  // The window took a new size (a window manager, or a size forced on it): the SDK window takes
+  // it in points, within its least and most size, and the frame is shown at one pixel a frame
+  // pixel, centred where the window is larger than the most size and made smaller evenly where it
+  // is smaller than the least; clicks are taken back through the same placing.
+  void fitToWindow(platform::WindowHost& host);
   // Draws what changed of the SDK window's frame, puts the rectangles it wrote into the
   // texture and shows it. False when it could not.
   bool drawAndShow(platform::WindowHost& host);
   // Shows the last frame again (the desktop uncovered the window).
   void showAgain();
-  // The pixels the window shows now (R, G, B, A a pixel, rows top to bottom), read back from
-  // the renderer: what the person sees of the last frame.
+  // The pixels the window shows of the frame now (R, G, B, A a pixel, rows top to bottom), read
+  // back from the renderer where it places the frame: what the person sees of the last frame.
   std::optional<std::vector<uint8_t>> shownPixels(int* width, int* height);
 
   // Whether the window system destroyed the window (X11: xdotool windowclose); the program
@@ -58,6 +66,15 @@ class DesktopWindow {
  private:
   DesktopWindow() = default;
   platform::Point toPoints(int x, int y) const;
+  // Where the frame shows in the renderer's pixels: centred, evenly smaller where the window is
+  // smaller than the frame (the whole output before the first frame).
+  SDL_Rect framePlace() const;
+  // The renderer's pixels a window unit and a point, and the frame's place in them.
+  struct Placing {
+    double pixelsPerUnit, pixelsPerPoint;
+    int x, y;
+  };
+  Placing placing() const;
   // An SDL event stamp on the World's clock.
   double worldTime(Uint32 stamp) const;
   // Delivers the mouse events in SDL's queue stamped up to `until` (World clock), in order.
@@ -70,6 +87,8 @@ class DesktopWindow {
   int pixelWidth_ = 0, pixelHeight_ = 0;
   float pixelScale_ = 1;
   float unitsPerPoint_ = 1;
+  // The pixel size of the SDK window's frame at its size now (fitToWindow, drawAndShow).
+  int frameWidth_ = 0, frameHeight_ = 0;
   // The window's frame, in its own format: the window draws into it what changed.
   std::vector<uint8_t> pixels_;
   // The pixel rectangles the last frame wrote.

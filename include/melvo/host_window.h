@@ -15,6 +15,8 @@
 // (melvo/window_host.h).
 #include <memory>
 
+#include "melvo/geometry.h"
+
 namespace melvo {
 
 namespace platform {
@@ -41,9 +43,26 @@ struct HostWindowOptions {
   float height = 844;
 };
 
+// The least and the most size of a host window, in points: the screens are laid out as on phones
+// from the narrowest (320 points) to a little wider than the widest (480); a size outside is
+// brought into these.
+inline constexpr float kHostWindowMinimumWidth = 320;
+inline constexpr float kHostWindowMinimumHeight = 480;
+inline constexpr float kHostWindowMaximumWidth = 480;
+inline constexpr float kHostWindowMaximumHeight = 1400;
+
 // A window showing the SDK's screens as above, visible and key, on the Home tab; nullptr before
-// initializeSDK (no home screen). Main thread.
+// initializeSDK (no home screen). Its size is the host's display to the screens: the main
+// screen's bounds become the window's size, so the screens lay out for its width as on a phone
+// of that width. Main thread.
 std::shared_ptr<platform::Window> makeHostWindow(const HostWindowOptions& options = {});
+
+// The host resized its window: the window makeHostWindow made takes the size in points (brought
+// within the least and the most size), the main screen's bounds follow, and every screen, the
+// ones presented over the tabs included, lays out again for the new width; the next frame is
+// drawn whole at the new pixel size (WindowHost::framePixelSize). Answers the size taken; the
+// window's own size unchanged for a window not made for the host. Main thread.
+platform::Size resizeHostWindow(platform::Window& window, float width, float height);
 
 // Shows the tab (0 Home, 1 Search, 2 Channels, 3 Library, 4 VekTunes) of a window makeHostWindow
 // made, as a click on its button does. False for another window or a tab not in the list.

@@ -116,11 +116,12 @@ void AlbumVC::fetchAlbumData() {
   }
   showLoading();
   const PageFetch fetch = beginPageFetch(
-      [](DetailVC& page, Value reply) { static_cast<AlbumVC&>(page).parseAlbumData(std::move(reply)); });
+      [](DetailVC& page, Value reply) { static_cast<AlbumVC&>(page).parseAlbumData(std::move(reply)); },
+      [](DetailVC& page) { static_cast<AlbumVC&>(page).fetchAlbumData(); });
   const Value params = {{"albumid", albumId}};
   API::GETTaking(
       kDetailsMethod, &params, true, true, [fetch](Value reply) { fetch.reply(std::move(reply)); },
-      [fetch](const OptionalError&) { fetch.failure(); });
+      [fetch](const OptionalError& error) { fetch.failure(error); });
 }
 
 void AlbumVC::parseAlbumData(const Value& reply) {
@@ -253,12 +254,21 @@ void AlbumVC::didSelectRow(platform::TableView& table, const platform::IndexPath
 }
 
 void AlbumVC::showEmptyState() {
-  // A refetch that fails brings the dimmed table back; the empty state covers it anyway.
+  restoreAfterRefetch();
+  DetailVC::showEmptyState();
+}
+
+void AlbumVC::showFetchFailure(const OptionalError& error, std::function<void()> again) {
+  restoreAfterRefetch();
+  DetailVC::showFetchFailure(error, std::move(again));
+}
+
+void AlbumVC::restoreAfterRefetch() {
+  // A refetch that fails brings the dimmed table back; the failure's state covers it anyway.
   if (updatingLibraryAlbum_) {
     updatingLibraryAlbum_ = false;
     if (mainTable) mainTable->setAlpha(1.0f);
   }
-  DetailVC::showEmptyState();
 }
 
 }  // namespace melvo

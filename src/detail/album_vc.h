@@ -49,12 +49,17 @@ class AlbumVC : public DetailVC {
   void updateOfflineMode() override;
   void updateLibraryAlbum();
   void showEmptyState() override;
+  void showFetchFailure(const OptionalError& error, std::function<void()> again) override;
   void addCompleteAlbumRow();
 
   Value getAlbumData() const override { return mediaDetails_; }
   Value getAlbumWithOutModules() const;
   bool isUnavailable() const;
   std::string pageEntityId() const override { return albumId; }
+
+ private:
+  // The table a library album's refetch dimmed, brought back when the refetch fails.
+  void restoreAfterRefetch();
 
  protected:
   // The empty state names the album even when a failure reply replaced the record.

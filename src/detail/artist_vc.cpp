@@ -91,11 +91,12 @@ void ArtistVC::fetchData() {
   }
   showLoading();
   const PageFetch fetch =
-      beginPageFetch([](DetailVC& page, const Value& reply) { static_cast<ArtistVC&>(page).parseProfileData(reply); });
+      beginPageFetch([](DetailVC& page, const Value& reply) { static_cast<ArtistVC&>(page).parseProfileData(reply); },
+                     [](DetailVC& page) { static_cast<ArtistVC&>(page).fetchData(); });
   const Value params = {{"artistId", artistID}};
   API::GETTaking(
       kDetailsMethod, &params, true, false, [fetch](Value reply) { fetch.reply(std::move(reply)); },
-      [fetch](const OptionalError&) { fetch.failure(); });
+      [fetch](const OptionalError& error) { fetch.failure(error); });
 }
 
 void ArtistVC::parseProfileData(const Value& reply) {

@@ -106,11 +106,12 @@ void ChannelVC::fetchChannelData() {
   }
   showLoading();
   const PageFetch fetch =
-      beginPageFetch([](DetailVC& page, const Value& reply) { static_cast<ChannelVC&>(page).parseChannelData(reply); });
+      beginPageFetch([](DetailVC& page, const Value& reply) { static_cast<ChannelVC&>(page).parseChannelData(reply); },
+                     [](DetailVC& page) { static_cast<ChannelVC&>(page).fetchChannelData(); });
   const Value params = {{"channel_id", channelId}};
   API::GETTaking(
       kDetailsMethod, &params, true, false, [fetch](Value reply) { fetch.reply(std::move(reply)); },
-      [fetch](const OptionalError&) { fetch.failure(); });
+      [fetch](const OptionalError& error) { fetch.failure(error); });
 }
 
 void ChannelVC::parseChannelData(const Value& reply) {

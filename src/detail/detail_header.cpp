@@ -185,6 +185,8 @@ void DetailHeader_n::initStandardUI() {
   playBtn_ = MelvoPlayButton::createFlat();
   const auto pb = playBtn_->frame();
   playBtn_->setFrame({headerFloat(W * 0.5 - pb.width() * 0.5), headerFloat(y0), pb.width(), pb.height()});
+  // Under the art's centre at every width the page takes.
+  playBtn_->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin | platform::kAutoresizingFlexibleRightMargin);
   wirePlayButton(playBtn_);
 
   double y = y0 + 66;
@@ -301,6 +303,7 @@ void DetailHeader_n::initArtistUI() {
   playBtn_ = MelvoPlayButton::createFlat();
   const auto pb = playBtn_->frame();
   playBtn_->setFrame({headerFloat(W - 49 - M), headerFloat(B + 17.5 - 57 - 7.5), pb.width(), pb.height()});
+  playBtn_->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin);
   wirePlayButton(playBtn_);
 
   double y = B - 47 + 63;
@@ -341,6 +344,7 @@ void DetailHeader_n::setGradient() {
   inkBarOverTop(isPinned_ ? 1 : headerScrollPct_);
   const auto b = bgFill_->bounds();
   bgFillGradient_ = platform::View::create(b);
+  bgFillGradient_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   gradient_ = platform::GradientLayer::create();
   gradient_->setFrame({0, 0, b.width(), b.height()});
   gradient_->colors = {topColor, bottomColor};
@@ -349,9 +353,17 @@ void DetailHeader_n::setGradient() {
   bgFill_->addSubview(bgFillGradient_);
   if (navborder_) navborder_->removeFromSuperview();
   navborder_ = platform::View::create({0, headerFloat(fillHeight_ - 1), bounds().width(), 1});
+  navborder_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   navborder_->setBackgroundColor(Styles_n::subtleColor());
   navborder_->setHidden(true);
   bgFill_->addSubview(navborder_);
+}
+
+void DetailHeader_n::layoutSubviews() {
+  View::layoutSubviews();
+  // The standard layout's gradient (a layer, which no mask resizes) spans the fill at every width
+  // the page takes.
+  if (gradient_ && bgFillGradient_ && !isArtistLayout()) gradient_->setFrame(bgFillGradient_->bounds());
 }
 
 void DetailHeader_n::setArtistGradient() {

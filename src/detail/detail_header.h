@@ -63,6 +63,7 @@ class DetailHeader_n : public platform::View {
   void hideLoading();
   void showEmptyState();
   void updateUIMode();
+  void layoutSubviews() override;
   void showVideoIcon();
   void hideLikeLoading() {}
   void setLikeButton(bool) {}

@@ -76,9 +76,12 @@ Value DetailVC::paramsForRemoteModule(const Value& module) {
 }
 
 void DetailVC::fetchEntity(const std::string& method, const Value& params, std::function<void(const Value&)> parse) {
-  PageFetch fetch = beginPageFetch([parse = std::move(parse)](DetailVC&, const Value& reply) { parse(reply); });
-  API::GETTaking(method, &params, true, false, std::move(fetch.reply),
-                 [failure = std::move(fetch.failure)](const OptionalError&) { failure(); });
+  PageFetch fetch = beginPageFetch([parse](DetailVC&, const Value& reply) { parse(reply); },
+                                   [method, params, parse](DetailVC& page) {
+                                     page.showLoading();
+                                     page.fetchEntity(method, params, parse);
+                                   });
+  API::GETTaking(method, &params, true, false, std::move(fetch.reply), std::move(fetch.failure));
 }
 
 bool DetailVC::readsItemsInRecord(const Value& module, const Value& items) {

@@ -113,6 +113,14 @@ void DetailVC::viewDidLoad() {
 void DetailVC::viewWillLayoutSubviews() {
   MelvoVC_n::viewWillLayoutSubviews();
   updateHeaderPinPosition();
+  // The page's own mini player stands in for the shared one where the window shows none; in a
+  // window that shows the shared one (a host's, over its tab bar or at its foot) it would be a
+  // second mini player peeking out beside it.
+  if (miniPlayerBgView) {
+    const auto shared = MelvoSDKDelegate::doorway().getMiniPlayer();
+    const platform::Window* window = view()->windowPtr();
+    miniPlayerBgView->setHidden(window != nullptr && shared && shared->windowPtr() == window);
+  }
 }
 
 void DetailVC::viewWillAppear(bool animated) {
@@ -328,13 +336,42 @@ void DetailVC::showEmptyState() {
   errorState = EmptyErrorState::create(this, kEmptyTitle, message);
 }
 
+void DetailVC::showFetchFailure(const OptionalError& error, std::function<void()> again) {
+  if (!error || !error->isConnectionFailure()) {
+    showEmptyState();
+    return;
+  }
+  isEmptyState_ = true;
+  connectionError_ = true;
+  if (optionsBtn) optionsBtn->setHidden(true);
+  if (mainTable) mainTable->setUserInteractionEnabled(true);
+  if (spinner_) spinner_->stopAnimating();
+  std::function<void()> retry;
+  if (again) {
+    std::weak_ptr<DetailVC> weak = weakSelf();
+    retry = [weak, again = std::move(again)] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->DetailVC::hideEmptyState();
+      again();
+    };
+  }
+  errorState = EmptyErrorState::create(this, kConnectionTitle, kConnectionMessage, retry ? kRetryTitle : "", retry);
+}
+
 void DetailVC::hideEmptyState() {
   isEmptyState_ = false;
+  connectionError_ = false;
   if (errorState) {
     errorState->setHidden(true);
     errorState->removeFromSuperview();
     errorState = nullptr;
   }
+}
+
+void DetailVC::iPadRefreshLayout() {
+  MelvoVC_n::iPadRefreshLayout();
+  if (Util::isNonEmptyArray(mediaData)) Layout::cacheHeights(mediaData, this);
 }
 
 void DetailVC::updateUIMode() {
@@ -1007,7 +1044,8 @@ bool DetailVC::isFailedReply(const Value& reply) {
   return status == "error" || status == "failure";
 }
 
-DetailVC::PageFetch DetailVC::beginPageFetch(std::function<void(DetailVC&, Value)> parse) {
+DetailVC::PageFetch DetailVC::beginPageFetch(std::function<void(DetailVC&, Value)> parse,
+                                             std::function<void(DetailVC&)> again) {
   const std::uint64_t generation = ++pageFetchGeneration_;
   std::weak_ptr<DetailVC> weak = weakSelf();
   auto current = [weak, generation]() -> std::shared_ptr<DetailVC> {
@@ -1017,8 +1055,17 @@ DetailVC::PageFetch DetailVC::beginPageFetch(std::function<void(DetailVC&, Value
   return PageFetch{[current, parse](Value reply) {
                      if (auto self = current()) parse(*self, std::move(reply));
                    },
-                   [current] {
-                     if (auto self = current()) self->showEmptyState();
+                   [current, again](const OptionalError& error) {
+                     auto self = current();
+                     if (!self) return;
+                     std::function<void()> retry;
+                     if (again) {
+                       std::weak_ptr<DetailVC> weak = self;
+                       retry = [weak, again] {
+                         if (auto page = weak.lock()) again(*page);
+                       };
+                     }
+                     self->showFetchFailure(error, std::move(retry));
                    }};
 }
 

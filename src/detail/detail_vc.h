@@ -31,6 +31,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/shared_text.h"
 #include "playback/play_parent_screen.h"
+#include "service/api_error.h"
 #include "shell/base_view_controller.h"
 
 namespace melvo {
@@ -49,6 +50,10 @@ class DetailVC : public MelvoVC_n,
   static constexpr const char* kEmptyTitle = "Oops! \xF0\x9F\x98\xAC";
   static constexpr const char* kEmptyMessage = "Sorry, we couldn't find this %@.";
   static constexpr const char* kEmptyWord = "content";
+  // The service not reached: what the screens say of a connection failure, with a retry.
+  static constexpr const char* kConnectionTitle = "Having trouble connecting.";
+  static constexpr const char* kConnectionMessage = "Please try again.";
+  static constexpr const char* kRetryTitle = "Retry";
   static constexpr const char* kBackImage = "Icon Back Button";
   static constexpr const char* kLogoImage = "Logo VekMelvo Mono";
   static constexpr const char* kNowPlayingNotification = "com.melvo.player.nowplayingchange";
@@ -90,7 +95,15 @@ class DetailVC : public MelvoVC_n,
   void hideLoading();
   virtual void showEmptyState();
   virtual void hideEmptyState();
+  // The page's fetch failed without reaching the service (Error::isConnectionFailure): the
+  // content is covered by the connection message and a "Retry" that takes the message away and
+  // runs `again` (the fetch once more); the header stays under it for the reply. Any other
+  // failure is the empty state: the item was not found.
+  virtual void showFetchFailure(const OptionalError& error, std::function<void()> again);
+  bool isConnectionErrorShown() const { return connectionError_; }
   void updateUIMode() override;
+  // A new width: the sections measured again (the table is reloaded after).
+  void iPadRefreshLayout() override;
   bool isEmptyState() const { return isEmptyState_; }
 
   // ---- module assembly (detail_modules.cpp)
@@ -267,11 +280,12 @@ class DetailVC : public MelvoVC_n,
   // an earlier one, or one that finds the page gone, is dropped; a failure shows the empty state.
   // The reply is handed over (API::GETTaking), so a page that keeps it moves it into place: a
   // long album's list is not copied on its way in.
+  // `again` fetches once more (the connection failure's retry; none: no retry offered).
   struct PageFetch {
     std::function<void(Value)> reply;
-    std::function<void()> failure;
+    std::function<void(const OptionalError&)> failure;
   };
-  PageFetch beginPageFetch(std::function<void(DetailVC&, Value)> parse);
+  PageFetch beginPageFetch(std::function<void(DetailVC&, Value)> parse, std::function<void(DetailVC&)> again = nullptr);
   // The sections' heights cached, the header given the page's record (no preloaded image), the
   // table reloaded; the footer is given the record when the table first shows it.
   void showPageData();
@@ -377,6 +391,7 @@ class DetailVC : public MelvoVC_n,
 
   bool navPinned_ = false;
   bool isEmptyState_ = false;
+  bool connectionError_ = false;
   std::uint64_t pageFetchGeneration_ = 0;
   bool libraryListenersSet_ = false;
   std::shared_ptr<platform::ImageView> logo_;

@@ -150,12 +150,22 @@ void PlaylistVC::fetchData() {
         if (!self || generation != self->generation_) return;
         self->parseResults(reply);
       },
-      [weak, generation](const OptionalError&) {
+      [weak, generation](const OptionalError& error) {
         auto self = weak.lock();
         if (!self || generation != self->generation_) return;
-        // The first page: nothing to show. A later one: paging stops where it is (still
-        // "fetching"), the list kept.
-        if (!self->firstFetchComplete_) self->DetailVC::showEmptyState();
+        // The first page: nothing to show (the service not reached: its message and a retry of
+        // the page). A later one: paging stops where it is (still "fetching"), the list kept.
+        if (self->firstFetchComplete_) return;
+        if (!error || !error->isConnectionFailure()) {
+          self->DetailVC::showEmptyState();
+          return;
+        }
+        self->showFetchFailure(error, [weak] {
+          auto page = weak.lock();
+          if (!page) return;
+          page->isFetching_ = false;
+          page->fetchData();
+        });
       });
 }
 

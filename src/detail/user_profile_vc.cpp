@@ -63,11 +63,12 @@ void UserProfileVC::viewDidLoad() {
 void UserProfileVC::fetchData() {
   showLoading();
   const PageFetch fetch = beginPageFetch(
-      [](DetailVC& page, const Value& reply) { static_cast<UserProfileVC&>(page).parseProfileData(reply); });
+      [](DetailVC& page, const Value& reply) { static_cast<UserProfileVC&>(page).parseProfileData(reply); },
+      [](DetailVC& page) { static_cast<UserProfileVC&>(page).fetchData(); });
   const Value form = {{"uid", userID}};
   API::POSTURL(
       API::constructApiRequest(kDetailsMethod, Value::object()), &form, true,
-      [fetch](const Value& reply) { fetch.reply(reply); }, [fetch](const OptionalError&) { fetch.failure(); });
+      [fetch](const Value& reply) { fetch.reply(reply); }, [fetch](const OptionalError& error) { fetch.failure(error); });
 }
 
 void UserProfileVC::parseProfileData(const Value& reply) {

@@ -106,10 +106,22 @@ void Layout::setLayoutSizes() {
 
 double Layout::lazyEntry(int index) {
   double& stored = sizes_[static_cast<std::size_t>(index)];
-  if (stored != 0) return stored;
+  const bool byWidth = index == LayoutSize::FeatureLabelTopMargin || index == LayoutSize::QuarterWidth ||
+                       index == LayoutSize::MaskSlant || index == LayoutSize::DetailArtwork;
+  if (stored != 0 && !byWidth) return stored;
   const std::optional<double> home = homeRootWidth();
+  if (home && *home != keptForWidth_) {
+    // The window took another width: every width entry is measured again for it.
+    keptForWidth_ = *home;
+    for (const int entry : {LayoutSize::FeatureLabelTopMargin, LayoutSize::QuarterWidth, LayoutSize::MaskSlant,
+                            LayoutSize::DetailArtwork}) {
+      sizes_[static_cast<std::size_t>(entry)] = 0;
+    }
+  }
+  if (stored != 0) return stored;
   // Before the home root screen exists the width-based entries answer for the main screen's
-  // width and are not kept, so they are right once the home screen is there.
+  // width and are not kept, so they are right once the home screen is there; kept, they hold
+  // until the home screen's width changes.
   const double width = home.value_or(platform::Screen::main().bounds().width());
   double value = 0;
   bool keep = home.has_value();

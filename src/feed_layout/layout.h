@@ -195,6 +195,9 @@ class Layout {
  private:
   double lazyEntry(int index);
   std::vector<double> sizes_;
+  // The home screen's width the kept width entries were measured for: a window resized to
+  // another width measures them again.
+  double keptForWidth_ = -1;
 };
 
 }  // namespace melvo

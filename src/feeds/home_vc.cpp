@@ -168,7 +168,16 @@ void HomeVC::viewWillDisappear(bool animated) {
 
 void HomeVC::updateUIMode() { GroupVC::updateUIMode(); }
 
-void HomeVC::iPadRefreshLayout() { GroupVC::iPadRefreshLayout(); }
+void HomeVC::iPadRefreshLayout() {
+  GroupVC::iPadRefreshLayout();
+  // The banner as initLanguagePrompt makes it, for the table's new width, placed again.
+  if (!languageSelect_ || !bannerImage_ || !mainTable) return;
+  const double width = mainTable->bounds().size.width;
+  const auto height = static_cast<platform::CGFloat>(kBannerAspect * width);
+  languageSelect_->setFrame({0, 0, static_cast<platform::CGFloat>(width), height});
+  bannerImage_->setFrame({kBannerInset, 0, static_cast<platform::CGFloat>(width - 2 * kBannerInset), height});
+  placeBanner();
+}
 
 // ---------------------------------------------------------------- notifications
 

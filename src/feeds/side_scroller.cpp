@@ -118,6 +118,7 @@ void SideScroller_n::initScroller() {
   itemSize_ = pf::Size::zero();
   const auto table = parentTable_.lock();
   const pf::ScrollView* reference = table.get();
+  sizedForWidth_ = table ? table->bounds().width() : -1;
   const double rowHeight = Layout::scrollerRowHeight(reference, isCondensed(type_), isWidescreen(type_), hasMeta_,
                                                      isDouble(type_), isFlushToMargins(type_));
   const double tileHeight = isDouble(type_) ? (rowHeight - kRowVerticalInsets - kDoubleRowTrim) / 2
@@ -227,6 +228,11 @@ void SideScroller_n::initScroller() {
 void SideScroller_n::setCollectionViewDataSourceDelegate(
     const std::shared_ptr<pf::CollectionViewDataSource>& dataSource,
     const std::shared_ptr<pf::CollectionViewDelegate>& delegate, long index) {
+  // A row sized for another width (the window resized since) sizes its tiles again.
+  if (const auto table = parentTable_.lock(); table && table->bounds().width() != sizedForWidth_) {
+    initScroller();
+    if (alignedToTable_) alignInsetsToTable(*table);
+  }
   collectionView_->setDataSource(dataSource);
   collectionView_->setDelegate(delegate);
   collectionView_->setTag(index);
@@ -234,6 +240,7 @@ void SideScroller_n::setCollectionViewDataSourceDelegate(
 }
 
 void SideScroller_n::alignInsetsToTable(const pf::TableView& table) {
+  alignedToTable_ = true;
   const pf::EdgeInsets margins = table.layoutMargins();
   pf::EdgeInsets insets = layout_->sectionInset();
   insets.left = margins.left;

@@ -98,6 +98,9 @@ class SideScroller_n : public platform::TableViewCell, public SideScrollerRow, p
   bool hasMeta_ = true;
   platform::Size itemSize_;
   bool isLandscape_ = false;
+  // The table width the tiles were sized for, and whether the insets follow the table's margins.
+  platform::CGFloat sizedForWidth_ = -1;
+  bool alignedToTable_ = false;
   bool iPadNeedsRefresh_ = false;
   std::shared_ptr<SideScrollerCV> collectionView_;
 };

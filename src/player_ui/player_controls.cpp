@@ -34,6 +34,8 @@ namespace melvo {
 namespace {
 
 namespace pf = platform;
+// How far the previous and next buttons stand from the play button's centre.
+constexpr double kSideButtonOffset = 75;
 
 constexpr const char* kScrubberImage = "Player Progress Scrubber";
 constexpr const char* kScrubberTapImage = "Player Progress Scrubber Tap";
@@ -103,6 +105,16 @@ std::shared_ptr<pf::Button> VPlayerControls::imageButton(const pf::Rect& frame, 
   return button;
 }
 
+void VPlayerControls::layoutSubviews() {
+  View::layoutSubviews();
+  if (!playBtn || !prevBtn || !nextBtn) return;
+  // Placed by their centres (a transform an animation gives a button leaves them alone).
+  const pf::Point play = playBtn->center();
+  const auto offset = static_cast<pf::CGFloat>(kSideButtonOffset);
+  prevBtn->setCenter({play.x - offset, prevBtn->center().y});
+  nextBtn->setCenter({play.x + offset, nextBtn->center().y});
+}
+
 void VPlayerControls::initUI() {
   const double w = bounds().width();
   const double h = bounds().height();
@@ -153,8 +165,10 @@ void VPlayerControls::initUI() {
   playBtn = imageButton({static_cast<pf::CGFloat>(playX), static_cast<pf::CGFloat>(yr), 60, 60}, kPlayImage);
   playBtn->layer().cornerRadius = 30;
   playBtn->setAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin | pf::kAutoresizingFlexibleRightMargin);
-  nextBtn = imageButton({static_cast<pf::CGFloat>(playX + 75), static_cast<pf::CGFloat>(yr), 60, 60}, kNextImage);
-  prevBtn = imageButton({static_cast<pf::CGFloat>(playX - 75), static_cast<pf::CGFloat>(yr), 60, 60}, kPrevImage);
+  nextBtn = imageButton({static_cast<pf::CGFloat>(playX + kSideButtonOffset), static_cast<pf::CGFloat>(yr), 60, 60},
+                        kNextImage);
+  prevBtn = imageButton({static_cast<pf::CGFloat>(playX - kSideButtonOffset), static_cast<pf::CGFloat>(yr), 60, 60},
+                        kPrevImage);
   nextBtn->setAutoresizingMask(kRight);
   prevBtn->setAutoresizingMask(kRight);
   playBtn->addTarget(self, &VPlayerControls::playTapped, pf::kControlEventTouchUpInside);

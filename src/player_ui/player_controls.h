@@ -105,6 +105,8 @@ class VPlayerControls : public platform::View {
   platform::ViewPtr background;
   platform::ViewPtr autoplayBadge;
   platform::ViewPtr cacheAnimation;
+  // Previous and next keep their places beside the play button at every width.
+  void layoutSubviews() override;
 
  private:
   void initUI();

@@ -36,6 +36,8 @@ class HostWindowLayout : public pf::ViewController {
 
   void selectTab(long index);
   long tabCount() const { return static_cast<long>(tabList_.size()); }
+  // The tab on show, or the one being chosen (its screens appear before the bar counts it chosen).
+  long shownTab() const { return choosing_ >= 0 ? choosing_ : tabs_->selectedIndex(); }
 
   void loadView() override;
   void viewDidLayoutSubviews() override;
@@ -62,6 +64,7 @@ class HostWindowLayout : public pf::ViewController {
   std::vector<std::shared_ptr<pf::Button>> buttons_;
   pf::ViewPtr miniPlayer_;
   long tabBeforeCallerTunes_ = 0;
+  long choosing_ = -1;
   std::shared_ptr<HostWindowDelegate> host_;
   std::vector<pf::NotificationCenter::Token> observers_;
 };
@@ -124,8 +127,11 @@ std::shared_ptr<HostWindowLayout> HostWindowLayout::make(bool dark) {
   layout->miniPlayer_ = doorway.getPlayerView();
 
   std::weak_ptr<HostWindowLayout> weak = layout;
+  // Only the VekTunes tab brings the bar back (its home's back button): a caller-tune home shown
+  // on another tab keeps the bar, or the bar would be gone from that tab for good.
   const auto hide = [weak](const pf::Notification&) {
-    if (auto self = weak.lock()) self->setTabBarHidden(true);
+    auto self = weak.lock();
+    if (self && self->shownTab() == kCallerTunesTab) self->setTabBarHidden(true);
   };
   layout->observers_.push_back(pf::World::current().notifications().addObserver(kHideTabNotification, nullptr, hide));
   return layout;
@@ -154,10 +160,14 @@ void HostWindowLayout::viewDidLayoutSubviews() {
     buttons_[i]->setFrame({width * static_cast<pf::CGFloat>(i), 0, width, pf::TabBar::kDefaultHeight});
   }
   if (miniPlayer_) {
-    // On the tab bar; at the foot of the safe area while the bar is hidden.
+    // On the tab bar; at the foot of the safe area while the bar is hidden. Placed by its bounds
+    // and centre, which a transform leaves alone: the bar lifts itself for a moment when a video
+    // starts (a translation), and a frame set during the lift would keep it that far too low.
     const pf::CGFloat foot = bar.isHidden() ? root->bounds().height() - root->safeAreaInsets().bottom : barFrame.minY();
-    const pf::CGFloat height = miniPlayer_->frame().height();
-    miniPlayer_->setFrame({0, foot - height, root->bounds().width(), height});
+    const pf::CGFloat height = miniPlayer_->bounds().height();
+    const pf::CGFloat width = root->bounds().width();
+    miniPlayer_->setBounds({0, 0, width, height});
+    miniPlayer_->setCenter({width * 0.5f, foot - height * 0.5f});
     root->bringSubviewToFront(miniPlayer_);
   }
 }
@@ -196,7 +206,9 @@ void HostWindowLayout::selectTab(long index) {
   if (index == kCallerTunesTab && tabs_->selectedIndex() != kCallerTunesTab) {
     tabBeforeCallerTunes_ = tabs_->selectedIndex();
   }
+  choosing_ = index;
   tabs_->tapTab(index);
+  choosing_ = -1;
   paintTabButtons();
   if (auto root = viewIfLoaded()) root->setNeedsLayout();
 }
@@ -220,15 +232,41 @@ double worldClockNow() { return pf::World::exists() ? pf::World::current().clock
 
 void setScreenScale(float pixelsPerPoint) { pf::Screen::main().setScale(pixelsPerPoint); }
 
+namespace {
+
+// A size within the least and the most size of a host window.
+pf::Size hostWindowSize(float width, float height) {
+  const auto within = [](float value, float least, float most) {
+    return value > 0 ? std::clamp(value, least, most) : least;  // not a number or not positive: the least
+  };
+  return {within(width, kHostWindowMinimumWidth, kHostWindowMaximumWidth),
+          within(height, kHostWindowMinimumHeight, kHostWindowMaximumHeight)};
+}
+
+}  // namespace
+
 std::shared_ptr<pf::Window> makeHostWindow(const HostWindowOptions& options) {
   auto layout = HostWindowLayout::make(MelvoSDKDoorway::doorway().isDarkMode());
   if (!layout) return nullptr;
-  auto window = pf::Window::create({0, 0, options.width, options.height});
+  const pf::Size size = hostWindowSize(options.width, options.height);
+  // The window is the host's display: what the screens read of the screen's size is its size.
+  pf::Screen::main().setBounds(size.width, size.height);
+  auto window = pf::Window::create({0, 0, size.width, size.height});
   window->setWindowSafeAreaInsets({});
   window->setShowsStatusBar(false);
   window->setRootViewController(layout);
   window->makeKeyAndVisible();
   return window;
+}
+
+pf::Size resizeHostWindow(pf::Window& window, float width, float height) {
+  if (!std::dynamic_pointer_cast<HostWindowLayout>(window.rootViewController())) return window.bounds().size;
+  const pf::Size size = hostWindowSize(width, height);
+  if (size == window.bounds().size) return size;
+  pf::Screen::main().setBounds(size.width, size.height);
+  window.setFrame({0, 0, size.width, size.height});
+  window.layoutIfNeeded();
+  return size;
 }
 
 bool selectHostTab(pf::Window& window, int tab) {

@@ -22,6 +22,16 @@ Error Error::fromHttp(const platform::HttpError& error) {
   return Error(error.domain, error.codeValue(), std::move(info));
 }
 
+bool Error::isConnectionFailure() const {
+  using platform::HttpErrorCode;
+  if (domain != platform::kHttpErrorDomain) return false;
+  for (const HttpErrorCode unreached : {HttpErrorCode::CannotConnect, HttpErrorCode::CannotFindHost,
+                                        HttpErrorCode::ConnectionLost, HttpErrorCode::TimedOut}) {
+    if (code == static_cast<int>(unreached)) return true;
+  }
+  return false;
+}
+
 ApiError ApiError::custom(Error wrapped) {
   ApiError e(Case::custom);
   e.wrapped_ = std::move(wrapped);

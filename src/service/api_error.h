@@ -36,6 +36,9 @@ struct Error {
 
   // A transport error of the HTTP client: same domain and code, its message as description.
   static Error fromHttp(const platform::HttpError& error);
+  // The service was not reached, or stopped answering: the HTTP client's refused connection, no
+  // such host, a connection lost, or no reply in time (not a reply that came and said no).
+  bool isConnectionFailure() const;
 };
 
 using OptionalError = std::optional<Error>;

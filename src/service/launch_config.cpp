@@ -57,6 +57,14 @@ void reportLaunchFailure(const std::string& why) {
                                              ApiHosts::apiServerHostName() + " failed: " + why);
 }
 
+// A launch that failed while home has nothing to show (no home data saved by an earlier run):
+// the connection-error page with its Retry, which fetches the launch data again, instead of an
+// empty home. With saved data the home screen keeps showing it.
+void showConnectionErrorOverEmptyHome() {
+  if (Util::isNonEmptyDictionary(DataManager::sharedManager().homepageData())) return;
+  launch_ports::throwConnectionError(DataManager::kConnectionErrorCode);
+}
+
 // What came back, when nothing usable did: the transport's error (after the status, when a reply
 // came), or what the reply was (its status, a body that does not read).
 std::string launchErrorText(const OptionalError& error, const API::ReplyFacts& reply) {
@@ -138,6 +146,7 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
         // Nothing the apply step could use: the home screen stops waiting, the saved data stays.
         if (!isUsableReply(reply)) {
           reportLaunchFailure(launchReplyText(reply, facts));
+          showConnectionErrorOverEmptyHome();
           postHomePageStatus(kPageStatusFailure);
           return;
         }
@@ -161,6 +170,7 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
         reportLaunchFailure(launchErrorText(error, facts));
         errorAsyncDefaultConfigAtAppLaunch(error);
         event_tracking::trackPageView(kFailedEvent);
+        showConnectionErrorOverEmptyHome();
         postHomePageStatus(kPageStatusFailure);
       });
 }

@@ -94,6 +94,7 @@ std::weak_ptr<MelvoVC_n> MelvoVC_n::weakSelf() {
 
 void MelvoVC_n::viewDidLoad() {
   ViewController::viewDidLoad();
+  builtForWidth_ = view()->bounds().width();
   view()->setBackgroundColor(Styles_n::bgColor());
   // The loader and the measuring bar are made when something first reads them: most screens
   // show no loader, and the bar is never on screen (many screens read nothing of it).
@@ -172,9 +173,16 @@ void MelvoVC_n::viewWillAppear(bool animated) {
 
 void MelvoVC_n::viewWillLayoutSubviews() {
   ViewController::viewWillLayoutSubviews();
-  if (!navScrolls || !navBar) return;
   auto v = viewIfLoaded();
   if (!v) return;
+  // A screen built for one width and shown at another (a window resized, or larger than the
+  // screen it was built on) measures and lays out its rows again, as a tablet does on rotation.
+  if (const platform::CGFloat width = v->bounds().width(); width != builtForWidth_) {
+    const bool built = builtForWidth_ >= 0;
+    builtForWidth_ = width;
+    if (built && width > 0) orientationChange();
+  }
+  if (!navScrolls || !navBar) return;
   // The bar's height is added once: a pass that finds the height already grown keeps it.
   auto frame = v->frame();
   if (!grownFromHeight_ || frame.size.height != grownToHeight_) grownFromHeight_ = frame.size.height;

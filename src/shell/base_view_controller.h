@@ -142,6 +142,8 @@ class MelvoVC_n : public platform::ViewController,
   virtual void updateUserState(const platform::Notification* notification);
   virtual void updateOfflineMode();
   virtual void updateKeyboard() {}
+  // The tablet's layout hooks, run here when the screen's width changes (its window resized):
+  // the rows are measured and laid out again for the new width.
   virtual void orientationChange();
   virtual void iPadRefreshLayout();
   virtual void downloadUpdate(const platform::Notification& notification);
@@ -256,6 +258,8 @@ class MelvoVC_n : public platform::ViewController,
   // Nav-scrolling: the view's height before the bar's height was added, and the height set.
   std::optional<platform::CGFloat> grownFromHeight_;
   platform::CGFloat grownToHeight_ = 0;
+  // The width the screen's content was built or last laid out for (-1: not loaded).
+  platform::CGFloat builtForWidth_ = -1;
   std::vector<platform::NotificationCenter::Token> appearObservers_;
   std::vector<platform::NotificationCenter::Token> lifetimeObservers_;
 };

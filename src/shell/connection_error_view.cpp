@@ -11,6 +11,7 @@
 #include "platform/graphics/image_registry.h"
 #include "platform/text/attributed_string.h"
 #include "platform/text/paragraph_style.h"
+#include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "shell/melvo_sdk_delegate.h"
 
@@ -43,41 +44,39 @@ ConnectionErrorView::LogoChoice ConnectionErrorView::logoFor(double windowWidth,
   return {screenScale >= 3 ? 151.125f : 164.0f, kLogoPlus};
 }
 
-void ConnectionErrorView::initLaunchScreenCopy() {
-  auto& images = platform::ImageRegistry::shared();
-  bgFill_ = platform::ImageView::create(bounds());
-  bgFill_->setImage(images.image(kBackgroundImage));
-  bgFill_->setUserInteractionEnabled(true);
+namespace {
 
-  const auto& window = MelvoSDKDelegate::doorway().window;
-  const double width = window ? window->bounds().width() : bounds().width();
-  const LogoChoice choice = logoFor(width, platform::Screen::main().scale());
-  const platform::Rect fill = bgFill_->bounds();
-  logo_ = platform::ImageView::create(platform::Rect((fill.width() - choice.size) / 2, (fill.height() - choice.size) / 2,
-                                                     choice.size, choice.size));
-  logo_->setImage(images.find(std::string(kLogoImagePrefix) + choice.word));
+// The window the page covers: the one shown (a host's window is key), else the application
+// object's before a host shows one.
+std::shared_ptr<platform::Window> pageWindow() {
+  if (auto key = platform::Application::shared().keyWindow()) return key;
+  return MelvoSDKDelegate::doorway().window;
+}
+
+}  // namespace
+
+void ConnectionErrorView::initLaunchScreenCopy() {
+  bgFill_ = platform::ImageView::create(bounds());
+  bgFill_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  bgFill_->setImage(platform::ImageRegistry::shared().image(kBackgroundImage));
+  bgFill_->setUserInteractionEnabled(true);
+  logo_ = platform::ImageView::create({});
   bgFill_->addSubview(logo_);
   addSubview(bgFill_);
 }
 
 void ConnectionErrorView::initUI() {
-  const auto& window = MelvoSDKDelegate::doorway().window;
+  const auto window = pageWindow();
   setFrame(window ? window->bounds() : platform::Screen::main().bounds());
+  // The page covers its window at every size the window takes.
+  setAutoresizingMask(platform::kAutoresizingFlexibleSize);
   initLaunchScreenCopy();
 
-  // The badge sits centred on the logo's bottom-right corner.
-  const platform::Rect logoFrame = logo_->frame();
-  const float badgeX = std::floor(static_cast<float>(logoFrame.origin.x + logoFrame.width() - kBadgeOffset));
-  const float badgeY = std::floor(static_cast<float>(logoFrame.origin.y + logoFrame.height() - kBadgeOffset));
-  errorBadge_ = platform::ImageView::create(platform::Rect(badgeX, badgeY, kBadgeSide, kBadgeSide));
+  errorBadge_ = platform::ImageView::create({0, 0, kBadgeSide, kBadgeSide});
   errorBadge_->setImage(platform::ImageRegistry::shared().image(kErrorImage));
   bgFill_->addSubview(errorBadge_);
 
-  const platform::Rect fill = bgFill_->bounds();
   retryBtn_ = Styles_n::newSubtleButton();
-  const double buttonHeight = retryBtn_->frame().height();
-  retryBtn_->setFrame(platform::Rect(std::ceil((fill.width() - kRetryWidth) / 2), fill.height() - buttonHeight - kRetryBottomGap,
-                                     kRetryWidth, buttonHeight));
   retryBtn_->setTitle(std::string(kRetryTitle), platform::kControlStateNormal);
   const Color subtitle = Styles_n::headerSubtitleColor();
   retryBtn_->setBackgroundImage(Util::imageFromColor(subtitle), platform::kControlStateNormal);
@@ -102,18 +101,50 @@ void ConnectionErrorView::initUI() {
   emoji.paragraphStyle = paragraph;
   paragraph->paragraphSpacingBefore = kEmojiSpacingBefore;
   text.addAttributes(emoji, text.find(kEmoji));
-
-  const float labelWidth = static_cast<float>(fill.width()) - 2 * kMessageSideMargin;
-  const float labelHeight = std::ceil(Util_n::multilineAttributedStringHeight(text, labelWidth)) + 1;
-  message_ = std::make_shared<platform::Label>(platform::Rect(
-      kMessageSideMargin, retryBtn_->frame().origin.y - labelHeight - kMessageGap, labelWidth, labelHeight));
+  message_ = std::make_shared<platform::Label>(platform::Rect{});
   message_->setNumberOfLines(0);
   message_->setAttributedText(text);
   message_->setUserInteractionEnabled(false);
   bgFill_->addSubview(message_);
 
   bgFill_->bringSubviewToFront(retryBtn_);
+  placeParts();
   if (window) window->addSubview(std::static_pointer_cast<View>(shared_from_this()));
+}
+
+void ConnectionErrorView::layoutSubviews() {
+  View::layoutSubviews();
+  placeParts();
+}
+
+void ConnectionErrorView::placeParts() {
+  if (!bgFill_ || !retryBtn_ || !message_) return;
+  const platform::Rect fill = bgFill_->bounds();
+  // The logo by the window's width and the screen's scale, centred.
+  const LogoChoice choice = logoFor(fill.width(), platform::Screen::main().scale());
+  if (choice.word != logoWord_) {
+    logoWord_ = choice.word;
+    logo_->setImage(platform::ImageRegistry::shared().find(std::string(kLogoImagePrefix) + choice.word));
+  }
+  logo_->setFrame({(fill.width() - choice.size) / 2, (fill.height() - choice.size) / 2, choice.size, choice.size});
+
+  // The badge sits centred on the logo's bottom-right corner.
+  const platform::Rect logoFrame = logo_->frame();
+  const float badgeX = std::floor(static_cast<float>(logoFrame.origin.x + logoFrame.width() - kBadgeOffset));
+  const float badgeY = std::floor(static_cast<float>(logoFrame.origin.y + logoFrame.height() - kBadgeOffset));
+  errorBadge_->setFrame({badgeX, badgeY, kBadgeSide, kBadgeSide});
+
+  const double buttonHeight = retryBtn_->frame().height();
+  retryBtn_->setFrame(platform::Rect(std::ceil((fill.width() - kRetryWidth) / 2), fill.height() - buttonHeight - kRetryBottomGap,
+                                     kRetryWidth, buttonHeight));
+
+  const float labelWidth = static_cast<float>(fill.width()) - 2 * kMessageSideMargin;
+  if (labelWidth != messageWidth_) {
+    messageWidth_ = labelWidth;
+    messageHeight_ = std::ceil(Util_n::multilineAttributedStringHeight(message_->attributedText(), labelWidth)) + 1;
+  }
+  message_->setFrame(
+      {kMessageSideMargin, retryBtn_->frame().origin.y - messageHeight_ - kMessageGap, labelWidth, messageHeight_});
 }
 
 void ConnectionErrorView::retryTapped() {

@@ -4,7 +4,8 @@
 // button. Retry records an event and fetches the launch data again; while that runs the
 // button shows a spinner instead of its title, until the next failure brings the title back
 // (retryFailed). The application object owns the page (connectionErrorScreen) and places it
-// in its window. The colours are taken when the page is built.
+// over the window shown (the key window: a host's; else the application object's), following its
+// size. The colours are taken when the page is built.
 #include <memory>
 
 #include "platform/ui/activity_indicator.h"
@@ -28,7 +29,7 @@ class ConnectionErrorView : public platform::View {
       "\xF0\x9F\xA4\x94\nWe\xE2\x80\x99re having trouble connecting.\nPlease check your internet and try again.";
   static constexpr const char* kEmoji = "\xF0\x9F\xA4\x94";
 
-  // Builds the page over the application object's window bounds and adds it to that window.
+  // Builds the page over the bounds of the window shown and adds it to that window.
   // Use create(): the button's action needs the page shared.
   static std::shared_ptr<ConnectionErrorView> create();
   ConnectionErrorView();
@@ -36,6 +37,9 @@ class ConnectionErrorView : public platform::View {
 
   void retryTapped();
   void retryFailed();
+  // The logo, badge, message and button placed for the page's size, as it was built: the page
+  // follows its window's size.
+  void layoutSubviews() override;
 
   // Logo size and word by window width and screen scale.
   struct LogoChoice {
@@ -54,6 +58,7 @@ class ConnectionErrorView : public platform::View {
  private:
   void initUI();
   void initLaunchScreenCopy();
+  void placeParts();
 
   std::shared_ptr<platform::ImageView> bgFill_;
   std::shared_ptr<platform::ImageView> logo_;
@@ -61,6 +66,9 @@ class ConnectionErrorView : public platform::View {
   std::shared_ptr<platform::Button> retryBtn_;
   std::shared_ptr<platform::Label> message_;
   std::shared_ptr<platform::ActivityIndicator> spinner_;
+  const char* logoWord_ = nullptr;
+  // The message's height, measured for its width.
+  float messageWidth_ = -1, messageHeight_ = 0;
 };
 
 }  // namespace melvo

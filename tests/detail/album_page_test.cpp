@@ -305,13 +305,15 @@ TEST_F(AlbumPageTest, BadRepliesGiveTheEmptyStateNamingTheAlbum) {
   struct Case {
     const char* name;
     ScriptedReply reply;
+    bool unreached;  // the service not reached: the connection message, not "not found"
   };
   const Case cases[] = {
-      {"no songs", ScriptedReply::json(noSongs)},
-      {"no name", ScriptedReply::json(noName)},
-      {"failure envelope", ScriptedReply::json(Value{{"status", "failure"}, {"error", {{"msg", "Album not found"}}}})},
-      {"not JSON", ScriptedReply::malformedJson()},
-      {"dropped", ScriptedReply::dropConnection().always()},
+      {"no songs", ScriptedReply::json(noSongs), false},
+      {"no name", ScriptedReply::json(noName), false},
+      {"failure envelope", ScriptedReply::json(Value{{"status", "failure"}, {"error", {{"msg", "Album not found"}}}}),
+       false},
+      {"not JSON", ScriptedReply::malformedJson(), false},
+      {"dropped", ScriptedReply::dropConnection().always(), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,12 +322,15 @@ TEST_F(AlbumPageTest, BadRepliesGiveTheEmptyStateNamingTheAlbum) {
     auto page = openAlbum(kAlbumTile);
     ASSERT_TRUE(loaded(page));
     ASSERT_TRUE(page->isEmptyState());
+    EXPECT_EQ(page->isConnectionErrorShown(), c.unreached);
     const std::string tree = platform::describeTree(page->view());
+    EXPECT_EQ(tree.find("Sorry, we couldn't find this album.") != std::string::npos, !c.unreached);
+    EXPECT_EQ(tree.find(DetailVC::kConnectionTitle) != std::string::npos, c.unreached);
+    EXPECT_TRUE(page->mainTable->isUserInteractionEnabled());
+    if (c.unreached) continue;
     EXPECT_NE(tree.find("Oops! \xF0\x9F\x98\xAC"), std::string::npos);
-    EXPECT_NE(tree.find("Sorry, we couldn't find this album."), std::string::npos);
     EXPECT_TRUE(page->footer->isHidden());
     EXPECT_TRUE(page->header->isHidden());
-    EXPECT_TRUE(page->mainTable->isUserInteractionEnabled());
   }
 }
 
@@ -906,6 +911,34 @@ TEST_F(AlbumPageTest, EachShowingTellsTheBarsThereThenThatThePlayerWasHidden) {
     EXPECT_EQ(otherAppBar->hidden, step.otherAppBarHeard);
     EXPECT_EQ(otherOwnBar->hidden, step.otherOwnBarHeard);
     EXPECT_EQ(ownBar->isPlayerShowing, step.ownBarShowing);
+  }
+}
+
+// The page's own mini player stands in for the application's where the window shows none; in a
+// window that shows the application's bar (a host's window) it stays hidden, or two would show.
+TEST_F(AlbumPageTest, ThePagesOwnMiniPlayerHidesWhereTheWindowShowsTheApplicationsBar) {
+  service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
+  auto appBar = std::make_shared<CountingBar>();
+  MelvoSDKDelegate::doorway().miniPlayer = appBar;
+  auto page = openScripted(albumReply());
+  ASSERT_NE(page->miniPlayerBgView, nullptr);
+  struct Case {
+    const char* where;
+    std::function<void()> place;
+    bool stripShown;
+  };
+  auto otherWindow = platform::Window::createForScreen();
+  const std::vector<Case> cases = {
+      {"the bar in no window", [&] { appBar->removeFromSuperview(); }, true},
+      {"the bar in the page's window", [&] { window->addSubview(appBar); }, false},
+      {"the bar in another window", [&] { otherWindow->addSubview(appBar); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    c.place();
+    page->view()->setNeedsLayout();
+    window->layoutIfNeeded();
+    EXPECT_EQ(!page->miniPlayerBgView->isHidden(), c.stripShown);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "detail/detail_fixture.h"
 #include "detail/playlist_vc.h"
 #include "detail/view_footer.h"
+#include "dialogs/empty_error_state.h"
 #include "foundation/page_sizes.h"
 #include "playback/history_object.h"
 #include "playback/player_logic.h"
@@ -192,6 +193,29 @@ TEST_F(PlaylistPageTest, AFailedFirstPageShowsTheEmptyState) {
   auto page = openList();
   ASSERT_TRUE(waitFor([&] { return page->isEmptyState(); }));
   EXPECT_NE(platform::describeTree(page->view()).find("Sorry, we couldn't find this playlist."), std::string::npos);
+}
+
+TEST_F(PlaylistPageTest, AFirstPageThatDoesNotReachTheServiceSaysSoAndIsRetried) {
+  service.script(PlaylistVC::kPlaylistMethod, ScriptedReply::dropConnection());
+  auto page = openList();
+  ASSERT_TRUE(waitFor([&] { return page->isEmptyState(); }));
+  EXPECT_TRUE(page->isConnectionErrorShown());
+  const std::string tree = platform::describeTree(page->view());
+  EXPECT_NE(tree.find(DetailVC::kConnectionTitle), std::string::npos);
+  EXPECT_EQ(tree.find("couldn't find"), std::string::npos);
+  auto* state = dynamic_cast<EmptyErrorState*>(page->errorState.get());
+  ASSERT_NE(state, nullptr);
+  ASSERT_NE(state->button, nullptr);
+  EXPECT_EQ(state->button->titleForState(platform::kControlStateNormal), DetailVC::kRetryTitle);
+
+  // The service answers again: the retry takes the message away and shows the list.
+  scriptPages(3, 3);
+  state->button->tap();
+  EXPECT_FALSE(page->isEmptyState());
+  EXPECT_EQ(page->errorState, nullptr);
+  ASSERT_TRUE(waitFor([&] { return rowsOf(*page) == 3; }));
+  EXPECT_FALSE(page->isEmptyState());
+  EXPECT_EQ(pagesAsked(), (std::vector<std::string>{n(1), n(1)}));
 }
 
 TEST_F(PlaylistPageTest, PlayWhileLoadingQueuesEachPageAndWritesTheEntryOnce) {

@@ -54,7 +54,7 @@ TEST_F(LayoutTest, MeasuredEntriesWithTheFixedMetrics) {
   EXPECT_EQ(Layout::heightFor(LayoutSize::NoHeader), 0.001);
 }
 
-TEST_F(LayoutTest, WidthEntriesReadBeforeTheHomeScreenFollowTheScreenAndAreNotKept) {
+TEST_F(LayoutTest, WidthEntriesFollowTheScreenThenTheHomeScreensWidth) {
   auto& screen = platform::Screen::main();
   struct Case {
     platform::CGFloat width;
@@ -71,17 +71,21 @@ TEST_F(LayoutTest, WidthEntriesReadBeforeTheHomeScreenFollowTheScreenAndAreNotKe
     EXPECT_EQ(Layout::heightFor(LayoutSize::QuarterWidth), c.quarter);
     EXPECT_EQ(Layout::heightFor(LayoutSize::DetailArtwork), c.artwork);
   }
-  // Once the home root screen exists its width fixes them for good.
+  // Once the home root screen exists its width decides them, whatever the main screen says, and
+  // they are measured again when its width changes (a window resized).
   auto home = std::make_shared<MelvoVC_n>();
   home->view()->setFrame(platform::Rect(0, 0, 390, 800));
   MelvoSDKDelegate::doorway().homeVC = home;
-  EXPECT_EQ(Layout::heightFor(LayoutSize::FeatureLabelTopMargin), 34);
-  EXPECT_EQ(Layout::heightFor(LayoutSize::MaskSlant), 26);
-  EXPECT_EQ(Layout::heightFor(LayoutSize::DetailArtwork), 218);  // floor(0.56 x 390)
-  home->view()->setFrame(platform::Rect(0, 0, 320, 800));
-  EXPECT_EQ(Layout::heightFor(LayoutSize::FeatureLabelTopMargin), 34);
-  EXPECT_EQ(Layout::heightFor(LayoutSize::MaskSlant), 26);
-  EXPECT_EQ(Layout::heightFor(LayoutSize::DetailArtwork), 218);
+  for (const Case& c : {Case{390, 34, 26, (390 - 63) * 0.25, 218}, Case{320, 28, 21, (320 - 63) * 0.25, 150},
+                        Case{480, 34, 26, (480 - 63) * 0.25, 220}}) {
+    SCOPED_TRACE(c.width);
+    home->view()->setFrame(platform::Rect(0, 0, c.width, 800));
+    screen.setBounds(375, 800);
+    EXPECT_EQ(Layout::heightFor(LayoutSize::FeatureLabelTopMargin), c.featureTop);
+    EXPECT_EQ(Layout::heightFor(LayoutSize::MaskSlant), c.slant);
+    EXPECT_EQ(Layout::heightFor(LayoutSize::QuarterWidth), c.quarter);
+    EXPECT_EQ(Layout::heightFor(LayoutSize::DetailArtwork), c.artwork);
+  }
   MelvoSDKDelegate::doorway().homeVC = nullptr;
 }
 

@@ -3,10 +3,16 @@
 // scale, and the notifications a host observes.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "detail/album_vc.h"
+#include "detail/detail_header.h"
+#include "detail/page_factory.h"
+#include "feed_layout/play_button.h"
+#include "feeds/home_vc.h"
 #include "melvo/host_window.h"
 #include "melvo/notifications.h"
 #include "platform/ui/screen.h"
@@ -59,11 +65,94 @@ TEST_F(HostWindowTest, TheMiniPlayerStandsOnTheTabBarAndAtTheFootWhileTheBarHide
   EXPECT_EQ(miniPlayer->frame().width(), 390);
   EXPECT_GT(miniPlayer->frame().height(), 0);
 
-  // The caller-tune home asks for the tab bar to hide while it shows.
+  // Asked to hide on another tab (a caller-tune home shown there), the bar stays: only the
+  // VekTunes tab brings it back.
+  ASSERT_TRUE(selectHostTab(*window, 1));
   world().notifications().post("com.dravolen.melvo.hideTab");
+  window->layoutIfNeeded();
+  EXPECT_FALSE(tabs->tabBar().isHidden());
+  // The caller-tune home asks for the tab bar to hide while it shows.
+  ASSERT_TRUE(selectHostTab(*window, 4));
   window->layoutIfNeeded();
   EXPECT_TRUE(tabs->tabBar().isHidden());
   EXPECT_EQ(miniPlayer->frame().maxY(), 844);
+}
+
+// The bar lifts itself for a moment when a video starts (a translation): a layout during the
+// lift places it where it rests, not the lift's height lower.
+TEST_F(HostWindowTest, TheMiniPlayerIsPlacedAtRestWhileItLifts) {
+  start();
+  const pf::CGFloat rest = tabs->tabBar().frame().minY();
+  miniPlayer->setTransform(pf::AffineTransform::translation(0, -23));
+  window->rootViewController()->view()->setNeedsLayout();
+  window->layoutIfNeeded();
+  miniPlayer->setTransform(pf::AffineTransform::identity());
+  EXPECT_EQ(miniPlayer->frame().maxY(), rest);
+  EXPECT_EQ(miniPlayer->frame().height(), 48);
+}
+
+TEST_F(HostWindowTest, AResizedWindowTakesASizeWithinItsLeastAndMost) {
+  start();
+  struct Case {
+    const char* name;
+    float width, height;
+    pf::Size taken;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<Case> cases{
+      {"a phone's", 375, 667, {375, 667}},
+      {"too small", 200, 300, {kHostWindowMinimumWidth, kHostWindowMinimumHeight}},
+      {"too large", 2000, 3000, {kHostWindowMaximumWidth, kHostWindowMaximumHeight}},
+      {"wide and short", 900, 500, {kHostWindowMaximumWidth, 500}},
+      {"not a size", nan, -1, {kHostWindowMinimumWidth, kHostWindowMinimumHeight}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(resizeHostWindow(*window, c.width, c.height), c.taken);
+    EXPECT_EQ(window->bounds().size, c.taken);
+    EXPECT_EQ(pf::Screen::main().bounds().size, c.taken);
+  }
+  auto other = pf::Window::create({0, 0, 390, 844});
+  EXPECT_EQ(resizeHostWindow(*other, 480, 720), pf::Size(390, 844));
+  EXPECT_EQ(other->bounds().size, pf::Size(390, 844));
+}
+
+// As on phones of every width: the tab bar, the mini player, home's banner and an album page's
+// header are laid out for the width the window is given, the page built at one width and
+// shown at others.
+TEST_F(HostWindowTest, TheScreensLayOutForTheWidthTheWindowIsGiven) {
+  start();
+  auto& delegate = MelvoSDKDelegate::doorway();
+  auto home = std::dynamic_pointer_cast<HomeVC>(delegate.getHomeViewController());
+  ASSERT_TRUE(home);
+  const Value tile = {{"id", "2260002"}, {"type", "album"}, {"title", "Glass Meridian"}};
+  auto page = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, tile, nullptr, home, nullptr));
+  ASSERT_TRUE(page);
+  home->navigationController()->push(page, false);
+  ASSERT_TRUE(waitFor([&] { return !page->mediaData.empty(); }));
+  for (const float width : {480.0f, 320.0f, 390.0f}) {
+    SCOPED_TRACE(width);
+    ASSERT_EQ(resizeHostWindow(*window, width, 720), pf::Size(width, 720));
+    world().runUntilIdle();
+    window->layoutIfNeeded();
+    const pf::Rect bar = tabs->tabBar().frame();
+    EXPECT_EQ(bar.width(), width);
+    EXPECT_EQ(miniPlayer->frame(), pf::Rect(0, bar.minY() - 48, width, 48));
+    const auto middle = [&](const pf::View& view) { return view.convertRectTo(view.bounds(), window.get()).midX(); };
+    ASSERT_TRUE(page->header);
+    EXPECT_EQ(middle(*page->header->imageView), width / 2);
+    EXPECT_EQ(middle(*page->header->playBtn()), width / 2);
+    EXPECT_EQ(page->mainTable->bounds().width(), width);
+  }
+  // Home, shown again after the resizes: its banner across the new width.
+  home->navigationController()->pop(false);
+  ASSERT_EQ(resizeHostWindow(*window, 480, 720), pf::Size(480, 720));
+  world().runUntilIdle();
+  window->layoutIfNeeded();
+  ASSERT_TRUE(home->languageBanner());
+  EXPECT_EQ(home->languageBanner()->frame().width(), 480);
+  ASSERT_FALSE(home->languageBanner()->subviews().empty());
+  EXPECT_EQ(home->languageBanner()->subviews().front()->frame(), pf::Rect(27, 0, 480 - 54, 0.45f * 480));
 }
 
 TEST_F(HostWindowTest, ATabIsChosenAsItsButtonChoosesIt) {

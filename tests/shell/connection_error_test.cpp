@@ -87,6 +87,42 @@ TEST_F(ConnectionErrorTest, ASecondFailureResetsThePageInsteadOfStackingAnother)
   EXPECT_EQ(page->retryBtn()->titleForState(platform::kControlStateNormal), "Retry");
 }
 
+TEST_F(ConnectionErrorTest, ALaunchThatFailsWithNothingOnHomeShowsThePageUntilARetryGetsThrough) {
+  // A first start with the service out of reach: no home data of an earlier run to show.
+  auto unreachable = localservice::ScriptedReply::dropConnection();
+  unreachable.times = localservice::ScriptedReply::kAlways;
+  service.script(kLaunchMethod, unreachable);
+  app().initializeDelegate(false);
+  ASSERT_TRUE(waitFor([&] { return app().connectionErrorScreen != nullptr; }));
+  EXPECT_TRUE(wasPosted(R"(fetchHomePageStatus {"status":"failure"})"));
+  auto page = app().connectionErrorScreen;
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(pagesInWindow(), 1);
+
+  // A retry while the service is still away gives the button back.
+  page->retryBtn()->tap();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(app().connectionErrorScreen, page);
+  EXPECT_EQ(page->spinner(), nullptr);
+  EXPECT_EQ(page->retryBtn()->titleForState(platform::kControlStateNormal), "Retry");
+
+  // The service is back: the retry brings home and takes the page away.
+  service.clearScripts(kLaunchMethod);
+  page->retryBtn()->tap();
+  ASSERT_TRUE(waitFor([&] { return app().connectionErrorScreen == nullptr; }));
+  EXPECT_EQ(pagesInWindow(), 0);
+  EXPECT_FALSE(DataManager::sharedManager().getHomeData().empty());
+}
+
+TEST_F(ConnectionErrorTest, ALaunchThatFailsWhileHomeShowsAnEarlierRunsDataLeavesHomeAsItIs) {
+  start();
+  restart();
+  service.script(kLaunchMethod, localservice::ScriptedReply::dropConnection());
+  app().initializeDelegate(false);
+  ASSERT_TRUE(waitFor([&] { return wasPosted(R"(fetchHomePageStatus {"status":"failure"})"); }));
+  EXPECT_EQ(app().connectionErrorScreen, nullptr);
+}
+
 TEST_F(ConnectionErrorTest, AReportFromAnotherThreadShowsThePageOnTheMainLoop) {
   start();
   std::thread([] { MelvoSDKDelegate::doorway().throwConnectionError(2); }).join();
@@ -133,6 +169,21 @@ TEST_F(ConnectionErrorTest, PageGeometry) {
   EXPECT_EQ(page->messageLabel()->attributedText().string(), ConnectionErrorView::kMessage);
   // The button is in front of everything on the background.
   EXPECT_EQ(page->bgFill()->subviews().back(), page->retryBtn());
+
+  // The window resized: the page covers it and places its parts for the new size.
+  app().window->setFrame({0, 0, 480, 720});
+  app().window->layoutIfNeeded();
+  EXPECT_EQ(page->frame(), platform::Rect(0, 0, 480, 720));
+  EXPECT_EQ(page->bgFill()->frame(), platform::Rect(0, 0, 480, 720));
+  EXPECT_EQ(page->logo()->frame(), platform::Rect(158, 278, 164, 164));
+  EXPECT_EQ(page->retryBtn()->frame().origin.x, std::ceil((480.0 - 184) / 2));
+  EXPECT_EQ(page->retryBtn()->frame().maxY(), 720 - 30);
+  EXPECT_EQ(page->messageLabel()->frame().size.width, 480 - 54);
+  EXPECT_EQ(page->messageLabel()->frame().maxY(), page->retryBtn()->frame().origin.y - 30);
+  // Narrower than 375 points: the smaller logo.
+  app().window->setFrame({0, 0, 320, 568});
+  app().window->layoutIfNeeded();
+  EXPECT_EQ(page->logo()->frame(), platform::Rect((320 - 129.5) / 2, (568 - 129.5) / 2, 129.5, 129.5));
 }
 
 }  // namespace
