@@ -142,6 +142,9 @@ function(melvo_library name)
                                                    $<INSTALL_INTERFACE:${MELVO_INSTALL_INTERNAL_INCLUDEDIR}>
                                                    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(melvo_${name} PUBLIC ${ARG_DEPS})
+  # The tree's own code (its libraries and what links them here: tests, the demo, the benchmarks)
+  # sees the SDK's side of the public classes (melvo/world.h); an installed host does not.
+  target_compile_definitions(melvo_${name} PUBLIC $<BUILD_INTERFACE:MELVO_SDK_INTERNAL>)
   if(MELVO_SHARED_LIBRARY)
     set_target_properties(melvo_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     # A position-independent function of default visibility may be replaced by another

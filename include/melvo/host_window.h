@@ -13,6 +13,9 @@
 // its top edge. The window answers the doorway's delegate (setDelegate) itself: a screen leaving
 // is taken out of it, and no caller tune is known. Drive it with a platform::WindowHost
 // (melvo/window_host.h).
+//
+// makeHostWindow needs a World (melvo/world.h): with none it throws platform::NoWorld, and nothing
+// else happens.
 #include <memory>
 
 namespace melvo {
@@ -42,7 +45,8 @@ struct HostWindowOptions {
 };
 
 // A window showing the SDK's screens as above, visible and key, on the Home tab; nullptr before
-// initializeSDK (no home screen). Main thread.
+// initializeSDK (no home screen). The root screens are one set: a second window made takes them
+// from the first, which is left without them. Main thread.
 std::shared_ptr<platform::Window> makeHostWindow(const HostWindowOptions& options = {});
 
 // Shows the tab (0 Home, 1 Search, 2 Channels, 3 Library, 4 VekTunes) of a window makeHostWindow

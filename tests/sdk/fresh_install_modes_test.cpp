@@ -113,7 +113,7 @@ TEST(FreshInstallModes, EveryFolderAndFileIsTheUsersOnlyWhateverTheUmask) {
     // No bit taken away by the umask: whatever is private is made so by the system itself.
     const mode_t umask = ::umask(0);
     {
-      platform::WorldOptions options;  // no sandbox: the user's data folder
+      platform::WorldSetup options;  // no sandbox: the user's data folder
       options.mode = platform::WorldMode::Deterministic;
       options.resourcesDir = fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources";
       platform::World world(options);

@@ -22,6 +22,7 @@
 #include <string>
 
 #include <melvo/melvo.h>
+#include <nlohmann/json.hpp>
 
 extern char** environ;
 
@@ -81,7 +82,6 @@ int main(int argc, char** argv) {
   namespace platform = melvo::platform;
   if (argc == 2 && std::string(argv[1]) == "--no-resources") {
     platform::WorldOptions options;
-    options.mode = platform::WorldMode::Real;
     options.sandboxRoot = std::filesystem::temp_directory_path() / ("melvo-tiny-host-" + std::to_string(::getpid()));
     const std::filesystem::path found = platform::World(options).options().resourcesDir;
     std::filesystem::remove_all(options.sandboxRoot);
@@ -109,7 +109,6 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     platform::WorldOptions options;
-    options.mode = platform::WorldMode::Real;
     options.sandboxRoot = sandbox;
     platform::World world(options);
     const std::filesystem::path found = world.options().resourcesDir;

@@ -284,7 +284,7 @@ TEST(ResourcesSearchTest, InstalledBesideTheProgramAndTheSourceTreeOnlyForThisBu
   // A World whose resources folder is missing says so once.
   {
     LogCapture log;
-    WorldOptions options;
+    WorldSetup options;
     options.mode = platform::WorldMode::Deterministic;
     options.sandboxRoot = scratch / "sandbox";
     options.resourcesDir = scratch / "missing";
@@ -626,19 +626,38 @@ TEST_F(WorldLifetimeTest, TimersAndObserversOfAnOldWorldDoNotReachTheNewOne) {
   token.reset();
 }
 
-TEST(WorldDeathTest, OnlyOneWorldAtATime) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The child, which aborts, on a data folder of its own: the parent's World holds the parent's.
-  melvo::test::DeathTestSandbox sandbox;
-  World first{sandbox.options()};
-  EXPECT_DEATH(World second(sandbox.options()), "a World already exists");
+// A second World is refused before it touches anything, and the first goes on with what it holds
+// (its settings not yet saved, its services, its loop); once the first ends, another may be made.
+TEST(WorldMisuseTest, ASecondWorldIsRefusedAndTheFirstLivesOn) {
+  namespace fs = std::filesystem;
+  struct Unsaved {
+    std::string value;
+  };
+  TestWorld tw;
+  tw.world().service<Unsaved>().value = "kept";
+  const fs::path other = tw.root().parent_path() / (tw.root().filename().string() + "-second");
+  WorldSetup second = TestWorld::virtualClock();
+  second.sandboxRoot = other;
+  EXPECT_THROW(World refused(second), SecondWorld);
+  EXPECT_FALSE(fs::exists(other));
+  ASSERT_TRUE(World::exists());
+  EXPECT_EQ(&World::current(), &tw.world());
+  EXPECT_EQ(World::current().service<Unsaved>().value, "kept");
+  int ran = 0;
+  tw.world().mainLoop().post([&] { ++ran; });
+  tw.world().runUntilIdle();
+  EXPECT_EQ(ran, 1);
+  tw.restart();  // the first World ends: a new one is made on its folder
+  EXPECT_TRUE(World::exists());
 }
 
-TEST(WorldDeathTestNoWorld, CurrentWithoutAWorldAbortsWithAMessage) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// What needs a World, asked for with none, throws NoWorld (a host catches it) instead of ending the
+// process.
+TEST(WorldMisuseTest, WithoutAWorldTheCallThrowsNoWorld) {
   ASSERT_FALSE(World::exists());
-  EXPECT_DEATH(World::current(), "no World");
-  EXPECT_DEATH(DispatchQueue::main(), "no World");
+  EXPECT_THROW(World::current(), NoWorld);
+  EXPECT_THROW(DispatchQueue::main(), NoWorld);
+  EXPECT_THROW(World::current(), WorldMisuse);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(SecureStoreDefaultPlaceTest, SecretsGoToTheUsersDataFolderNotTheWorkingFold
   ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
   fs::current_path(scratch / "started-here");
   {
-    WorldOptions options;  // no sandboxRoot, no secureStoreDir
+    WorldSetup options;  // no sandboxRoot, no secureStoreDir
     options.mode = platform::WorldMode::Deterministic;
     World world(options);
     EXPECT_TRUE(SecureStore::current().setString("token", "secret"));
@@ -119,7 +119,7 @@ TEST(SecureStoreOptions, HonoursTheConfiguredFolder) {
   const fs::path dir = fs::temp_directory_path() / ("melvo-keychain-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   {
-    WorldOptions o;
+    WorldSetup o;
     o.mode = platform::WorldMode::Deterministic;
     o.secureStoreDir = dir;
     test::TestWorld tw(o);
