@@ -78,11 +78,13 @@ class SecondWorld : public WorldMisuse {
 
 struct WorldOptions {
   // The install's directory: Documents/, Library/ and Caches/ are created below it.
-  // Empty: the host program's own folder, $XDG_DATA_HOME/<program>/melvo or
-  // ~/.local/share/<program>/melvo (platform/runtime/resources.h); a host names a folder of its own.
+  // Empty: the program's own folder below the user's data folder,
+  // $XDG_DATA_HOME/<program>-<digest>/melvo or ~/.local/share/<program>-<digest>/melvo, where
+  // <program> is the program's file name and <digest> a short digest of its full real path, so two
+  // programs never share one (README, "The World and its options"); a host names a folder of its own.
   std::filesystem::path sandboxRoot;
   // Read-only resources (seed databases, sample catalogue): the package's share/melvo folder.
-  // Empty: found beside the program (see platform/runtime/resources.h).
+  // Empty: the installed package's, found from where the shared library (or the program) is.
   std::filesystem::path resourcesDir;
   // Where the secure store lives (outside Documents; survives a "reinstall"; folder 0700, file
   // 0600). Empty: <sandboxRoot>/Keychain.

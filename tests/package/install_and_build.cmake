@@ -91,11 +91,10 @@ run(${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR ${prefix}/bin/melvo-tiny-ho
 if(NOT LAST_OUTPUT MATCHES "tiny host ok")
   message(FATAL_ERROR "the tiny host said: ${LAST_OUTPUT}\n${LAST_ERROR}")
 endif()
-# Run from its own build folder it finds no resources, says so once, and never uses the source tree.
-run(${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR ${host_build}/tiny/melvo-tiny-host --no-resources)
-string(REGEX MATCHALL "no resources folder at" said "${LAST_ERROR}")
-list(LENGTH said times)
-if(NOT LAST_OUTPUT MATCHES "tiny host ok" OR NOT times EQUAL 1)
+# Run from its own build folder it finds the resources of the package whose shared library it runs
+# with (moved since it was installed), and never the source tree.
+run(${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR ${host_build}/tiny/melvo-tiny-host --resources ${prefix}/share/melvo)
+if(NOT LAST_OUTPUT MATCHES "tiny host ok")
   message(FATAL_ERROR "the tiny host in its build folder said: ${LAST_OUTPUT}\n${LAST_ERROR}")
 endif()
 
@@ -207,6 +206,11 @@ if(PKG_CONFIG)
       run(${CXX_COMPILER} ${cxx_flags} -std=c++20 ${HOST_SOURCE_DIR}/main.cpp -o ${host_build}/melvo-tiny-host-pc
           ${pc_flags})
       run(${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR ${host_build}/melvo-tiny-host-pc --no-resources)
+      string(REGEX MATCHALL "no resources folder at" said "${LAST_ERROR}")
+      list(LENGTH said times)
+      if(NOT LAST_OUTPUT MATCHES "tiny host ok" OR NOT times EQUAL 1)
+        message(FATAL_ERROR "the static tiny host in its build folder said: ${LAST_OUTPUT}\n${LAST_ERROR}")
+      endif()
     endif()
   endforeach()
   run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/lib/pkgconfig ${PKG_CONFIG} --variable=resourcesdir melvo)

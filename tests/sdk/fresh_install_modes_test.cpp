@@ -15,6 +15,7 @@
 #include "foundation/disk_cache.h"
 #include "library/cached_song_db.h"
 #include "library/library_db.h"
+#include "platform/runtime/resources.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/secure_store.h"
 #include "platform/storage/user_defaults.h"
@@ -106,7 +107,8 @@ TEST(FreshInstallModes, EveryFolderAndFileIsTheUsersOnlyWhateverTheUmask) {
   const fs::path home = scratch / "home";
   fs::create_directories(home);
   // The program's own folder: two programs embedding the SDK never share an install.
-  const fs::path data = home / ".local" / "share" / "test_sdk" / "melvo";
+  const fs::path data =
+      home / ".local" / "share" / platform::dataFolderKeyOf(fs::read_symlink("/proc/self/exe")) / "melvo";
   {
     EnvironmentVariable homeVariable("HOME", home.c_str());
     EnvironmentVariable dataVariable("XDG_DATA_HOME", nullptr);

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include <dlfcn.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,6 +130,12 @@ std::filesystem::path resourcesDirFor(const ResourcesSearch& where) {
   const std::filesystem::path beside =
       where.program.empty() ? std::filesystem::path() : where.program.parent_path().parent_path() / "share" / "melvo";
   if (!beside.empty() && std::filesystem::is_directory(beside, ec)) return beside;
+  // A host run from a folder of its own (its build folder) linked with the installed shared
+  // library: the resources of the package the library is in, wherever it was moved.
+  if (!where.library.empty() && where.library != where.program && !where.libraryToResources.empty()) {
+    const std::filesystem::path ofLibrary = (where.library.parent_path() / where.libraryToResources).lexically_normal();
+    if (std::filesystem::is_directory(ofLibrary, ec)) return ofLibrary;
+  }
   if (!where.installed.empty() && std::filesystem::is_directory(where.installed, ec)) return where.installed;
   // The programs of this build (the demo, the local service, the benchmarks) use the source
   // tree's; a host built elsewhere does not, or it would silently run on files it never ships.
@@ -149,6 +156,12 @@ std::filesystem::path defaultResourcesDir() {
   if (const char* env = std::getenv("MELVO_SOURCE_DIR"); env && *env) where.sourceDirVariable = env;
   std::error_code ec;
   where.program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  // The file this code was loaded from: the shared library, or the program it is linked into.
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&defaultResourcesDir), &info) != 0 && info.dli_fname && *info.dli_fname) {
+    where.library = std::filesystem::weakly_canonical(info.dli_fname, ec);
+  }
+  where.libraryToResources = detail::resourcesFromLibraryOfBuild();
   where.installed = detail::installedResourcesOfBuild();
   where.buildRoot = detail::buildRootOfBuild();
   where.sourceRoot = detail::sourceRootOfBuild();
@@ -166,12 +179,26 @@ std::string dataFolderNameOf(std::string_view program) {
   return name;
 }
 
-std::filesystem::path defaultSandboxRoot() {
-  // Each program that embeds the SDK keeps its own install (library, secure store, the folder's
-  // lock), as each app on the platform has its own container: <data home>/<program>/melvo.
+std::string dataFolderKeyOf(const std::filesystem::path& program) {
+  // FNV-1a over the path's bytes: a key, not a secret; 48 bits keep two programs of one user
+  // apart.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char c : program.string()) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string digest;
+  for (int shift = 44; shift >= 0; shift -= 4) digest += kHex[(hash >> shift) & 0xf];
+  return dataFolderNameOf(program.filename().string()) + "-" + digest;
+}
+
+namespace {
+
+// <data home>/<folder>/melvo for the user.
+std::filesystem::path userDataFolder(const std::string& folder) {
   std::error_code ec;
-  const std::string program = dataFolderNameOf(std::filesystem::read_symlink("/proc/self/exe", ec).filename().string());
-  const std::filesystem::path own = std::filesystem::path(program) / "melvo";
+  const std::filesystem::path own = std::filesystem::path(folder) / "melvo";
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
     return std::filesystem::path(xdg) / own;
   }
@@ -182,7 +209,25 @@ std::filesystem::path defaultSandboxRoot() {
   if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir) {
     return std::filesystem::path(account->pw_dir) / ".local/share" / own;
   }
-  return std::filesystem::temp_directory_path(ec) / (program + "-melvo-" + std::to_string(::getuid()));
+  return std::filesystem::temp_directory_path(ec) / (folder + "-melvo-" + std::to_string(::getuid()));
+}
+
+std::filesystem::path runningProgram() {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec);
+}
+
+}  // namespace
+
+std::filesystem::path defaultSandboxRoot() {
+  // Each program that embeds the SDK keeps its own install (library, secure store, the folder's
+  // lock), as each app on the platform has its own container: <data home>/<program>-<digest>/melvo,
+  // keyed by the program's full real path, so two programs of one name never share one.
+  return userDataFolder(dataFolderKeyOf(runningProgram()));
+}
+
+std::filesystem::path formerDefaultSandboxRoot() {
+  return userDataFolder(dataFolderNameOf(runningProgram().filename().string()));
 }
 
 bool makeFolders(const std::filesystem::path& dir, std::filesystem::perms mode) {
@@ -230,7 +275,17 @@ void World::start(WorldSetup setup) {
   // first used). The secure store and the settings file live below it like the rest of the data,
   // never in the folder the host was started from.
   const bool sandboxNamed = !setup.sandboxRoot.empty();
-  if (!sandboxNamed) setup.sandboxRoot = defaultSandboxRoot();
+  if (!sandboxNamed) {
+    setup.sandboxRoot = defaultSandboxRoot();
+    // An install made before the folders were keyed by the program's path is left where it is:
+    // which of the programs of that name made it cannot be told, so none takes it over unasked.
+    const std::filesystem::path former = formerDefaultSandboxRoot();
+    if (!std::filesystem::exists(setup.sandboxRoot, ec) && std::filesystem::is_directory(former, ec)) {
+      logOnce(LogLevel::Info, "runtime.world",
+              "an install of a program of this name is at " + former.string() + "; this program's own is " +
+                  setup.sandboxRoot.string() + ": name the former in WorldOptions::sandboxRoot to keep using it");
+    }
+  }
   if (setup.secureStoreDir.empty()) setup.secureStoreDir = setup.sandboxRoot / "Keychain";
   if (setup.resourcesDir.empty()) setup.resourcesDir = defaultResourcesDir();
   if (!std::filesystem::is_directory(setup.resourcesDir, ec)) {

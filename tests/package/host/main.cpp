@@ -4,11 +4,14 @@
 // arrived, and asks the doorway for the home screen.
 //
 //   melvo-tiny-host LOCAL_SERVICE_PROGRAM EXPECTED_RESOURCES_DIR
+//   melvo-tiny-host --resources EXPECTED_RESOURCES_DIR
 //   melvo-tiny-host --no-resources
 //
 // The first: the World must find its resources in that folder by itself (the host is installed
-// beside the package). The second: it must find none (the host runs from its own build folder)
-// rather than fall back to the library's source tree; the library says so in the log.
+// beside the package). The second: the same from the host's own build folder (linked with the
+// shared library, whose package has them). The third: it must find none (linked with the static
+// libraries and run from its own build folder) rather than fall back to the library's source
+// tree; the library says so in the log.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -80,12 +83,16 @@ struct ServiceProcess {
 
 int main(int argc, char** argv) {
   namespace platform = melvo::platform;
-  if (argc == 2 && std::string(argv[1]) == "--no-resources") {
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("melvo-tiny-host-" + std::to_string(::getpid()));
+  if ((argc == 2 && std::string(argv[1]) == "--no-resources") || (argc == 3 && std::string(argv[1]) == "--resources")) {
     platform::WorldOptions options;
-    options.sandboxRoot = std::filesystem::temp_directory_path() / ("melvo-tiny-host-" + std::to_string(::getpid()));
+    options.sandboxRoot = scratch;
     const std::filesystem::path found = platform::World(options).options().resourcesDir;
     std::filesystem::remove_all(options.sandboxRoot);
-    if (std::filesystem::exists(found / "catalogue")) {
+    const bool wanted = argc == 3 ? std::filesystem::weakly_canonical(found) == std::filesystem::weakly_canonical(argv[2])
+                                  : !std::filesystem::exists(found / "catalogue");
+    if (!wanted) {
       std::printf("resources found at %s\n", found.c_str());
       return 1;
     }

@@ -240,7 +240,21 @@ TEST(DefaultSandboxTest, TheFolderIsNamedAfterTheProgram) {
   };
   for (const auto& [program, folder] : cases) EXPECT_EQ(dataFolderNameOf(program), folder) << program;
   EXPECT_EQ(defaultSandboxRoot().filename(), "melvo");
-  EXPECT_EQ(defaultSandboxRoot().parent_path().filename(), "test_platform_runtime");
+  const std::string own = defaultSandboxRoot().parent_path().filename().string();
+  EXPECT_EQ(own, dataFolderKeyOf(std::filesystem::read_symlink("/proc/self/exe")));
+  EXPECT_EQ(formerDefaultSandboxRoot().parent_path().filename(), "test_platform_runtime");
+}
+
+// Two programs of one name in two places never share a data folder; one program keeps its own.
+TEST(DefaultSandboxTest, TheFolderIsKeyedByTheProgramsPath) {
+  const std::string here = dataFolderKeyOf("/opt/one/bin/app");
+  EXPECT_NE(here, dataFolderKeyOf("/opt/two/bin/app"));
+  EXPECT_NE(here, dataFolderKeyOf("/opt/one/bin/app2"));
+  EXPECT_EQ(here, dataFolderKeyOf("/opt/one/bin/app"));
+  ASSERT_EQ(here.size(), std::string("app-").size() + 12);
+  EXPECT_EQ(here.rfind("app-", 0), 0u);
+  EXPECT_EQ(here.find_first_not_of("0123456789abcdef", 4), std::string::npos);
+  EXPECT_EQ(dataFolderKeyOf("/x/..").substr(0, 11), "melvo-host-");
 }
 
 TEST(ResourcesSearchTest, InstalledBesideTheProgramAndTheSourceTreeOnlyForThisBuild) {
@@ -258,6 +272,7 @@ TEST(ResourcesSearchTest, InstalledBesideTheProgramAndTheSourceTreeOnlyForThisBu
     fs::path program;
     fs::path installed;
     fs::path expected;
+    fs::path library = {};
   };
   const Case cases[] = {
       {"the scripts' source tree", scratch / "checkout", prefix / "bin" / "host", configured,
@@ -270,11 +285,15 @@ TEST(ResourcesSearchTest, InstalledBesideTheProgramAndTheSourceTreeOnlyForThisBu
        scratch / "share" / "melvo"},
       {"a host beside this build folder", "", scratch / "build-other" / "host", configured,
        scratch / "share" / "melvo"},
+      {"a host of its own build folder on the installed shared library", "", scratch / "host-build" / "host",
+       configured, prefix / "share" / "melvo", prefix / "lib" / "libmelvo.so.1"},
   };
   for (const Case& c : cases) {
     detail::ResourcesSearch where;
     where.sourceDirVariable = c.sourceDirVariable;
     where.program = c.program;
+    where.library = c.library.empty() ? c.program : c.library;
+    where.libraryToResources = "../share/melvo";
     where.installed = c.installed;
     where.buildRoot = scratch / "build";
     where.sourceRoot = scratch / "src";

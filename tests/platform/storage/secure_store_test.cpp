@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform/runtime/resources.h"
 #include "platform/storage/file_io.h"
 #include "support/refused_json.h"
 #include "support/test_world.h"
@@ -23,6 +24,9 @@ mode_t modeOf(const fs::path& p) {
   return st.st_mode & 0777;
 }
 
+// The data folder of this test program when no sandbox is named (keyed by the program's path).
+std::string ownFolder() { return dataFolderKeyOf(fs::read_symlink("/proc/self/exe")); }
+
 // A host that names no sandbox keeps its secrets with the rest of its data, in the user's data
 // folder and private to the user, never in the folder it was started from.
 TEST(SecureStoreDefaultPlaceTest, SecretsGoToTheUsersDataFolderNotTheWorkingFolder) {
@@ -39,13 +43,13 @@ TEST(SecureStoreDefaultPlaceTest, SecretsGoToTheUsersDataFolderNotTheWorkingFold
     options.mode = platform::WorldMode::Deterministic;
     World world(options);
     EXPECT_TRUE(SecureStore::current().setString("token", "secret"));
-    EXPECT_EQ(world.options().sandboxRoot, scratch / "data" / "test_platform_storage" / "melvo");
+    EXPECT_EQ(world.options().sandboxRoot, scratch / "data" / ownFolder() / "melvo");
   }
   fs::current_path(previousFolder);
   if (previousData) ::setenv("XDG_DATA_HOME", keptData.c_str(), 1);
   else ::unsetenv("XDG_DATA_HOME");
 
-  const fs::path keychain = scratch / "data" / "test_platform_storage" / "melvo" / "Keychain";
+  const fs::path keychain = scratch / "data" / ownFolder() / "melvo" / "Keychain";
   EXPECT_TRUE(fs::exists(keychain / SecureStore::kFileName));
   EXPECT_EQ(modeOf(keychain), 0700u);
   EXPECT_EQ(modeOf(keychain / SecureStore::kFileName), 0600u);
