@@ -17,6 +17,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "melvo/export.h"
 #include "melvo/host.h"
 
 namespace melvo {
@@ -38,7 +39,7 @@ using NavigationControllerPtr = std::shared_ptr<NavigationController>;
 // The host's screen codes (see getVekMelvoViewController).
 using HostScreenCode = int;
 
-class MelvoSDKDoorway {
+class MELVO_API MelvoSDKDoorway {
  public:
   MelvoSDKDoorway() = default;
   explicit MelvoSDKDoorway(platform::World&) {}

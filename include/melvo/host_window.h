@@ -18,6 +18,8 @@
 // else happens.
 #include <memory>
 
+#include "melvo/export.h"
+
 namespace melvo {
 
 namespace platform {
@@ -30,13 +32,13 @@ inline constexpr float kWheelPointsPerNotch = 48;
 
 // The World's clock now, in seconds: the time WindowHost's pointer calls take. A host stamps each
 // event with it less the event's age (how long ago its window system stamped it). 0 with no World.
-double worldClockNow();
+MELVO_API double worldClockNow();
 
 // The pixels per point of the display the host shows the screens on (its window's scale): the
 // SDK fetches artwork and draws pictures for it. 3 (a phone's) until set, so a host whose window
 // draws at 1 sets 1, or every picture is fetched three times as large as it shows. After the World
 // is made, before initializeSDK. Main thread.
-void setScreenScale(float pixelsPerPoint);
+MELVO_API void setScreenScale(float pixelsPerPoint);
 
 struct HostWindowOptions {
   // The window's size in points (a phone's, 390 x 844, by default).
@@ -47,10 +49,10 @@ struct HostWindowOptions {
 // A window showing the SDK's screens as above, visible and key, on the Home tab; nullptr before
 // initializeSDK (no home screen). The root screens are one set: a second window made takes them
 // from the first, which is left without them. Main thread.
-std::shared_ptr<platform::Window> makeHostWindow(const HostWindowOptions& options = {});
+MELVO_API std::shared_ptr<platform::Window> makeHostWindow(const HostWindowOptions& options = {});
 
 // Shows the tab (0 Home, 1 Search, 2 Channels, 3 Library, 4 VekTunes) of a window makeHostWindow
 // made, as a click on its button does. False for another window or a tab not in the list.
-bool selectHostTab(platform::Window& window, int tab);
+MELVO_API bool selectHostTab(platform::Window& window, int tab);
 
 }  // namespace melvo

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "melvo/export.h"
+
 namespace melvo {
 
 using Value = nlohmann::json;
@@ -16,7 +18,7 @@ using Value = nlohmann::json;
 // Calls `handler` with the notification's user info each time the SDK posts `name`, for as long
 // as the answer is kept (dropping it ends the observing). Main thread; with no World in place it
 // throws platform::NoWorld (melvo/world.h).
-[[nodiscard]] std::shared_ptr<void> observeNotification(const std::string& name,
+[[nodiscard]] MELVO_API std::shared_ptr<void> observeNotification(const std::string& name,
                                                         std::function<void(const Value& userInfo)> handler);
 
 }  // namespace melvo

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "melvo/export.h"
+
 namespace melvo {
 
 struct NowPlayingDetails {
@@ -25,6 +27,6 @@ struct NowPlayingDetails {
 
 // The item the now-playing information describes; nothing before the first item plays, after
 // the queue is cleared, or with no World. Main thread.
-std::optional<NowPlayingDetails> nowPlayingDetails();
+MELVO_API std::optional<NowPlayingDetails> nowPlayingDetails();
 
 }  // namespace melvo

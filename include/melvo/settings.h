@@ -56,6 +56,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "melvo/export.h"
+
 namespace melvo {
 using Value = nlohmann::json;
 }  // namespace melvo
@@ -108,7 +110,7 @@ MELVO_SETTINGS(MELVO_SETTING_NAME)
 #undef MELVO_SETTING_NAME
 }  // namespace settings
 
-class Configuration {
+class MELVO_API Configuration {
  public:
   static constexpr std::string_view kSettingsFileEnv = "MELVO_SETTINGS_FILE";
   static constexpr std::string_view kDefaultSettingsFile = "Library/melvo-settings.json";

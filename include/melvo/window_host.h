@@ -52,6 +52,7 @@
 #include <thread>
 #include <vector>
 
+#include "melvo/export.h"
 #include "melvo/geometry.h"
 
 namespace melvo::platform {
@@ -90,7 +91,7 @@ struct HostPixels {
   Format format = Format::RGBA;
 };
 
-class WindowHost {
+class MELVO_API WindowHost {
  public:
   // Drives the window (made by the host, with a World in place, on the main thread). The host
   // keeps its window: the WindowHost holds it for its own life and lets it go after.

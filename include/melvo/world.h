@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include "melvo/export.h"
 #include "melvo/run_loop.h"
 #if defined(MELVO_SDK_INTERNAL)
 // The SDK's own build: what its side of the World below names.
@@ -25,7 +26,7 @@ namespace melvo::platform {
 // A World refused its data folder, having written nothing there: the folder is another
 // process's (DataFolderInUse) or its lock file cannot be used (DataFolderLockUnusable). what()
 // says which and what to do.
-class DataFolderRefused : public std::runtime_error {
+class MELVO_API DataFolderRefused : public std::runtime_error {
  public:
   DataFolderRefused(std::filesystem::path folder, const std::string& message)
       : std::runtime_error(message), folder_(std::move(folder)) {}
@@ -37,7 +38,7 @@ class DataFolderRefused : public std::runtime_error {
 
 // Another process started on the folder and holds it for its life. what() names the folder and
 // that process ("... is in use by process 1234 (melvo-demo) ...").
-class DataFolderInUse : public DataFolderRefused {
+class MELVO_API DataFolderInUse : public DataFolderRefused {
  public:
   DataFolderInUse(std::filesystem::path folder, pid_t holder, const std::string& holderName);
   // The holder's process id; 0 when its lock file did not say.
@@ -51,7 +52,7 @@ class DataFolderInUse : public DataFolderRefused {
 // another user that this one may not read, mode 000, a dangling symbolic link), or is no file (a
 // folder in its place): without its lock a second process could write the folder at the same
 // time. what() names the lock file, the system's reason and the remedy (remove it).
-class DataFolderLockUnusable : public DataFolderRefused {
+class MELVO_API DataFolderLockUnusable : public DataFolderRefused {
  public:
   DataFolderLockUnusable(std::filesystem::path folder, std::filesystem::path lockFile, const std::string& reason);
   const std::filesystem::path& lockFile() const { return lockFile_; }
@@ -63,15 +64,15 @@ class DataFolderLockUnusable : public DataFolderRefused {
 // A host's misuse of the World, refused with nothing changed (the World in place, if any, lives on
 // untouched): NoWorld for a call that needs a World made while none is (MelvoSDKDoorway::doorway(),
 // Configuration::current()), SecondWorld for a World made while another lives. what() says which.
-class WorldMisuse : public std::logic_error {
+class MELVO_API WorldMisuse : public std::logic_error {
  public:
   using std::logic_error::logic_error;
 };
-class NoWorld : public WorldMisuse {
+class MELVO_API NoWorld : public WorldMisuse {
  public:
   using WorldMisuse::WorldMisuse;
 };
-class SecondWorld : public WorldMisuse {
+class MELVO_API SecondWorld : public WorldMisuse {
  public:
   using WorldMisuse::WorldMisuse;
 };
@@ -91,22 +92,23 @@ struct WorldOptions {
   std::filesystem::path secureStoreDir;
 };
 
+// Only a host's side is exported from the shared library (each member marked).
 class World {
  public:
   // Takes the data folder (sandboxRoot) for this process until the World ends: throws
   // DataFolderInUse, having written nothing there, while another process holds it, and
   // DataFolderLockUnusable when the folder's lock file cannot be used (both DataFolderRefused).
   // Throws SecondWorld while another World lives in the process (which goes on untouched).
-  explicit World(WorldOptions options);
-  ~World();
+  MELVO_API explicit World(WorldOptions options);
+  MELVO_API ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
   // Whether a World lives in the process. Any thread.
-  static bool exists();
+  MELVO_API static bool exists();
   // The options as the World completed them (the folders it found for those left empty).
-  const WorldOptions& options() const;
-  RunLoop& mainLoop();
+  MELVO_API const WorldOptions& options() const;
+  MELVO_API RunLoop& mainLoop();
 
 #if defined(MELVO_SDK_INTERNAL)
   // The SDK's own side of the World (its services, workers and clocks): not a host's to call.
@@ -130,9 +132,9 @@ class World {
 // - runPending(world): runs, on the calling thread (which becomes the main thread),
 //   everything that is due now, clears the descriptor and returns how many tasks ran.
 namespace host_loop {
-int wakeupFd(World& world);
-double secondsUntilNextTimer(World& world);
-std::size_t runPending(World& world);
+MELVO_API int wakeupFd(World& world);
+MELVO_API double secondsUntilNextTimer(World& world);
+MELVO_API std::size_t runPending(World& world);
 }  // namespace host_loop
 
 }  // namespace melvo::platform
