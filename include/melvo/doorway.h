@@ -10,7 +10,10 @@
 // another subsystem. A call that needs the started SDK, made before initializeSDK, answers
 // nothing and logs one warning that names the missing initializeSDK. One doorway per World:
 // doorway() always answers the shared instance, made once even when several callers ask at
-// the same moment. Everything is called on the main thread.
+// the same moment, and throws platform::NoWorld (melvo/world.h) when no World is in place.
+// Everything else is called on the main thread (the one that runs or drives the World's main
+// loop): from another thread a call is refused (nothing happens; false or nothing is answered)
+// and an error is logged once.
 #include <functional>
 #include <memory>
 #include <string>

@@ -26,7 +26,8 @@ struct NowPlayingDetails {
 };
 
 // The item the now-playing information describes; nothing before the first item plays, after
-// the queue is cleared, or with no World. Main thread.
+// the queue is cleared, or with no World. Main thread (from another: nothing, and an error is
+// logged once).
 MELVO_API std::optional<NowPlayingDetails> nowPlayingDetails();
 
 }  // namespace melvo
