@@ -51,7 +51,7 @@ fs::path tempRoot() {
 class BenchWorld {
  public:
   BenchWorld() : root_(tempRoot()) {
-    melvo::platform::WorldOptions o;
+    melvo::platform::WorldSetup o;
     o.mode = melvo::platform::WorldMode::Deterministic;
     o.sandboxRoot = root_;
     world_ = std::make_unique<melvo::platform::World>(o);

@@ -15,7 +15,7 @@ namespace {
 using namespace melvo::platform;
 
 void BM_MainLoopPostAndDrain(benchmark::State& state) {
-  World world{WorldOptions{.mode = WorldMode::Deterministic}};
+  World world{WorldSetup{.mode = WorldMode::Deterministic}};
   const int batch = static_cast<int>(state.range(0));
   int counter = 0;
   for (auto _ : state) {
@@ -28,7 +28,7 @@ void BM_MainLoopPostAndDrain(benchmark::State& state) {
 BENCHMARK(BM_MainLoopPostAndDrain)->Arg(1)->Arg(1000);
 
 void BM_SerialAsyncThenSync(benchmark::State& state) {
-  World world{WorldOptions{.mode = WorldMode::Deterministic}};
+  World world{WorldSetup{.mode = WorldMode::Deterministic}};
   auto q = DispatchQueue::serial("bench");
   const int batch = static_cast<int>(state.range(0));
   long counter = 0;
@@ -42,7 +42,7 @@ void BM_SerialAsyncThenSync(benchmark::State& state) {
 BENCHMARK(BM_SerialAsyncThenSync)->Arg(1)->Arg(1000);
 
 void BM_RepeatingTimerFiresUnderAdvance(benchmark::State& state) {
-  World world{WorldOptions{.mode = WorldMode::Deterministic}};
+  World world{WorldSetup{.mode = WorldMode::Deterministic}};
   long fired = 0;
   auto timer = Timer::scheduled(0.01, true, [&fired](Timer&) { ++fired; });
   for (auto _ : state) drivenLoop(world).advance(1.0);  // 100 firings
@@ -52,7 +52,7 @@ void BM_RepeatingTimerFiresUnderAdvance(benchmark::State& state) {
 BENCHMARK(BM_RepeatingTimerFiresUnderAdvance);
 
 void BM_NotificationPost(benchmark::State& state) {
-  World world{WorldOptions{.mode = WorldMode::Deterministic}};
+  World world{WorldSetup{.mode = WorldMode::Deterministic}};
   std::vector<NotificationCenter::Token> tokens;
   long calls = 0;
   for (int i = 0; i < state.range(0); ++i) {

@@ -64,7 +64,7 @@ std::string theMessageOutsideAWorld() {
   const auto sandbox = freshSandbox();
   std::string message;
   {
-    platform::WorldOptions options;
+    platform::WorldSetup options;
     options.mode = platform::WorldMode::Deterministic;
     options.sandboxRoot = sandbox;
     platform::World world(options);
@@ -77,7 +77,7 @@ std::string theMessageOutsideAWorld() {
 // A World of its own on a fresh sandbox with the search socket opened to the service.
 struct SocketWorld {
   explicit SocketWorld(localservice::LocalService& service) : sandbox(freshSandbox()) {
-    platform::WorldOptions options;
+    platform::WorldSetup options;
     options.mode = platform::WorldMode::Deterministic;
     options.sandboxRoot = sandbox;
     world = std::make_unique<platform::World>(options);

@@ -74,7 +74,7 @@ using namespace melvo;
 constexpr const char* kHomeStatus = "fetchHomePageStatus";
 
 std::unique_ptr<platform::World> makeWorld(const fs::path& sandbox) {
-  platform::WorldOptions options;
+  platform::WorldSetup options;
   options.mode = platform::WorldMode::Real;
   options.sandboxRoot = sandbox;
   return std::make_unique<platform::World>(options);

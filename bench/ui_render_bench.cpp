@@ -380,7 +380,7 @@ std::unique_ptr<RenderScene> makeScene(bool doorway) {
     return scene;
   }
   scene->sandbox = pattern;
-  WorldOptions options;
+  WorldSetup options;
   options.mode = WorldMode::Real;
   options.sandboxRoot = scene->sandbox;
   scene->realWorld = std::make_unique<World>(options);

@@ -137,11 +137,17 @@ function(melvo_library name)
   endif()
   add_library(melvo_${name} STATIC ${_srcs} ${ARG_SOURCES})
   # The internal headers include the public ones (include/melvo), which declare what a host calls.
+  # The installed package has the public headers alone.
   target_include_directories(melvo_${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
                                                    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
-                                                   $<INSTALL_INTERFACE:${MELVO_INSTALL_INTERNAL_INCLUDEDIR}>
                                                    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(melvo_${name} PUBLIC ${ARG_DEPS})
+  # The tree's own code (its libraries and what links them here: tests, the demo, the benchmarks)
+  # sees the SDK's side of the public classes (melvo/world.h); an installed host does not.
+  target_compile_definitions(melvo_${name} PUBLIC $<BUILD_INTERFACE:MELVO_SDK_INTERNAL>)
+  # Only what the public headers declare, marked MELVO_API (melvo/export.h), is exported by the
+  # shared library made of these objects; the rest stays inside it, and calls to it bind within.
+  target_compile_options(melvo_${name} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
   if(MELVO_SHARED_LIBRARY)
     set_target_properties(melvo_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     # A position-independent function of default visibility may be replaced by another

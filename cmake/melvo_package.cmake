@@ -1,16 +1,17 @@
 # The library as a dependency of other projects.
 #
 # - melvo_shared (libmelvo.so, with MELVO_SHARED_LIBRARY): the whole SDK in one shared library,
-#   made of the static libraries' own objects (whole archives), exporting the SDK's symbols
-#   (namespace melvo) and nothing of what is linked into it (cmake/melvo.map).
+#   made of the static libraries' own objects (whole archives), exporting what the public headers
+#   declare (marked MELVO_API, melvo/export.h; the libraries compile with hidden visibility) and
+#   nothing of what is linked into it (cmake/melvo.map).
 # - melvo_static: an interface target that brings every internal static library (and, in a
 #   sanitizer build, the sanitizer runtime at link time).
 # - melvo::melvo: in this build, the static libraries (the build's own programs link those); in
 #   the installed package, the shared library unless the host sets MELVO_USE_STATIC_LIBS
 #   (melvoConfig.cmake). Either brings the public headers of include/melvo/, which include no
-#   internal header (the static libraries' own carry the internal ones).
+#   internal header.
 # - install(): the shared library (its debug information apart, in <libdir>/.debug/), the static
-#   libraries, include/melvo/ (public) and include/melvo/internal/ (the src/ tree's headers), the
+#   libraries, include/melvo/ (the public headers alone), the
 #   resources in <datadir>/melvo, a CMake package (find_package(melvo) -> melvo::melvo, and
 #   melvo_RESOURCES_DIR) and two pkg-config files (melvo.pc: the shared library; melvo-static.pc:
 #   the static ones; both with the variable resourcesdir). All find their prefix from where they
@@ -58,9 +59,7 @@ if(MELVO_SHARED_LIBRARY)
   # sanitizers' symbols to the program's runtime), and a library nothing is used from is not named.
   target_link_options(melvo_shared PRIVATE LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/melvo.map
                                            LINKER:--as-needed $<$<NOT:$<BOOL:${MELVO_SANITIZE}>>:LINKER:-z,defs>)
-  target_include_directories(melvo_shared INTERFACE ${_melvo_include_dirs}
-                                                    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
-                                                    $<INSTALL_INTERFACE:${MELVO_INSTALL_INTERNAL_INCLUDEDIR}>)
+  target_include_directories(melvo_shared INTERFACE ${_melvo_include_dirs})
   target_compile_features(melvo_shared INTERFACE cxx_std_20)
   if(MELVO_SANITIZE)
     # The library's objects call the sanitizers' runtime, which the program carries.
@@ -79,8 +78,6 @@ if(MELVO_SHARED_LIBRARY)
                             OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/melvo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ DESTINATION ${MELVO_INSTALL_INTERNAL_INCLUDEDIR}
-        FILES_MATCHING PATTERN "*.h")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/melvo)
 
 set(_melvo_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/melvo)

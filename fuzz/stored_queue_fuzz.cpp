@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::remove_all(root, ec);
   {
     // A fresh install each time: nothing in memory, no user defaults, no earlier file.
-    platform::WorldOptions options;
+    platform::WorldSetup options;
     options.mode = platform::WorldMode::Deterministic;
     options.sandboxRoot = root;
     platform::World world(options);

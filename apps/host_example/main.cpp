@@ -61,21 +61,12 @@ bool deliver(const SDL_Event& e, pf::WindowHost& host, float unitsPerPoint, pf::
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s API_HOST SOCKET_HOST [DATA_FOLDER]\n", argv[0]);
-    return 2;
-  }
+// The host with its World: the SDK started, the window shown until it closes.
+int run(pf::World& world, char** argv) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "no display: %s\n", SDL_GetError());
     return 1;
   }
-  // A folder of this host's own (empty: the program's own under the user's data folder).
-  pf::WorldOptions options;
-  if (argc > 3) options.sandboxRoot = argv[3];
-  pf::World world(options);
   auto& settings = pf::Configuration::current();
   settings.set(pf::settings::apiServerHost, argv[1]);
   settings.set(pf::settings::socketServerHost, argv[2]);
@@ -146,4 +137,24 @@ int main(int argc, char** argv) {
   SDL_DestroyWindow(window);
   SDL_Quit();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s API_HOST SOCKET_HOST [DATA_FOLDER]\n", argv[0]);
+    return 2;
+  }
+  // A folder of this host's own (empty: the program's own under the user's data folder); the
+  // installed package's resources are found by themselves.
+  pf::WorldOptions options;
+  if (argc > 3) options.sandboxRoot = argv[3];
+  try {
+    pf::World world(options);  // the folder is this process's until the World ends
+    return run(world, argv);
+  } catch (const pf::DataFolderRefused& refused) {  // another copy runs on the folder
+    std::fprintf(stderr, "%s: %s\n", argv[0], refused.what());
+    return 1;
+  }
 }

@@ -77,7 +77,6 @@ void stopService(HostService& service) {
 bool openInstall(std::optional<platform::World>& world, const std::filesystem::path& sandbox,
                  const std::filesystem::path& resourcesDir, const std::string& program) {
   platform::WorldOptions options;
-  options.mode = platform::WorldMode::Real;
   options.sandboxRoot = sandbox;
   options.resourcesDir = resourcesDir;
   try {

@@ -1,9 +1,18 @@
 #pragma once
-// How the desktop host sleeps between its turns: in one poll of the window system's connection
-// and the SDK main loop's wake-up descriptor. It wakes for an event, for work posted to the SDK's
-// loop from another thread (a reply arrived, a decoder finished), or when the time given is up,
-// and at no other time: no thread of its own, no timed polling. Main thread only.
+// How the desktop host sleeps between its turns, at rest on every video driver: no timed polling.
+// - X11: one poll of the display connection and the SDK main loop's wake-up descriptor; no
+//   thread of its own.
+// - offscreen (and dummy): the SDK's descriptor alone (the driver has no events but those the
+//   program pushes itself, on this thread).
+// - any other driver (Wayland, ...), whose connection is not known here: SDL's own wait, which
+//   sleeps in the driver; a thread of its own waits on the SDK's descriptor meanwhile and wakes
+//   SDL's wait with an event of its own (which the host's loop ignores) when work is posted.
+// It wakes for an event, for work posted to the SDK's loop from another thread (a reply arrived,
+// a decoder finished), or when the time given is up, and at no other time. Main thread only.
 #include <SDL.h>
+
+#include <cstdint>
+#include <memory>
 
 namespace melvo::platform {
 class World;
@@ -13,21 +22,28 @@ namespace melvo::desktop {
 
 class DesktopWait {
  public:
-  // For the window's video driver: X11's display connection is waited on; the offscreen
-  // driver has no events but those the program pushes itself (the script's, on this thread),
-  // so the SDK's descriptor alone is.
-  DesktopWait(platform::World& world, SDL_Window* window);
+  // How the wait learns of the window system's events: from the driver (Auto, as above), or
+  // through SDL's own wait whatever the driver (SdlWait: the road of drivers not known here).
+  enum class Road { Auto, SdlWait };
+  DesktopWait(platform::World& world, SDL_Window* window, Road road = Road::Auto);
+  ~DesktopWait();
+  DesktopWait(const DesktopWait&) = delete;
+  DesktopWait& operator=(const DesktopWait&) = delete;
 
   // Sleeps until an event waits in SDL's queue, the SDK's loop has work, or `seconds` have
   // passed (below 0: no limit). Returns at once when an event is queued already.
   void sleep(double seconds);
 
+  // The SDL event type of the SDK's wake-ups on the SdlWait road (0 on the others): the host's
+  // loop takes it and does nothing with it.
+  std::uint32_t wakeupEventType() const;
+
  private:
   int sdkFd_ = -1;
   int displayFd_ = -1;
-  // A driver whose connection is not known here (not X11, not offscreen): its events are
-  // looked for at least this often.
-  bool foreignDriver_ = false;
+  // The SdlWait road: the thread that turns the SDK's descriptor into SDL events.
+  class Waker;
+  std::unique_ptr<Waker> waker_;
 };
 
 }  // namespace melvo::desktop

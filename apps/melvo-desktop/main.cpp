@@ -25,6 +25,8 @@
 #include <system_error>
 #include <vector>
 
+#include <nlohmann/json.hpp>  // the notifications' user info (melvo::Value)
+
 #include "desktop_picture.h"
 #include "desktop_script.h"
 #include "desktop_usage.h"

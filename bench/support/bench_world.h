@@ -28,7 +28,7 @@ class BenchWorld {
     } else {
       root_ = buf.data();
     }
-    platform::WorldOptions o;
+    platform::WorldSetup o;
     o.mode = platform::WorldMode::Deterministic;
     o.sandboxRoot = root_;
     world_ = std::make_unique<platform::World>(o);

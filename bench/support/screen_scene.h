@@ -38,7 +38,7 @@ class ScreenScene {
       return;
     }
     sandbox_ = pattern;
-    platform::WorldOptions options;
+    platform::WorldSetup options;
     options.mode = platform::WorldMode::Real;
     options.sandboxRoot = sandbox_;
     world_ = std::make_unique<platform::World>(options);

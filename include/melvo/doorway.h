@@ -10,13 +10,17 @@
 // another subsystem. A call that needs the started SDK, made before initializeSDK, answers
 // nothing and logs one warning that names the missing initializeSDK. One doorway per World:
 // doorway() always answers the shared instance, made once even when several callers ask at
-// the same moment. Everything is called on the main thread.
+// the same moment, and throws platform::NoWorld (melvo/world.h) when no World is in place.
+// Everything else is called on the main thread (the one that runs or drives the World's main
+// loop): from another thread a call is refused (nothing happens; false or nothing is answered)
+// and an error is logged once.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "melvo/export.h"
 #include "melvo/host.h"
 
 namespace melvo {
@@ -38,7 +42,7 @@ using NavigationControllerPtr = std::shared_ptr<NavigationController>;
 // The host's screen codes (see getVekMelvoViewController).
 using HostScreenCode = int;
 
-class MelvoSDKDoorway {
+class MELVO_API MelvoSDKDoorway {
  public:
   MelvoSDKDoorway() = default;
   explicit MelvoSDKDoorway(platform::World&) {}

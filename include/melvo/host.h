@@ -8,6 +8,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "melvo/export.h"
+
 namespace melvo {
 
 using Value = nlohmann::json;
@@ -17,7 +19,7 @@ class ViewController;
 class ScrollView;
 }  // namespace platform
 
-class VekMelvoDelegate {
+class MELVO_API VekMelvoDelegate {
  public:
   virtual ~VekMelvoDelegate() = default;
   // A framework screen is leaving: the host takes it out of its own interface. isClose is
@@ -34,7 +36,7 @@ class VekMelvoDelegate {
 };
 
 // The home screen's scroll events, so that the host can move its own chrome with the page.
-class VekMelvoScrollDelegate {
+class MELVO_API VekMelvoScrollDelegate {
  public:
   virtual ~VekMelvoScrollDelegate() = default;
   virtual void homeScrollViewDidScroll(platform::ScrollView& scrollView) = 0;

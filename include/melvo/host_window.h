@@ -13,8 +13,12 @@
 // its top edge. The window answers the doorway's delegate (setDelegate) itself: a screen leaving
 // is taken out of it, and no caller tune is known. Drive it with a platform::WindowHost
 // (melvo/window_host.h).
+//
+// makeHostWindow needs a World (melvo/world.h): with none it throws platform::NoWorld, and nothing
+// else happens.
 #include <memory>
 
+#include "melvo/export.h"
 #include "melvo/geometry.h"
 
 namespace melvo {
@@ -29,13 +33,13 @@ inline constexpr float kWheelPointsPerNotch = 48;
 
 // The World's clock now, in seconds: the time WindowHost's pointer calls take. A host stamps each
 // event with it less the event's age (how long ago its window system stamped it). 0 with no World.
-double worldClockNow();
+MELVO_API double worldClockNow();
 
 // The pixels per point of the display the host shows the screens on (its window's scale): the
 // SDK fetches artwork and draws pictures for it. 3 (a phone's) until set, so a host whose window
 // draws at 1 sets 1, or every picture is fetched three times as large as it shows. After the World
 // is made, before initializeSDK. Main thread.
-void setScreenScale(float pixelsPerPoint);
+MELVO_API void setScreenScale(float pixelsPerPoint);
 
 struct HostWindowOptions {
   // The window's size in points (a phone's, 390 x 844, by default).
@@ -54,18 +58,19 @@ inline constexpr float kHostWindowMaximumHeight = 1400;
 // A window showing the SDK's screens as above, visible and key, on the Home tab; nullptr before
 // initializeSDK (no home screen). Its size is the host's display to the screens: the main
 // screen's bounds become the window's size, so the screens lay out for its width as on a phone
-// of that width. Main thread.
-std::shared_ptr<platform::Window> makeHostWindow(const HostWindowOptions& options = {});
+// of that width. The root screens are one set: a second window made takes them from the first,
+// which is left without them. Main thread.
+MELVO_API std::shared_ptr<platform::Window> makeHostWindow(const HostWindowOptions& options = {});
 
 // The host resized its window: the window makeHostWindow made takes the size in points (brought
 // within the least and the most size), the main screen's bounds follow, and every screen, the
 // ones presented over the tabs included, lays out again for the new width; the next frame is
 // drawn whole at the new pixel size (WindowHost::framePixelSize). Answers the size taken; the
 // window's own size unchanged for a window not made for the host. Main thread.
-platform::Size resizeHostWindow(platform::Window& window, float width, float height);
+MELVO_API platform::Size resizeHostWindow(platform::Window& window, float width, float height);
 
 // Shows the tab (0 Home, 1 Search, 2 Channels, 3 Library, 4 VekTunes) of a window makeHostWindow
 // made, as a click on its button does. False for another window or a tab not in the list.
-bool selectHostTab(platform::Window& window, int tab);
+MELVO_API bool selectHostTab(platform::Window& window, int tab);
 
 }  // namespace melvo

@@ -6,22 +6,24 @@
 #include <functional>
 #include <string_view>
 
+#include "melvo/export.h"
+
 namespace melvo::platform {
 
 enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
-const char* logLevelName(LogLevel level);
+MELVO_API const char* logLevelName(LogLevel level);
 
 using LogSink = std::function<void(LogLevel, std::string_view domain, std::string_view message)>;
 
 // Replaces the process's sink; an empty function restores the default (stderr, warnings
 // and errors). Returns the sink that was in place, so a test can put it back.
-LogSink setLogSink(LogSink sink);
+MELVO_API LogSink setLogSink(LogSink sink);
 
 // The process's log level: a message below it is not logged. Info by default. It also sets how
 // much of a request or a reply a log line may show: at Debug their whole text with secrets
 // redacted, above it their shape alone. Any thread.
-void setLogLevel(LogLevel level);
-LogLevel logLevel();
+MELVO_API void setLogLevel(LogLevel level);
+MELVO_API LogLevel logLevel();
 
 }  // namespace melvo::platform

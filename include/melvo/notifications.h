@@ -9,13 +9,16 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "melvo/export.h"
+
 namespace melvo {
 
 using Value = nlohmann::json;
 
 // Calls `handler` with the notification's user info each time the SDK posts `name`, for as long
-// as the answer is kept (dropping it ends the observing). Main thread, with a World in place.
-[[nodiscard]] std::shared_ptr<void> observeNotification(const std::string& name,
+// as the answer is kept (dropping it ends the observing). Main thread; with no World in place it
+// throws platform::NoWorld (melvo/world.h).
+[[nodiscard]] MELVO_API std::shared_ptr<void> observeNotification(const std::string& name,
                                                         std::function<void(const Value& userInfo)> handler);
 
 }  // namespace melvo

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "melvo/export.h"
+
 namespace melvo {
 
 struct NowPlayingDetails {
@@ -24,7 +26,8 @@ struct NowPlayingDetails {
 };
 
 // The item the now-playing information describes; nothing before the first item plays, after
-// the queue is cleared, or with no World. Main thread.
-std::optional<NowPlayingDetails> nowPlayingDetails();
+// the queue is cleared, or with no World. Main thread (from another: nothing, and an error is
+// logged once).
+MELVO_API std::optional<NowPlayingDetails> nowPlayingDetails();
 
 }  // namespace melvo

@@ -3,6 +3,8 @@
 // host_loop (melvo/world.h).
 #include <functional>
 
+#include "melvo/export.h"
+
 namespace melvo::platform {
 
 class Timer;
@@ -10,7 +12,7 @@ class Timer;
 // The main run loop. Everything that touches screens, the queue or notifications runs
 // here. post() may be called from any thread. Work due at the same instant runs in
 // posting order.
-class RunLoop {
+class MELVO_API RunLoop {
  public:
   using Task = std::function<void()>;
   virtual ~RunLoop() = default;

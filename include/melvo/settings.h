@@ -48,14 +48,15 @@
 // at start-up): a disk-cache key must be 1 to 16 bytes.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include "melvo/export.h"
 
 namespace melvo {
 using Value = nlohmann::json;
@@ -109,7 +110,7 @@ MELVO_SETTINGS(MELVO_SETTING_NAME)
 #undef MELVO_SETTING_NAME
 }  // namespace settings
 
-class Configuration {
+class MELVO_API Configuration {
  public:
   static constexpr std::string_view kSettingsFileEnv = "MELVO_SETTINGS_FILE";
   static constexpr std::string_view kDefaultSettingsFile = "Library/melvo-settings.json";
@@ -118,9 +119,14 @@ class Configuration {
   static constexpr std::string_view kGeneratedKeyPrefix = "melvo.settings.";
 
   explicit Configuration(World& world);
+  ~Configuration();
+  Configuration(const Configuration&) = delete;
+  Configuration& operator=(const Configuration&) = delete;
+  // The World's settings; throws NoWorld (melvo/world.h) when no World is in place.
   static Configuration& current();
 
-  // The effective value; nullopt for a key with no value anywhere (unknown and unset).
+  // The effective value; nullopt for a key with no value anywhere (unknown and unset). The
+  // answer is a JSON value (nlohmann/json.hpp completes it).
   std::optional<Value> value(std::string_view key) const;
   // Typed reads: a string value as is, a number or boolean spelled out, else "".
   std::string string(std::string_view key) const;
@@ -129,7 +135,10 @@ class Configuration {
   // A number, or a text read as a decimal integer; else `fallback`.
   std::int64_t integer(std::string_view key, std::int64_t fallback = 0) const;
 
-  // Overrides (tests, the demo host). reset() drops the override of one key.
+  // Overrides (a host's settings in code, tests). A text needs no more than this header; any
+  // other JSON value needs the JSON library's own header. reset() drops the override of one key.
+  void set(std::string_view key, const char* text);
+  void set(std::string_view key, const std::string& text);
   void set(std::string_view key, Value value);
   void reset(std::string_view key);
 
@@ -143,13 +152,9 @@ class Configuration {
   std::unique_lock<std::mutex> lockedValue(std::string_view key, const Value*& out) const;
 
   SecureStore& secureStore_;
-  mutable std::mutex mutex_;
-  Value file_ = Value::object();
-  std::map<std::string, Value, std::less<>> overrides_;
-  mutable std::map<std::string, Value, std::less<>> generated_;
-  // What the environment, the file, the default or the secure store gave each key read so far
-  // (nullopt: no value anywhere).
-  mutable std::map<std::string, std::optional<Value>, std::less<>> resolved_;
+  // The file's values, the overrides and what each key read so far resolved to (configuration.cpp).
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace melvo::platform

@@ -4,6 +4,8 @@
 // ("Search VekTunes") alone. The mode is chosen when the page is made (before its view loads).
 #include <memory>
 
+#include "melvo/export.h"
+
 namespace melvo {
 
 namespace platform {
@@ -11,6 +13,6 @@ class ViewController;
 }  // namespace platform
 
 // A new caller-tune page; `requestMoreSearch`: in search-more mode.
-std::shared_ptr<platform::ViewController> createVekTunesViewController(bool requestMoreSearch = false);
+MELVO_API std::shared_ptr<platform::ViewController> createVekTunesViewController(bool requestMoreSearch = false);
 
 }  // namespace melvo

@@ -30,8 +30,8 @@
 // what it already holds. A real World's clock is steady, so a long press fires and a flick's
 // velocity is measured in real time; a deterministic World's is virtual, moved on by a test.
 //
-// Thread: every input and drawing call is for the thread that made the host. From another
-// thread the call is refused (nothing happens; false, 0 or nothing is answered) and an error
+// Thread: every call (input, frames, drawing) is for the thread that made the host. From another
+// thread the call is refused (nothing happens; false, 0, -1 or nothing is answered) and an error
 // is logged once; the check is a thread id comparison.
 //
 // Frames: whatever changes what the window shows (a layout, a view asking to be displayed, a
@@ -52,6 +52,7 @@
 #include <thread>
 #include <vector>
 
+#include "melvo/export.h"
 #include "melvo/geometry.h"
 
 namespace melvo::platform {
@@ -90,7 +91,7 @@ struct HostPixels {
   Format format = Format::RGBA;
 };
 
-class WindowHost {
+class MELVO_API WindowHost {
  public:
   // Drives the window (made by the host, with a World in place, on the main thread). The host
   // keeps its window: the WindowHost holds it for its own life and lets it go after.
@@ -147,7 +148,7 @@ class WindowHost {
   // the one that shows its end). Asking changes nothing.
   double secondsUntilNextFrame() const;
   // The pixel size of a frame at the scale (pixels per point); false when the window cannot
-  // be drawn at it (empty, too large, a scale not above 0).
+  // be drawn at it (empty, too large, a scale not above 0 or not finite).
   bool framePixelSize(float scale, int* width, int* height) const;
   // Lays the window out and draws it at the scale into the host's pixels, which must be
   // framePixelSize(scale) large: what the window's snapshot at that scale shows, pixel for

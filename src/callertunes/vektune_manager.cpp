@@ -42,7 +42,7 @@ void appendSongIds(const SharedRecords& songs, std::vector<std::string>& pids, s
 }  // namespace
 
 VektuneManager::VektuneManager(platform::World& /*world*/)
-    : vektuneQueue_(platform::DispatchQueue::serial(kQueueLabel)), alive_(std::make_shared<std::atomic<bool>>(true)) {
+    : vektuneQueue_(platform::DispatchQueue::serial(kQueueLabel)) {
   const std::optional<Value> stored = Util::loadDataFromDisk(kDiskCacheFile, kDiskCacheKey);
   if (stored && Util::isNonEmptyDictionary(*stored)) {
     for (const auto& [id, entry] : stored->items()) vekTuneInfo_[id] = entry;
@@ -50,7 +50,7 @@ VektuneManager::VektuneManager(platform::World& /*world*/)
 }
 
 VektuneManager::~VektuneManager() {
-  *alive_ = false;
+  liveness_.end();
   // Finishes the queued steps while the state they read still exists.
   vektuneQueue_.reset();
 }
@@ -73,9 +73,9 @@ void VektuneManager::checkIfVekTuneChanged(std::int64_t serverStamp) {
   }
   // The play queue belongs to the main thread: its copy is taken here.
   Value queue = PlayerLogic::singleton().getFullQueue();
-  auto alive = alive_;
+  auto alive = liveness_.watch();
   vektuneQueue_->async([this, alive, serverStamp, queue = std::move(queue)]() mutable {
-    if (!*alive) return;
+    if (!alive.alive()) return;
     vekTuneInfo_ = Value::object();
     Util::saveDataToDisk(kDiskCacheFile, kDiskCacheKey, static_cast<const Value*>(nullptr));
     checkVekTunesForSongs(std::move(queue), serverStamp);
@@ -110,7 +110,7 @@ void VektuneManager::handlePidsInBatches() {
   }
   // The next batch is asked for only after this one's answer was merged and saved.
   song_param_batches::request(
-      kFields, std::move(*batch), vektuneQueue_, alive_, [this](const Value& reply) { checkVekTuneSuccess(reply); },
+      kFields, std::move(*batch), vektuneQueue_, liveness_.watch(), [this](const Value& reply) { checkVekTuneSuccess(reply); },
       [this](const std::string& description) { checkLyricsFailure(description); });
 }
 
@@ -148,9 +148,9 @@ void VektuneManager::mergeAndSave(const Value& entries) {
 }
 
 void VektuneManager::HandleVekTuneForSong(const Value& reply) {
-  auto alive = alive_;
+  auto alive = liveness_.watch();
   vektuneQueue_->async([this, alive, reply] {
-    if (!*alive || !Util::isNonEmptyDictionary(reply)) return;
+    if (!alive.alive() || !Util::isNonEmptyDictionary(reply)) return;
     const Value* status = Util::get(reply, "status");
     const Value* data = Util::get(reply, "data");
     if (status == nullptr || *status != "success" || !Util::isNonEmptyDictionary(data)) return;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "content/song_param_batches.h"
+#include "platform/runtime/liveness.h"
 #include "platform/runtime/value.h"
 
 namespace melvo {
@@ -95,8 +96,8 @@ class VektuneManager {
   Value vekTuneInfo_ = Value::object();
   std::int64_t runStamp_ = 0;
   std::atomic<bool> isProgress_{false};
-  // Shared with the replies in flight, so a reply after the manager is gone does nothing.
-  std::shared_ptr<std::atomic<bool>> alive_;
+  // Watched by the replies in flight, so a reply after the manager is gone does nothing.
+  platform::Liveness liveness_;
 };
 
 }  // namespace melvo

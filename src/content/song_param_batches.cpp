@@ -34,18 +34,18 @@ std::optional<std::string> nextBatch(const std::vector<std::string>& pids, std::
 }
 
 void request(const std::string& fields, std::string joinedPids, std::weak_ptr<platform::DispatchQueue> queue,
-             std::shared_ptr<std::atomic<bool>> alive, std::function<void(const Value& reply)> onAnswer,
+             platform::Liveness::Watch alive, std::function<void(const Value& reply)> onAnswer,
              std::function<void(const std::string& description)> onFailure) {
   auto send = [fields, joinedPids = std::move(joinedPids), queue, alive, onAnswer = std::move(onAnswer),
                onFailure = std::move(onFailure)]() mutable {
-    if (!*alive) return;
+    if (!alive.alive()) return;
     Value body = Value::object();
     body[kPidsParam] = std::move(joinedPids);
     const std::string url = Util::constructApiRequest(kMethod, Value{{kFieldsParam, fields}});
     // Hands a step to the refresher's queue while the refresher lives.
     auto toQueue = [queue, alive](std::function<void()> step) {
-      if (!*alive) return;
-      if (auto q = queue.lock()) q->async([alive, step = std::move(step)] { if (*alive) step(); });
+      if (!alive.alive()) return;
+      if (auto q = queue.lock()) q->async([alive, step = std::move(step)] { if (alive.alive()) step(); });
     };
     API::POSTURL(
         url, &body, true,

@@ -4,7 +4,6 @@
 // (form "pids", ids joined with ","; query "fields"), and sends the next batch only after the
 // previous answer was dealt with. A refresher stores the server stamp of its last completed run
 // in the user defaults as decimal seconds.
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/liveness.h"
 #include "platform/runtime/value.h"
 
 namespace melvo::platform {
@@ -33,10 +33,11 @@ std::uint64_t storedStamp(const char* defaultsKey);
 std::optional<std::string> nextBatch(const std::vector<std::string>& pids, std::int64_t& index);
 
 // Sends the batch from the main loop, where the request layer lives, and hands the answer (or
-// the failure's description) to the refresher's serial queue, unless `alive` is false by then.
+// the failure's description) to the refresher's serial queue, unless the refresher `alive` watches is
+// gone by then.
 // The queue is held weakly: a refresher that is gone takes its queue with it.
 void request(const std::string& fields, std::string joinedPids, std::weak_ptr<platform::DispatchQueue> queue,
-             std::shared_ptr<std::atomic<bool>> alive, std::function<void(const Value& reply)> onAnswer,
+             platform::Liveness::Watch alive, std::function<void(const Value& reply)> onAnswer,
              std::function<void(const std::string& description)> onFailure);
 
 }  // namespace melvo::song_param_batches

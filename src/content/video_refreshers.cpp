@@ -94,11 +94,10 @@ void applyVideoFieldsToSong(Value& song, const Value& answer, unsigned keys) {
 VideoDataRefresher::VideoDataRefresher(const Traits& traits, std::mutex& dbLock)
     : traits_(traits),
       dbLock_(dbLock),
-      queue_(platform::DispatchQueue::serial(traits.queueLabel)),
-      alive_(std::make_shared<std::atomic<bool>>(true)) {}
+      queue_(platform::DispatchQueue::serial(traits.queueLabel)) {}
 
 VideoDataRefresher::~VideoDataRefresher() {
-  *alive_ = false;
+  liveness_.end();
   // Finishes the queued steps while the state they read still exists.
   queue_.reset();
 }
@@ -121,14 +120,14 @@ void VideoDataRefresher::checkIfUpdated(std::uint64_t serverStamp) {
     return;
   }
   ++runsStarted_;
-  auto alive = alive_;
+  auto alive = liveness_.watch();
   // The queue is the main thread's: its snapshot is taken there, then collected with the stores.
   onMain([this, alive, serverStamp] {
-    if (!*alive) return;
+    if (!alive.alive()) return;
     Value queue = Value::array();
     if (auto* port = platform::findPort<VideoRefreshQueuePort>("content")) queue = port->getFullQueue();
     queue_->async([this, alive, serverStamp, queue = std::move(queue)]() mutable {
-      if (!*alive) return;
+      if (!alive.alive()) return;
       runStamp_ = serverStamp;
       shortieInfo_ = Value::object();
       checkShortieForSongs(std::move(queue));
@@ -168,7 +167,7 @@ void VideoDataRefresher::handlePidsInBatches() {
   }
   // The next batch is asked for only after this one's answer was merged.
   song_param_batches::request(
-      traits_.fields, std::move(*batch), queue_, alive_, [this](const Value& reply) { checkShortieSuccess(reply); },
+      traits_.fields, std::move(*batch), queue_, liveness_.watch(), [this](const Value& reply) { checkShortieSuccess(reply); },
       [this](const std::string& description) { checkShortieFailure(description); });
 }
 

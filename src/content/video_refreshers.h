@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "content/song_param_batches.h"
+#include "platform/runtime/liveness.h"
 #include "platform/runtime/value.h"
 
 namespace melvo::platform {
@@ -117,8 +118,8 @@ class VideoDataRefresher {
   std::uint64_t runStamp_ = 0;
   std::atomic<bool> running_{false};
   std::atomic<int> runsStarted_{0};
-  // Shared with replies in flight, so a reply after the refresher is gone does nothing.
-  std::shared_ptr<std::atomic<bool>> alive_;
+  // Watched by replies in flight, so a reply after the refresher is gone does nothing.
+  platform::Liveness liveness_;
 };
 
 class ShortieObjectManager : public VideoDataRefresher {

@@ -90,11 +90,11 @@ void MyLibraryVC::viewDidLoad() {
   initNavBar();
   syncGroup_ = std::make_shared<pf::DispatchGroup>();
   syncQueue_ = pf::DispatchQueue::serial(kSyncQueueLabel);
-  syncWorker_ = pf::World::current().addWorker([queue = syncQueue_, closed = syncClosed_] {
-    closed->store(true);
+  syncWorker_ = pf::World::current().addWorker([this, queue = syncQueue_] {
+    syncOpen_.end();
     queue->sync([] {});
   });
-  if (!syncWorker_.accepted()) syncClosed_->store(true);
+  if (!syncWorker_.accepted()) syncOpen_.end();
   myMusicUpdate();
   initMainTable();
   updateUserDisplay();
@@ -373,8 +373,8 @@ void MyLibraryVC::initData() {
   auto counts = std::make_shared<std::vector<std::int64_t>>(kCountedEntities.size(), 0);
   auto group = syncGroup_;
   auto weak = weakSelf();
-  syncQueue_->async([group, counts, weak, closed = syncClosed_, begun = countFetchesBegun_] {
-    if (closed->load()) return;
+  syncQueue_->async([group, counts, weak, open = syncOpen_.watch(), begun = countFetchesBegun_] {
+    if (!open.alive()) return;
     begun->fetch_add(1);
     for (std::size_t i = 0; i < kCountedEntities.size(); ++i) {
       group->enter();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/liveness.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/value.h"
 #include "platform/runtime/world.h"
@@ -168,7 +169,7 @@ class MyLibraryVC : public MelvoVC_n {
   // The sync queue reaches the library store from its own thread, so it stops with the World's
   // workers, before any service is freed: a rebuild asked for while the World ends (a logout's
   // reload) fetches nothing, and a fetch under way finishes first.
-  std::shared_ptr<std::atomic<bool>> syncClosed_ = std::make_shared<std::atomic<bool>>(false);
+  platform::Liveness syncOpen_;
   std::shared_ptr<std::atomic<std::uint64_t>> countFetchesBegun_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   platform::WorkerRegistration syncWorker_;
   std::shared_ptr<platform::DispatchGroup> syncGroup_;

@@ -12,6 +12,7 @@
 #include "foundation/ciphers.h"
 #include "foundation/value_guards.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/liveness.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "playback/melvo_streamer.h"
@@ -257,17 +258,17 @@ void PlayerLogic::songRightsChanged(int kind, const std::string& songId, bool de
 struct PlayerLogic::PartnerClipFetcher {
   std::shared_ptr<platform::DispatchQueue> queue = platform::DispatchQueue::serial(kSynchronizationQueueLabel);
   ~PartnerClipFetcher() {
-    *alive = false;
+    liveness.end();
     queue.reset();
   }
-  std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+  platform::Liveness liveness;
 };
 
 namespace {
 
-void onLivePlayer(const std::shared_ptr<std::atomic<bool>>& alive, std::function<void(PlayerLogic&)> action) {
+void onLivePlayer(const platform::Liveness::Watch& alive, std::function<void(PlayerLogic&)> action) {
   platform::DispatchQueue::main().async([alive, action = std::move(action)] {
-    if (*alive && PlayerLogic::exists()) action(PlayerLogic::singleton());
+    if (alive.alive() && PlayerLogic::exists()) action(PlayerLogic::singleton());
   });
 }
 
@@ -276,10 +277,10 @@ void onLivePlayer(const std::shared_ptr<std::atomic<bool>>& alive, std::function
 void PlayerLogic::handleThirdPartyShortie(const Value& song) {
   if (!partnerClips_) partnerClips_ = std::make_shared<PartnerClipFetcher>();
   auto queue = partnerClips_->queue;
-  auto alive = partnerClips_->alive;
+  auto alive = partnerClips_->liveness.watch();
   const Value playing = nowPlaying_;
   queue->async([queue, alive, song, playing] {
-    if (!*alive) return;
+    if (!alive.alive()) return;
     const std::string playingId = songIdOf(playing);
     if (!Util::isNonEmptyDictionary(song) || MediaUtil_n::mediaType(playing) != MediaTypes::Song ||
         !MediaUtil_n::isThirdPartyVideosAvailable(playing) || playingId.empty()) {
@@ -294,12 +295,12 @@ void PlayerLogic::handleThirdPartyShortie(const Value& song) {
     }
     // Sent from the main loop, which owns the request layer; the replies come back here in order.
     platform::DispatchQueue::main().async([queue, alive, song, params] {
-      if (!*alive) return;
+      if (!alive.alive()) return;
       API::GET(
           kPartnerClipMethod, &params, true,
           [queue, alive, song](const Value& reply) {
             queue->async([alive, song, reply] {
-              if (!*alive) return;
+              if (!alive.alive()) return;
               // Only the reply's shape is judged here; the song it belongs to is checked on the
               // main loop, where the now-playing item lives.
               if (!Util::isNonEmptyDictionary(reply)) {
@@ -319,7 +320,7 @@ void PlayerLogic::handleThirdPartyShortie(const Value& song) {
           },
           [queue, alive](const OptionalError&) {
             queue->async([alive] {
-              if (*alive) onLivePlayer(alive, [](PlayerLogic& p) { p.resetThirdPartyShortieData(); });
+              if (alive.alive()) onLivePlayer(alive, [](PlayerLogic& p) { p.resetThirdPartyShortieData(); });
             });
           });
     });

@@ -1,13 +1,22 @@
 #include "sdk/now_playing_details.h"
 
+#include <string>
+
 #include "platform/av/now_playing_info_center.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 
 namespace melvo {
 
 std::optional<NowPlayingDetails> nowPlayingDetails() {
   if (!platform::World::exists()) return std::nullopt;
-  const auto& center = platform::World::current().service<platform::NowPlayingInfoCenter>();
+  platform::World& world = platform::World::current();
+  if (!world.mainLoop().isMainThread()) {
+    platform::logOnce(platform::LogLevel::Error, "sdk.now_playing",
+                      "nowPlayingDetails called from a thread other than the main thread: refused");
+    return std::nullopt;
+  }
+  const auto& center = world.service<platform::NowPlayingInfoCenter>();
   const auto info = center.nowPlayingInfo();
   if (!info) return std::nullopt;
   const Value& p = info->properties;

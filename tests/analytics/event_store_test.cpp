@@ -155,7 +155,7 @@ TEST(EventStoreSeedTest, StarterFileTakesTheMigrationPath) {
                            "songid VARCHAR(255), ts LONG)"));
   }
   {
-    platform::WorldOptions options;
+    platform::WorldSetup options;
     options.mode = platform::WorldMode::Deterministic;
     options.resourcesDir = resources;
     TestWorld w(options);

@@ -406,7 +406,7 @@ TEST_F(ShowRecords, HeaderArt) {
 // of New Year already counts as 2026. A show without a year takes the calendar year of today,
 // and release dates of those days read as their own year.
 TEST(ShowYears, CalendarYearAtTheTurnOfTheYear) {
-  platform::WorldOptions options;
+  platform::WorldSetup options;
   options.mode = platform::WorldMode::Deterministic;
   options.startWallTime = 1767009600.0;  // 2025-12-29T12:00:00Z, a Monday
   test::TestWorld tw(options);

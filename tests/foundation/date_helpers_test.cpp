@@ -159,7 +159,7 @@ TEST_F(ReleaseDateTest, FollowsTheCurrentLocale) {
 
 TEST(ReleaseDate, TheDayStaysTheSameInAnyTimeZone) {
   for (const char* zone : {"Asia/Kolkata", "America/Los_Angeles", "Pacific/Kiritimati"}) {
-    platform::WorldOptions options;
+    platform::WorldSetup options;
     options.mode = platform::WorldMode::Deterministic;
     options.timeZone = zone;
     test::TestWorld tw(options);
@@ -200,7 +200,7 @@ TEST_F(ElapsedTest, MovesWithTheClock) {
 
 TEST(Elapsed, DaysAreCalendarDaysInTheLocalZone) {
   // New York moved its clocks forward on 2026-03-08: noon to noon is a day of 23 hours.
-  platform::WorldOptions options;
+  platform::WorldSetup options;
   options.mode = platform::WorldMode::Deterministic;
   options.timeZone = "America/New_York";
   options.startWallTime = 1772902800.0;  // 2026-03-07T12:00-05:00
@@ -231,7 +231,7 @@ TEST(DayLabel, MonthDayAndYearInTheLocalZone) {
       {"America/Los_Angeles", 1609459200.0, "Dec 31, 2020"},
   };
   for (const Case& c : cases) {
-    platform::WorldOptions options;
+    platform::WorldSetup options;
     options.mode = platform::WorldMode::Deterministic;
     options.timeZone = c.zone;
     test::TestWorld tw(options);

@@ -200,7 +200,7 @@ TEST(GreetingTest, CandidatesByTimeOfDay) {
 }
 
 TEST(GreetingTest, PickedForTheLocalTimeStoredAndKept) {
-  platform::WorldOptions options;
+  platform::WorldSetup options;
   options.mode = platform::WorldMode::Deterministic;
   options.startWallTime = 1767225600.0 + 4 * 3600 + 59 * 60;  // 2026-01-01 04:59 UTC
   test::TestWorld tw(options);
@@ -216,7 +216,7 @@ TEST(GreetingTest, PickedForTheLocalTimeStoredAndKept) {
 }
 
 TEST(GreetingTest, MorningPickAtFiveSharp) {
-  platform::WorldOptions options;
+  platform::WorldSetup options;
   options.mode = platform::WorldMode::Deterministic;
   options.startWallTime = 1767225600.0 + 5 * 3600;
   test::TestWorld tw(options);

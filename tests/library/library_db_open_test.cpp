@@ -89,7 +89,7 @@ TEST(LibraryOpenWithoutSeed, CreatesTheFullTableInANewFile) {
   fs::path noResources = fs::temp_directory_path() / ("melvo-no-seed-" + std::to_string(::getpid()));
   fs::create_directories(noResources);
   {
-    platform::WorldOptions o;
+    platform::WorldSetup o;
     o.mode = platform::WorldMode::Deterministic;
     o.resourcesDir = noResources;
     TestWorld tw(o);

@@ -28,12 +28,19 @@ file(RENAME ${staging} ${prefix})
 set(so_name libmelvo.so.${MELVO_VERSION})
 string(REGEX MATCH "^[0-9]+" so_major "${MELVO_VERSION}")
 foreach(file include/melvo/melvo.h include/melvo/settings.h include/melvo/now_playing.h
-             include/melvo/internal/sdk/melvo_sdk_doorway.h lib/cmake/melvo/melvoConfig.cmake lib/pkgconfig/melvo.pc
+             include/melvo/export.h lib/cmake/melvo/melvoConfig.cmake lib/pkgconfig/melvo.pc
              lib/pkgconfig/melvo-static.pc lib/libmelvo_sdk.a lib/libmelvo.so lib/libmelvo.so.${so_major} lib/${so_name}
              lib/.debug/${so_name}.debug share/melvo/catalogue share/melvo/seed bin/melvo-local-service
              bin/.debug/melvo-local-service.debug)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+# The public headers alone: a host's include path has nothing of the SDK's inside.
+file(GLOB_RECURSE headers RELATIVE ${prefix}/include ${prefix}/include/*)
+foreach(header IN LISTS headers)
+  if(NOT header MATCHES "^melvo/[a-z_]+\\.h$" OR NOT EXISTS ${PUBLIC_HEADERS_DIR}/${header})
+    message(FATAL_ERROR "installed a header that is not a public one: include/${header}")
   endif()
 endforeach()
 run(${prefix}/bin/melvo-local-service --help)
@@ -68,12 +75,55 @@ if(NM)
     list(SUBLIST foreign 0 10 some)
     message(FATAL_ERROR "${so_name} exports symbols that are not the SDK's: ${some}")
   endif()
-  foreach(symbol _ZN5melvo15MelvoSDKDoorway7doorwayEv _ZTIN5melvo8platform6WindowE
-                 _ZNK5melvo8platform14ViewController20navigationControllerEv)
+  foreach(symbol _ZN5melvo15MelvoSDKDoorway7doorwayEv _ZN5melvo8platform5WorldC1ENS0_12WorldOptionsE
+                 _ZTIN5melvo8platform17DataFolderRefusedE _ZN5melvo8platform10WindowHost9drawFrameERKNS0_10HostPixelsEfPSt6vectorINS0_9PixelRectESaIS6_EE)
     if(NOT symbol IN_LIST exported)
       message(FATAL_ERROR "${so_name} does not export ${symbol}")
     endif()
   endforeach()
+  # Only what the public headers declare: each exported name is one of theirs (demangled), and of
+  # the World only a host's side.
+  find_program(CXXFILT c++filt)
+  if(CXXFILT)
+    list(LENGTH exported count)
+    string(REPLACE ";" "\n" mangled "${exported}")
+    file(WRITE ${WORK_DIR}/exported.txt "${mangled}\n")
+    execute_process(COMMAND ${CXXFILT} INPUT_FILE ${WORK_DIR}/exported.txt OUTPUT_VARIABLE demangled)
+    string(REPLACE "\n" ";" demangled "${demangled}")
+    set(public_names
+        "melvo::MelvoSDKDoorway($|::)" "melvo::VekMelvoDelegate" "melvo::VekMelvoScrollDelegate"
+        "melvo::observeNotification\\(" "melvo::nowPlayingDetails\\(" "melvo::createVekTunesViewController\\("
+        "melvo::worldClockNow\\(" "melvo::setScreenScale\\(" "melvo::makeHostWindow\\(" "melvo::selectHostTab\\("
+        "melvo::platform::World::(World|~World|exists|options|mainLoop)\\(" "melvo::platform::host_loop::"
+        "melvo::platform::(DataFolderRefused|DataFolderInUse|DataFolderLockUnusable|WorldMisuse|NoWorld|SecondWorld)"
+        "melvo::platform::Configuration($|::)" "melvo::platform::RunLoop" "melvo::platform::WindowHost($|::)"
+        "melvo::platform::(logLevelName|setLogSink|setLogLevel|logLevel)\\(")
+    set(outside "")
+    foreach(name IN LISTS demangled)
+      if(NOT name)
+        continue()
+      endif()
+      string(REGEX REPLACE "^(typeinfo name for |typeinfo for |vtable for |VTT for |non-virtual thunk to |virtual thunk to )"
+                           "" bare "${name}")
+      set(known FALSE)
+      foreach(public IN LISTS public_names)
+        if(bare MATCHES "^${public}")
+          set(known TRUE)
+          break()
+        endif()
+      endforeach()
+      if(NOT known)
+        list(APPEND outside "${name}")
+      endif()
+    endforeach()
+    if(outside)
+      list(LENGTH outside outside_count)
+      list(SUBLIST outside 0 20 some)
+      string(REPLACE ";" "\n  " some "${some}")
+      message(FATAL_ERROR "${so_name} exports ${outside_count} names no public header declares, e.g.:\n  ${some}")
+    endif()
+    message(STATUS "${so_name} exports ${count} symbols, each declared by a public header")
+  endif()
 endif()
 
 # A tiny host that checks where the World finds its resources, built with find_package(melvo)
@@ -91,12 +141,17 @@ run(${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR ${prefix}/bin/melvo-tiny-ho
 if(NOT LAST_OUTPUT MATCHES "tiny host ok")
   message(FATAL_ERROR "the tiny host said: ${LAST_OUTPUT}\n${LAST_ERROR}")
 endif()
-# Run from its own build folder it finds no resources, says so once, and never uses the source tree.
-run(${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR ${host_build}/tiny/melvo-tiny-host --no-resources)
-string(REGEX MATCHALL "no resources folder at" said "${LAST_ERROR}")
-list(LENGTH said times)
-if(NOT LAST_OUTPUT MATCHES "tiny host ok" OR NOT times EQUAL 1)
+# Run from its own build folder it finds the resources of the package whose shared library it runs
+# with (moved since it was installed), and never the source tree.
+run(${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR ${host_build}/tiny/melvo-tiny-host --resources ${prefix}/share/melvo)
+if(NOT LAST_OUTPUT MATCHES "tiny host ok")
   message(FATAL_ERROR "the tiny host in its build folder said: ${LAST_OUTPUT}\n${LAST_ERROR}")
+endif()
+# A host's misuse is refused with the exceptions the headers name, thrown in the library and caught
+# in the host.
+run(${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR ${host_build}/tiny/melvo-tiny-host --misuse)
+if(NOT LAST_OUTPUT MATCHES "tiny host ok")
+  message(FATAL_ERROR "the tiny host's misuse: ${LAST_OUTPUT}\n${LAST_ERROR}")
 endif()
 
 # The host of the README's "The host loop", as a new user writes it: its main.cpp and
@@ -133,7 +188,7 @@ function(run_readme_host program what)
   set(run_dir ${host_build}/run-${what})
   file(MAKE_DIRECTORY ${run_dir})
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR XDG_DATA_HOME=${run_dir}/data
-                          sh ${RUN_WITH_SERVICE} ${prefix}/bin/melvo-local-service ${program} ${prefix}/share/melvo
+                          sh ${RUN_WITH_SERVICE} ${prefix}/bin/melvo-local-service ${program}
                   WORKING_DIRECTORY ${run_dir} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT result EQUAL 0 OR NOT out MATCHES "now playing: \"Lanterns on the Water\" by [^\n]+ position ([0-9.]+) s")
     message(FATAL_ERROR "the README's host (${what}) said: ${out}\n${err}")
@@ -148,6 +203,50 @@ function(run_readme_host program what)
     message(FATAL_ERROR "the README's host (${what}) wrote ${wav_bytes} bytes (${wav_header}) into my-host.wav")
   endif()
   message(STATUS "README host (${what}): ${out}")
+endfunction()
+
+# Two copies of a README host started at once: on one data folder (the same program twice), one
+# plays and the other is refused, saying which process holds the folder, and exits 1 (no abort);
+# two programs of one name in two folders never share one, and both play.
+function(run_readme_host_twice program what)
+  set(run_dir ${host_build}/twice-${what})
+  file(REMOVE_RECURSE ${run_dir})
+  file(MAKE_DIRECTORY ${run_dir}/a ${run_dir}/b ${run_dir}/c ${run_dir}/d ${run_dir}/data)
+  # Two programs of one name: the same file linked into two folders (a program's own data folder
+  # follows the path it runs from).
+  get_filename_component(name ${program} NAME)
+  file(CREATE_LINK ${program} ${run_dir}/c/${name} COPY_ON_ERROR)
+  file(CREATE_LINK ${program} ${run_dir}/d/${name} COPY_ON_ERROR)
+  foreach(pair "${program};a;${program};b" "${run_dir}/c/${name};c;${run_dir}/d/${name};d")
+    list(GET pair 0 host_a)
+    list(GET pair 1 dir_a)
+    list(GET pair 2 host_b)
+    list(GET pair 3 dir_b)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR XDG_DATA_HOME=${run_dir}/data
+                            sh ${RUN_TWO_WITH_SERVICE} ${prefix}/bin/melvo-local-service ${host_a} ${run_dir}/${dir_a}
+                            ${host_b} ${run_dir}/${dir_b} RESULT_VARIABLE result)
+    set(played 0)
+    set(refused 0)
+    foreach(dir ${dir_a} ${dir_b})
+      file(READ ${run_dir}/${dir}/status status)
+      file(READ ${run_dir}/${dir}/out out)
+      file(READ ${run_dir}/${dir}/err err)
+      string(STRIP "${status}" status)
+      if(status EQUAL 0 AND out MATCHES "now playing: \"Lanterns on the Water\"")
+        math(EXPR played "${played} + 1")
+      elseif(status EQUAL 1 AND err MATCHES "is in use by process [0-9]+" AND NOT err MATCHES "terminate called")
+        math(EXPR refused "${refused} + 1")
+      else()
+        message(FATAL_ERROR "the README's host (${what}, ${dir}, two at once) ended ${status}: ${out}\n${err}")
+      endif()
+    endforeach()
+    if(dir_a STREQUAL "a" AND NOT (played EQUAL 1 AND refused EQUAL 1))
+      message(FATAL_ERROR "the README's host (${what}) twice on one folder: ${played} played, ${refused} refused")
+    elseif(dir_a STREQUAL "c" AND NOT played EQUAL 2)
+      message(FATAL_ERROR "two README hosts (${what}) of one name in two folders: ${played} played")
+    endif()
+  endforeach()
+  message(STATUS "README host (${what}) twice at once: one refused on one folder; two of one name both played")
 endfunction()
 
 foreach(way shared static)
@@ -168,6 +267,7 @@ foreach(way shared static)
     endif()
   endif()
   run_readme_host(${readme_host}/build-${way}/my-host cmake-${way})
+  run_readme_host_twice(${readme_host}/build-${way}/my-host cmake-${way})
 endforeach()
 
 find_program(PKG_CONFIG pkg-config)
@@ -176,7 +276,7 @@ if(PKG_CONFIG)
   foreach(module melvo melvo-static)
     run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/lib/pkgconfig ${PKG_CONFIG} --cflags --libs ${module})
     set(flags "${LAST_OUTPUT}")
-    if(NOT flags MATCHES "include/melvo/internal")
+    if(flags MATCHES "internal" OR NOT flags MATCHES "-I${prefix}[^ \n]*include")
       message(FATAL_ERROR "pkg-config ${module}: ${flags}")
     endif()
     if(module STREQUAL "melvo" AND NOT flags MATCHES "-lmelvo( |\n|$)")
@@ -207,6 +307,12 @@ if(PKG_CONFIG)
       run(${CXX_COMPILER} ${cxx_flags} -std=c++20 ${HOST_SOURCE_DIR}/main.cpp -o ${host_build}/melvo-tiny-host-pc
           ${pc_flags})
       run(${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR ${host_build}/melvo-tiny-host-pc --no-resources)
+      string(REGEX MATCHALL "no resources folder at" said "${LAST_ERROR}")
+      list(LENGTH said times)
+      if(NOT LAST_OUTPUT MATCHES "tiny host ok" OR NOT times EQUAL 1)
+        message(FATAL_ERROR "the static tiny host in its build folder said: ${LAST_OUTPUT}\n${LAST_ERROR}")
+      endif()
+      run(${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR ${host_build}/melvo-tiny-host-pc --misuse)
     endif()
   endforeach()
   run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/lib/pkgconfig ${PKG_CONFIG} --variable=resourcesdir melvo)

@@ -128,7 +128,7 @@ TEST_F(StoredQueueKillTest, AfterAnyKillTheLastGoodCopyRestoresAStateTheProcessW
       io.put(static_cast<char>(c ^ 0x5A));
     }
     {
-      platform::WorldOptions o = options();
+      platform::WorldSetup o = options();
       o.sandboxRoot = damaged;
       TestWorld fromCopy(o);
       wireStoredQueueWorld(fromCopy.world());

@@ -18,7 +18,7 @@ namespace {
 
 [[maybe_unused]] void useTheContract(melvo::platform::World& world, melvo::platform::WindowHost& host) {
   melvo::platform::WorldOptions options;
-  options.mode = melvo::platform::WorldMode::Real;
+  options.sandboxRoot = "/tmp/host";
   (void)options;
   (void)melvo::platform::host_loop::wakeupFd(world);
   melvo::platform::setLogLevel(melvo::platform::LogLevel::Warning);
@@ -42,5 +42,25 @@ concept OffersTestDrivers = requires(T& t) {
 } || requires(T& t) { t.shiftWallClock(1.0); } || requires(T& t) { t.template setService<int>(nullptr); };
 static_assert(!OffersTestDrivers<melvo::platform::RunLoop>);
 static_assert(!OffersTestDrivers<melvo::platform::World>);
+
+// A host's World is a small class: the SDK's service locator, its workers, its clock and its
+// notification centre are the SDK's own (platform/runtime/world.h), and so is the test clock.
+template <class T>
+concept OffersInternals = requires(T& t) { t.template service<int>(); } || requires(T& t) {
+  t.template find<int>();
+} || requires(T& t) { t.template hasService<int>(); } || requires(T& t) { t.addWorker(nullptr); } ||
+                          requires(T& t) { t.clock(); } || requires(T& t) { t.notifications(); } ||
+                          requires(T& t) { t.mode(); } || requires { T::current(); };
+static_assert(!OffersInternals<melvo::platform::World>);
+template <class T>
+concept OffersTestClock = requires(T& t) { t.mode; } || requires(T& t) { t.startWallTime; } ||
+                          requires(T& t) { t.timeZone; };
+static_assert(!OffersTestClock<melvo::platform::WorldOptions>);
+
+// The public headers name the JSON library's types without its whole header (a host that reads a
+// value includes it).
+template <class T>
+concept Complete = requires { sizeof(T); };
+static_assert(!Complete<melvo::Value>);
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "foundation/disk_cache.h"
 #include "library/cached_song_db.h"
 #include "library/library_db.h"
+#include "platform/runtime/resources.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/secure_store.h"
 #include "platform/storage/user_defaults.h"
@@ -106,14 +107,15 @@ TEST(FreshInstallModes, EveryFolderAndFileIsTheUsersOnlyWhateverTheUmask) {
   const fs::path home = scratch / "home";
   fs::create_directories(home);
   // The program's own folder: two programs embedding the SDK never share an install.
-  const fs::path data = home / ".local" / "share" / "test_sdk" / "melvo";
+  const fs::path data =
+      home / ".local" / "share" / platform::dataFolderKeyOf(fs::read_symlink("/proc/self/exe")) / "melvo";
   {
     EnvironmentVariable homeVariable("HOME", home.c_str());
     EnvironmentVariable dataVariable("XDG_DATA_HOME", nullptr);
     // No bit taken away by the umask: whatever is private is made so by the system itself.
     const mode_t umask = ::umask(0);
     {
-      platform::WorldOptions options;  // no sandbox: the user's data folder
+      platform::WorldSetup options;  // no sandbox: the user's data folder
       options.mode = platform::WorldMode::Deterministic;
       options.resourcesDir = fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources";
       platform::World world(options);

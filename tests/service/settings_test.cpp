@@ -38,8 +38,8 @@ class ScreenShell : public ShellPort {
   int updates = 0;
 };
 
-platform::WorldOptions at(double hour, double minute = 0) {
-  platform::WorldOptions o;
+platform::WorldSetup at(double hour, double minute = 0) {
+  platform::WorldSetup o;
   o.mode = platform::WorldMode::Deterministic;
   o.startWallTime = kMidnight + hour * 3600 + minute * 60;
   return o;
@@ -53,7 +53,7 @@ std::vector<std::string> posted(platform::World& w) {
 
 class SettingsTest : public ::testing::Test {
  protected:
-  explicit SettingsTest(platform::WorldOptions o = at(12)) : tw(o) {}
+  explicit SettingsTest(platform::WorldSetup o = at(12)) : tw(o) {}
   // The palette reads the preferences through the port the service layer installs.
   void SetUp() override { installService(world()); }
   // An app restart (and a reinstall): a new World, started as the SDK starts it.

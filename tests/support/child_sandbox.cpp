@@ -35,8 +35,8 @@ void ChildSandboxTest::TearDown() {
   fs::remove_all(root_, ec);
 }
 
-platform::WorldOptions ChildSandboxTest::options() const {
-  platform::WorldOptions o;
+platform::WorldSetup ChildSandboxTest::options() const {
+  platform::WorldSetup o;
   o.mode = platform::WorldMode::Deterministic;
   o.sandboxRoot = root_;
   return o;

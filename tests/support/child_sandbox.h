@@ -31,7 +31,7 @@ class ChildSandboxTest : public ::testing::Test {
   void TearDown() override;
 
   // A World on the sandbox.
-  platform::WorldOptions options() const;
+  platform::WorldSetup options() const;
 
   // Parent: starts the child with the sandbox, `values` and the writing end of a pipe; kills it
   // once it reported `steps` steps (or closed the pipe); answers its wait status, -1 when it

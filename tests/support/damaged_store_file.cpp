@@ -157,7 +157,7 @@ std::vector<DamageOutcome> tryDamages(const StoreUnderDamage& store, int entries
       ADD_FAILURE() << "no temporary sandbox";
       return outcomes;
     }
-    platform::WorldOptions options;
+    platform::WorldSetup options;
     options.mode = platform::WorldMode::Deterministic;
     options.sandboxRoot = pattern;
     const fs::path file = options.sandboxRoot / store.file;

@@ -28,8 +28,8 @@ class DeathTestSandbox {
   DeathTestSandbox(const DeathTestSandbox&) = delete;
   DeathTestSandbox& operator=(const DeathTestSandbox&) = delete;
 
-  platform::WorldOptions options() const {
-    platform::WorldOptions options;
+  platform::WorldSetup options() const {
+    platform::WorldSetup options;
     options.mode = platform::WorldMode::Deterministic;
     options.sandboxRoot = base_ / (child_ ? "child-" + std::to_string(::getpid()) : std::string("parent"));
     return options;

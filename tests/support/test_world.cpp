@@ -43,7 +43,7 @@ void shiftWallClock(platform::World& world, double seconds) {
   platform::WorldInternals::shiftWallClock(world, seconds);
 }
 
-TestWorld::TestWorld(platform::WorldOptions overrides) : options_(std::move(overrides)) {
+TestWorld::TestWorld(platform::WorldSetup overrides) : options_(std::move(overrides)) {
   if (options_.sandboxRoot.empty()) {
     options_.sandboxRoot = makeTempRoot();
     ownsRoot_ = true;

@@ -49,20 +49,20 @@ class DrivenWorld : public platform::World {
 class TestWorld {
  public:
   // Options on the virtual clock (WorldMode::Deterministic): a test's starting point.
-  static platform::WorldOptions virtualClock() {
-    platform::WorldOptions options;
+  static platform::WorldSetup virtualClock() {
+    platform::WorldSetup options;
     options.mode = platform::WorldMode::Deterministic;
     return options;
   }
   // Fills sandboxRoot (a new unique temporary directory, removed at the end) and resourcesDir
   // ($MELVO_SOURCE_DIR/resources, else the source tree's resources) when they are empty.
-  explicit TestWorld(platform::WorldOptions overrides = virtualClock());
+  explicit TestWorld(platform::WorldSetup overrides = virtualClock());
   ~TestWorld();
   TestWorld(const TestWorld&) = delete;
   TestWorld& operator=(const TestWorld&) = delete;
 
   DrivenWorld& world();
-  const platform::WorldOptions& options() const { return options_; }
+  const platform::WorldSetup& options() const { return options_; }
 
   // Destroys the World and builds a new one on the same sandbox (same options): an app restart.
   void restart();
@@ -73,7 +73,7 @@ class TestWorld {
   std::filesystem::path root() const { return options_.sandboxRoot; }
 
  private:
-  platform::WorldOptions options_;
+  platform::WorldSetup options_;
   bool ownsRoot_ = false;
   std::unique_ptr<DrivenWorld> world_;
 };

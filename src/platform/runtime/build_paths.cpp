@@ -9,6 +9,9 @@
 #ifndef MELVO_BUILD_ROOT
 #define MELVO_BUILD_ROOT ""
 #endif
+#ifndef MELVO_LIBRARY_TO_RESOURCES
+#define MELVO_LIBRARY_TO_RESOURCES ""
+#endif
 #ifndef MELVO_SOURCE_ROOT
 #define MELVO_SOURCE_ROOT ""
 #endif
@@ -20,5 +23,7 @@ const char* installedResourcesOfBuild() { return MELVO_INSTALLED_RESOURCES; }
 const char* sourceRootOfBuild() { return MELVO_SOURCE_ROOT; }
 
 const char* buildRootOfBuild() { return MELVO_BUILD_ROOT; }
+
+const char* resourcesFromLibraryOfBuild() { return MELVO_LIBRARY_TO_RESOURCES; }
 
 }  // namespace melvo::platform::detail

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include <dlfcn.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,9 @@ namespace melvo::platform {
 namespace {
 
 std::atomic<World*> gCurrent{nullptr};
+// Taken by a World from the start of its constructor to the end of its destructor: a second one
+// made meanwhile (on any thread) is refused before it touches anything.
+std::atomic<bool> gTaken{false};
 
 // Virtual time: wall = start + elapsed (+ any shift of the wall clock), monotonic = elapsed;
 // elapsed moves only by advance(), the wall clock's shift only by shiftWallClock().
@@ -126,6 +130,12 @@ std::filesystem::path resourcesDirFor(const ResourcesSearch& where) {
   const std::filesystem::path beside =
       where.program.empty() ? std::filesystem::path() : where.program.parent_path().parent_path() / "share" / "melvo";
   if (!beside.empty() && std::filesystem::is_directory(beside, ec)) return beside;
+  // A host run from a folder of its own (its build folder) linked with the installed shared
+  // library: the resources of the package the library is in, wherever it was moved.
+  if (!where.library.empty() && where.library != where.program && !where.libraryToResources.empty()) {
+    const std::filesystem::path ofLibrary = (where.library.parent_path() / where.libraryToResources).lexically_normal();
+    if (std::filesystem::is_directory(ofLibrary, ec)) return ofLibrary;
+  }
   if (!where.installed.empty() && std::filesystem::is_directory(where.installed, ec)) return where.installed;
   // The programs of this build (the demo, the local service, the benchmarks) use the source
   // tree's; a host built elsewhere does not, or it would silently run on files it never ships.
@@ -146,6 +156,12 @@ std::filesystem::path defaultResourcesDir() {
   if (const char* env = std::getenv("MELVO_SOURCE_DIR"); env && *env) where.sourceDirVariable = env;
   std::error_code ec;
   where.program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  // The file this code was loaded from: the shared library, or the program it is linked into.
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&defaultResourcesDir), &info) != 0 && info.dli_fname && *info.dli_fname) {
+    where.library = std::filesystem::weakly_canonical(info.dli_fname, ec);
+  }
+  where.libraryToResources = detail::resourcesFromLibraryOfBuild();
   where.installed = detail::installedResourcesOfBuild();
   where.buildRoot = detail::buildRootOfBuild();
   where.sourceRoot = detail::sourceRootOfBuild();
@@ -163,12 +179,26 @@ std::string dataFolderNameOf(std::string_view program) {
   return name;
 }
 
-std::filesystem::path defaultSandboxRoot() {
-  // Each program that embeds the SDK keeps its own install (library, secure store, the folder's
-  // lock), as each app on the platform has its own container: <data home>/<program>/melvo.
+std::string dataFolderKeyOf(const std::filesystem::path& program) {
+  // FNV-1a over the path's bytes: a key, not a secret; 48 bits keep two programs of one user
+  // apart.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char c : program.string()) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string digest;
+  for (int shift = 44; shift >= 0; shift -= 4) digest += kHex[(hash >> shift) & 0xf];
+  return dataFolderNameOf(program.filename().string()) + "-" + digest;
+}
+
+namespace {
+
+// <data home>/<folder>/melvo for the user.
+std::filesystem::path userDataFolder(const std::string& folder) {
   std::error_code ec;
-  const std::string program = dataFolderNameOf(std::filesystem::read_symlink("/proc/self/exe", ec).filename().string());
-  const std::filesystem::path own = std::filesystem::path(program) / "melvo";
+  const std::filesystem::path own = std::filesystem::path(folder) / "melvo";
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
     return std::filesystem::path(xdg) / own;
   }
@@ -179,7 +209,25 @@ std::filesystem::path defaultSandboxRoot() {
   if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir) {
     return std::filesystem::path(account->pw_dir) / ".local/share" / own;
   }
-  return std::filesystem::temp_directory_path(ec) / (program + "-melvo-" + std::to_string(::getuid()));
+  return std::filesystem::temp_directory_path(ec) / (folder + "-melvo-" + std::to_string(::getuid()));
+}
+
+std::filesystem::path runningProgram() {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec);
+}
+
+}  // namespace
+
+std::filesystem::path defaultSandboxRoot() {
+  // Each program that embeds the SDK keeps its own install (library, secure store, the folder's
+  // lock), as each app on the platform has its own container: <data home>/<program>-<digest>/melvo,
+  // keyed by the program's full real path, so two programs of one name never share one.
+  return userDataFolder(dataFolderKeyOf(runningProgram()));
+}
+
+std::filesystem::path formerDefaultSandboxRoot() {
+  return userDataFolder(dataFolderNameOf(runningProgram().filename().string()));
 }
 
 bool makeFolders(const std::filesystem::path& dir, std::filesystem::perms mode) {
@@ -204,47 +252,71 @@ bool makeFolders(const std::filesystem::path& dir, std::filesystem::perms mode) 
   return std::filesystem::is_directory(dir, ec);
 }
 
-World::World(WorldOptions options) : options_(std::move(options)) {
-  if (gCurrent.load() != nullptr) {
-    detail::fatal("a World already exists: destroy it before building another (one World at a time)");
+World::World(WorldOptions options) : World(WorldSetup(std::move(options))) {}
+
+World::World(WorldSetup setup) {
+  bool taken = false;
+  if (!gTaken.compare_exchange_strong(taken, true)) {
+    throw SecondWorld("a World already exists in this process: destroy it before making another (one World at a time)");
   }
+  try {
+    start(std::move(setup));
+  } catch (...) {
+    impl_.reset();
+    services_.reset();
+    gTaken.store(false);
+    throw;
+  }
+}
+
+void World::start(WorldSetup setup) {
   std::error_code ec;
   // No folder named: the user's data folder (made now, to hold its lock; the folders below it when
   // first used). The secure store and the settings file live below it like the rest of the data,
   // never in the folder the host was started from.
-  const bool sandboxNamed = !options_.sandboxRoot.empty();
-  if (!sandboxNamed) options_.sandboxRoot = defaultSandboxRoot();
-  if (options_.secureStoreDir.empty()) options_.secureStoreDir = options_.sandboxRoot / "Keychain";
-  if (options_.resourcesDir.empty()) options_.resourcesDir = defaultResourcesDir();
-  if (!std::filesystem::is_directory(options_.resourcesDir, ec)) {
+  const bool sandboxNamed = !setup.sandboxRoot.empty();
+  if (!sandboxNamed) {
+    setup.sandboxRoot = defaultSandboxRoot();
+    // An install made before the folders were keyed by the program's path is left where it is:
+    // which of the programs of that name made it cannot be told, so none takes it over unasked.
+    const std::filesystem::path former = formerDefaultSandboxRoot();
+    if (!std::filesystem::exists(setup.sandboxRoot, ec) && std::filesystem::is_directory(former, ec)) {
+      logOnce(LogLevel::Info, "runtime.world",
+              "an install of a program of this name is at " + former.string() + "; this program's own is " +
+                  setup.sandboxRoot.string() + ": name the former in WorldOptions::sandboxRoot to keep using it");
+    }
+  }
+  if (setup.secureStoreDir.empty()) setup.secureStoreDir = setup.sandboxRoot / "Keychain";
+  if (setup.resourcesDir.empty()) setup.resourcesDir = defaultResourcesDir();
+  if (!std::filesystem::is_directory(setup.resourcesDir, ec)) {
     logOnce(LogLevel::Warning, "runtime.world",
-            "no resources folder at " + options_.resourcesDir.string() +
+            "no resources folder at " + setup.resourcesDir.string() +
                 ": the seed databases and the sample catalogue are missing; name the package's share/melvo "
                 "folder in WorldOptions::resourcesDir");
   }
   // The folder is this process's before anything is written there (a second process is refused
   // here, with nothing written).
-  detail::DataFolderLock dataFolder = detail::DataFolderLock::take(options_.sandboxRoot);
+  detail::DataFolderLock dataFolder = detail::DataFolderLock::take(setup.sandboxRoot);
   if (sandboxNamed) {
-    for (const char* dir : {"Documents", "Library", "Caches"}) makeFolders(options_.sandboxRoot / dir);
+    for (const char* dir : {"Documents", "Library", "Caches"}) makeFolders(setup.sandboxRoot / dir);
   }
 
+  services_ = std::make_unique<Services>();
   impl_ = std::make_unique<Impl>();
+  impl_->setup = std::move(setup);
   impl_->dataFolder = std::move(dataFolder);
+  const WorldSetup& options = impl_->setup;
   impl_->core = std::make_shared<detail::LoopCore>(deterministic());
   impl_->loop = std::make_unique<detail::MainRunLoop>(impl_->core);
   if (deterministic()) {
-    impl_->clock = std::make_unique<VirtualClock>(impl_->core, options_.startWallTime, options_.timeZone);
+    impl_->clock = std::make_unique<VirtualClock>(impl_->core, options.startWallTime, options.timeZone);
   } else {
     impl_->clock = std::make_unique<RealClock>(impl_->core);
   }
   impl_->notifications = std::make_unique<NotificationCenter>();
   impl_->mainQueue = detail::makeMainQueue(impl_->core);
 
-  World* expected = nullptr;
-  if (!gCurrent.compare_exchange_strong(expected, this)) {
-    detail::fatal("a World already exists: destroy it before building another (one World at a time)");
-  }
+  gCurrent.store(this);
 }
 
 WorkerRegistration World::addWorker(std::function<void()> stopAndJoin) {
@@ -299,8 +371,9 @@ World::~World() {
   //    asking for a service has made it before it returns here; a World ended inside a
   //    constructor would otherwise wait for itself).
   const std::thread::id ending = std::this_thread::get_id();
+  Services& s = *services_;
   const auto othersMaking = [&] {
-    for (const auto& entry : beingMade_) {
+    for (const auto& entry : s.beingMade) {
       if (entry.second != ending) return true;
     }
     return false;
@@ -308,14 +381,14 @@ World::~World() {
   for (;;) {
     std::shared_ptr<void> victim;
     {
-      std::unique_lock<std::mutex> lock(servicesMutex_);
-      serviceMade_.wait(lock, [&] { return !othersMaking(); });
-      if (serviceOrder_.empty()) break;
-      victim = std::move(serviceOrder_.back());
-      serviceOrder_.pop_back();
-      for (auto it = services_.begin(); it != services_.end();) {
+      std::unique_lock<std::mutex> lock(s.mutex);
+      s.made.wait(lock, [&] { return !othersMaking(); });
+      if (s.order.empty()) break;
+      victim = std::move(s.order.back());
+      s.order.pop_back();
+      for (auto it = s.byType.begin(); it != s.byType.end();) {
         if (it->second.get() == victim.get()) {
-          it = services_.erase(it);
+          it = s.byType.erase(it);
         } else {
           ++it;
         }
@@ -325,8 +398,8 @@ World::~World() {
     victim.reset();
   }
   {
-    std::lock_guard<std::mutex> lock(servicesMutex_);
-    services_.clear();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.byType.clear();
     servicesChanged();
   }
 
@@ -343,6 +416,7 @@ World::~World() {
   impl_->core->close();
 
   gCurrent.store(nullptr);
+  gTaken.store(false);
 }
 
 std::uint64_t World::newServicesVersion() noexcept {
@@ -356,12 +430,15 @@ void World::constructionCycle(const char* typeName) {
 
 World& World::current() {
   World* w = gCurrent.load();
-  if (!w) detail::fatal("World::current() called with no World: build a platform::World first");
+  if (!w) throw NoWorld("no World in this process: make a melvo::platform::World first");
   return *w;
 }
 
 bool World::exists() { return gCurrent.load() != nullptr; }
 
+const WorldOptions& World::options() const { return impl_->setup; }
+const WorldSetup& World::setup() const { return impl_->setup; }
+WorldMode World::mode() const { return impl_->setup.mode; }
 RunLoop& World::mainLoop() { return *impl_->loop; }
 Clock& World::clock() { return *impl_->clock; }
 NotificationCenter& World::notifications() { return *impl_->notifications; }
@@ -376,9 +453,9 @@ void WorldInternals::shiftWallClock(World& world, double seconds) {
   if (auto* clock = dynamic_cast<VirtualClock*>(world.impl_->clock.get())) clock->shift(seconds);
 }
 void World::putService(std::type_index type, std::shared_ptr<void> instance) {
-  std::lock_guard<std::mutex> lock(servicesMutex_);
-  services_[type] = instance;
-  serviceOrder_.push_back(std::move(instance));
+  std::lock_guard<std::mutex> lock(services_->mutex);
+  services_->byType[type] = instance;
+  services_->order.push_back(std::move(instance));
   servicesChanged();
 }
 

@@ -34,6 +34,8 @@ void beginMainQueueTeardown(QueueBase& mainQueue);
 }  // namespace detail
 
 struct World::Impl {
+  // The options, completed with the folders found for those left empty.
+  WorldSetup setup;
   // Held for the World's life: let go of last, once every store is closed.
   detail::DataFolderLock dataFolder;
   std::shared_ptr<detail::LoopCore> core;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 #include "platform/crypto/random.h"
 #include "platform/runtime/json_reader.h"
@@ -113,8 +115,19 @@ std::optional<Value> environmentValue(std::string_view key) {
 
 }  // namespace
 
+struct Configuration::State {
+  std::mutex mutex;
+  Value file = Value::object();
+  std::map<std::string, Value, std::less<>> overrides;
+  std::map<std::string, Value, std::less<>> generated;
+  // What the environment, the file, the default or the secure store gave each key read so far
+  // (nullopt: no value anywhere).
+  std::map<std::string, std::optional<Value>, std::less<>> resolved;
+};
+
 Configuration::Configuration(World& world)
-    : secureStore_(world.service<SecureStore>()), file_(readSettingsFile(world)) {
+    : secureStore_(world.service<SecureStore>()), state_(std::make_unique<State>()) {
+  state_->file = readSettingsFile(world);
   // A key the cache cannot use is reported now, not found out by every later save failing.
   environmentValue(settings::diskCacheKey);
 }
@@ -132,20 +145,20 @@ std::string Configuration::environmentName(std::string_view key) {
 }
 
 std::unique_lock<std::mutex> Configuration::lockedValue(std::string_view key, const Value*& out) const {
-  std::unique_lock lock(mutex_);
-  if (auto it = overrides_.find(key); it != overrides_.end()) {
+  std::unique_lock lock(state_->mutex);
+  if (auto it = state_->overrides.find(key); it != state_->overrides.end()) {
     out = &it->second;
     return lock;
   }
-  auto kept = resolved_.find(key);
-  if (kept == resolved_.end()) {
+  auto kept = state_->resolved.find(key);
+  if (kept == state_->resolved.end()) {
     // First read of the key: the environment is read outside the lock (a refused value is
     // logged), then the file, the default or the per-install value below it.
     lock.unlock();
     std::optional<Value> found = environmentValue(key);
     lock.lock();
     if (!found) {
-      if (auto it = file_.find(key); it != file_.end() && !it->is_null()) {
+      if (auto it = state_->file.find(key); it != state_->file.end() && !it->is_null()) {
         found = *it;
       } else if (const SettingSpec* spec = specFor(key)) {
         found = spec->generatedLength > 0 ? generatedLocked(key, spec->generatedLength)
@@ -153,9 +166,9 @@ std::unique_lock<std::mutex> Configuration::lockedValue(std::string_view key, co
       }
     }
     // Another thread may have kept the key meanwhile: the first kept value stands.
-    kept = resolved_.try_emplace(std::string(key), std::move(found)).first;
+    kept = state_->resolved.try_emplace(std::string(key), std::move(found)).first;
     // An override set meanwhile wins, as it would have on a later read.
-    if (auto it = overrides_.find(key); it != overrides_.end()) {
+    if (auto it = state_->overrides.find(key); it != state_->overrides.end()) {
       out = &it->second;
       return lock;
     }
@@ -172,7 +185,7 @@ std::optional<Value> Configuration::value(std::string_view key) const {
 }
 
 std::optional<Value> Configuration::generatedLocked(std::string_view key, std::size_t length) const {
-  if (auto it = generated_.find(key); it != generated_.end()) return it->second;
+  if (auto it = state_->generated.find(key); it != state_->generated.end()) return it->second;
   const std::string storeKey = std::string(kGeneratedKeyPrefix) + std::string(key);
   std::optional<std::string> stored = secureStore_.string(storeKey);
   if (!stored) {
@@ -183,7 +196,7 @@ std::optional<Value> Configuration::generatedLocked(std::string_view key, std::s
     stored = std::move(made);
   }
   Value v(std::move(*stored));
-  generated_.emplace(std::string(key), v);
+  state_->generated.emplace(std::string(key), v);
   return v;
 }
 
@@ -224,14 +237,20 @@ std::int64_t Configuration::integer(std::string_view key, std::int64_t fallback)
   return fallback;
 }
 
+Configuration::~Configuration() = default;
+
+void Configuration::set(std::string_view key, const char* text) { set(key, text ? Value(text) : Value()); }
+
+void Configuration::set(std::string_view key, const std::string& text) { set(key, Value(text)); }
+
 void Configuration::set(std::string_view key, Value value) {
-  std::lock_guard lock(mutex_);
-  overrides_[std::string(key)] = std::move(value);
+  std::lock_guard lock(state_->mutex);
+  state_->overrides[std::string(key)] = std::move(value);
 }
 
 void Configuration::reset(std::string_view key) {
-  std::lock_guard lock(mutex_);
-  if (auto it = overrides_.find(key); it != overrides_.end()) overrides_.erase(it);
+  std::lock_guard lock(state_->mutex);
+  if (auto it = state_->overrides.find(key); it != state_->overrides.end()) state_->overrides.erase(it);
 }
 
 }  // namespace melvo::platform

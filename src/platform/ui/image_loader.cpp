@@ -1,5 +1,6 @@
 #include "platform/ui/image_loader.h"
 
+#include "platform/runtime/liveness.h"
 #include "platform/storage/file_io.h"
 
 #include <algorithm>
@@ -94,13 +95,13 @@ void toMain(std::function<void()> task) {
 
 // Pictures are decoded one at a time on the loader's own queue: a burst of artwork then needs
 // one decoder's scratch memory at a time, on one worker thread, instead of a thread (and an
-// allocator arena) per picture. Once the World has stopped its workers (`closed`), a picture
+// allocator arena) per picture. Once the World has stopped its workers (`open` ended), a picture
 // waiting its turn is dropped.
-void toBackground(const std::shared_ptr<DispatchQueue>& decodeQueue, const std::shared_ptr<std::atomic<bool>>& closed,
+void toBackground(const std::shared_ptr<DispatchQueue>& decodeQueue, const Liveness::Watch& open,
                   std::function<void()> task) {
-  if (!World::exists() || closed->load()) return;
-  decodeQueue->async([closed, task = std::move(task)] {
-    if (!closed->load()) task();
+  if (!World::exists() || !open.alive()) return;
+  decodeQueue->async([open, task = std::move(task)] {
+    if (open.alive()) task();
   });
 }
 
@@ -133,9 +134,9 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     // The decoding worker is stopped with the World's other workers, before its services go:
     // the picture on the way finishes, the waiting ones are dropped.
     if (World::exists()) {
-      decodeWorker = World::current().addWorker([queue = decodeQueue, closed = decodeClosed] {
-        closed->store(true);
-        queue->sync([] {});
+      decodeWorker = World::current().addWorker([this] {
+        decodeOpen.end();
+        decodeQueue->sync([] {});
       });
     }
   }
@@ -143,7 +144,10 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
   Options options;
   // Reading cached files, decoding and writing them; any thread.
   const std::shared_ptr<DispatchQueue> decodeQueue;
-  const std::shared_ptr<std::atomic<bool>> decodeClosed = std::make_shared<std::atomic<bool>>(false);
+  // Ended once the World has stopped its workers; the work handed out watches it through
+  // decodeOpenWatch, taken once here, so no thread copies the mark while it ends.
+  Liveness decodeOpen;
+  const Liveness::Watch decodeOpenWatch = decodeOpen.watch();
   WorkerRegistration decodeWorker;
 
   // Memory cache (least recently used first); any thread.
@@ -323,7 +327,7 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     const DecodeLimits limits = options.decodeLimits;
     const std::optional<fs::path> path = diskPath(url);
     op->cancelFetch = options.fetch(url, [weak, weakOp, id, url, limits, path, decode = decodeQueue,
-                                          closed = decodeClosed, absent = notOnDisk](ImageFetchReply reply) {
+                                          open = decodeOpenWatch, absent = notOnDisk](ImageFetchReply reply) {
       // A failed fetch has nothing to decode: its end goes to the loop in one step.
       if (std::optional<ImageLoadError> error = replyError(reply)) {
         toMain([weak, id, url, error = std::move(*error)]() mutable {
@@ -342,7 +346,7 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
         if (self && op) self->releaseFetchSlot(*op);
       });
       // Decoding (and the disk write) happen on a worker, never on the loop.
-      toBackground(decode, closed, [weak, id, url, limits, path, absent, reply = std::move(reply)]() mutable {
+      toBackground(decode, open, [weak, id, url, limits, path, absent, reply = std::move(reply)]() mutable {
         if (weak.expired()) return;
         ImageLoadResult result;
         auto [image, error] = decodeBytes(reply.body, limits);
@@ -370,7 +374,7 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     const std::uint64_t id = op->id;
     const std::string url = op->url;
     const DecodeLimits limits = options.decodeLimits;
-    toBackground(decodeQueue, decodeClosed, [weak, id, url, limits, file = *path] {
+    toBackground(decodeQueue, decodeOpenWatch, [weak, id, url, limits, file = *path] {
       if (weak.expired()) return;
       ImagePtr image;
       if (auto bytes = readWholeFile(file)) image = decodeBytes(*bytes, limits).first;

@@ -1,5 +1,6 @@
 #include "platform/ui/window_host.h"
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -84,7 +85,9 @@ void WindowHost::pointerCancel(int pointer, std::optional<double> time) {
   sendPointer(WindowEvent::Type::PointerCancel, {}, pointer, time, "pointerCancel");
 }
 
-bool WindowHost::isPointerDown(int pointer) const { return window_ && window_->isPointerDown(pointer); }
+bool WindowHost::isPointerDown(int pointer) const {
+  return onHostThread(thread_, "isPointerDown") && window_ && window_->isPointerDown(pointer);
+}
 
 bool WindowHost::scroll(const Point& point, const Point& delta) {
   WindowEvent event;
@@ -118,9 +121,10 @@ void WindowHost::setPendingInputHandler(std::function<void(double until)> handle
 
 // --- frames ---
 
-bool WindowHost::needsFrame() const { return window_ && window_->needsFrame(); }
+bool WindowHost::needsFrame() const { return onHostThread(thread_, "needsFrame") && window_ && window_->needsFrame(); }
 
 void WindowHost::setFrameRequestHandler(std::function<void()> handler) {
+  if (!onHostThread(thread_, "setFrameRequestHandler")) return;
   frameRequest_ = std::move(handler);
   if (frameRequest_ && needsFrame()) {
     auto request = frameRequest_;
@@ -129,12 +133,14 @@ void WindowHost::setFrameRequestHandler(std::function<void()> handler) {
 }
 
 double WindowHost::secondsUntilNextFrame() const {
+  if (!onHostThread(thread_, "secondsUntilNextFrame")) return -1;
   if (!window_ || !window_->frames() || !World::exists()) return -1;
   return window_->frames()->nextFrameDelay(World::current().clock().monotonic());
 }
 
 bool WindowHost::framePixelSize(float scale, int* width, int* height) const {
-  if (!window_ || !(scale > 0)) return false;
+  // A scale must be finite and above 0 (+inf, NaN and 0 are refused, not drawn at some other).
+  if (!onHostThread(thread_, "framePixelSize") || !window_ || !std::isfinite(scale) || !(scale > 0)) return false;
   return DrawingContext::pixelSizeFor(window_->bounds().size, scale, width, height);
 }
 

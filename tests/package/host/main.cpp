@@ -4,11 +4,17 @@
 // arrived, and asks the doorway for the home screen.
 //
 //   melvo-tiny-host LOCAL_SERVICE_PROGRAM EXPECTED_RESOURCES_DIR
+//   melvo-tiny-host --resources EXPECTED_RESOURCES_DIR
 //   melvo-tiny-host --no-resources
+//   melvo-tiny-host --misuse
 //
 // The first: the World must find its resources in that folder by itself (the host is installed
-// beside the package). The second: it must find none (the host runs from its own build folder)
-// rather than fall back to the library's source tree; the library says so in the log.
+// beside the package). The second: the same from the host's own build folder (linked with the
+// shared library, whose package has them). The third: it must find none (linked with the static
+// libraries and run from its own build folder) rather than fall back to the library's source
+// tree; the library says so in the log. The fourth: a host's misuse (the doorway with no World, a
+// second World) is refused with the exceptions the headers name, caught here across the library's
+// boundary, and the World in place lives on.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,6 +28,7 @@
 #include <string>
 
 #include <melvo/melvo.h>
+#include <nlohmann/json.hpp>
 
 extern char** environ;
 
@@ -79,18 +86,48 @@ struct ServiceProcess {
 
 int main(int argc, char** argv) {
   namespace platform = melvo::platform;
-  if (argc == 2 && std::string(argv[1]) == "--no-resources") {
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("melvo-tiny-host-" + std::to_string(::getpid()));
+  if ((argc == 2 && std::string(argv[1]) == "--no-resources") || (argc == 3 && std::string(argv[1]) == "--resources")) {
     platform::WorldOptions options;
-    options.mode = platform::WorldMode::Real;
-    options.sandboxRoot = std::filesystem::temp_directory_path() / ("melvo-tiny-host-" + std::to_string(::getpid()));
+    options.sandboxRoot = scratch;
     const std::filesystem::path found = platform::World(options).options().resourcesDir;
     std::filesystem::remove_all(options.sandboxRoot);
-    if (std::filesystem::exists(found / "catalogue")) {
+    const bool wanted = argc == 3 ? std::filesystem::weakly_canonical(found) == std::filesystem::weakly_canonical(argv[2])
+                                  : !std::filesystem::exists(found / "catalogue");
+    if (!wanted) {
       std::printf("resources found at %s\n", found.c_str());
       return 1;
     }
     std::printf("tiny host ok\n");
     return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--misuse") {
+    int refused = 0;
+    try {
+      (void)melvo::MelvoSDKDoorway::doorway();
+    } catch (const platform::NoWorld&) {
+      ++refused;
+    }
+    {
+      platform::WorldOptions options;
+      options.sandboxRoot = scratch;
+      platform::World first(options);
+      platform::Configuration::current().set(platform::settings::apiServerHost, "http://127.0.0.1:9");
+      try {
+        options.sandboxRoot = scratch / "second";
+        platform::World second(options);
+      } catch (const platform::SecondWorld&) {
+        ++refused;
+      }
+      if (platform::World::exists() && platform::Configuration::current().string(platform::settings::apiServerHost) ==
+                                           "http://127.0.0.1:9") {
+        ++refused;
+      }
+    }
+    std::filesystem::remove_all(scratch);
+    std::printf(refused == 3 ? "tiny host ok\n" : "misuse: %d of 3 refused as documented\n", refused);
+    return refused == 3 ? 0 : 1;
   }
   if (argc != 3) {
     std::fprintf(stderr, "usage: melvo-tiny-host LOCAL_SERVICE_PROGRAM EXPECTED_RESOURCES_DIR | --no-resources\n");
@@ -109,7 +146,6 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     platform::WorldOptions options;
-    options.mode = platform::WorldMode::Real;
     options.sandboxRoot = sandbox;
     platform::World world(options);
     const std::filesystem::path found = world.options().resourcesDir;

@@ -583,7 +583,7 @@ TEST_F(DecodingBackendTest, RatesStretchTheTimeTheAudioTakes) {
 // The audioOutput setting chooses the output of the World's own decoding backend; a value it
 // cannot use is said in the log, and the automatic output plays.
 TEST(AudioOutputSettingTest, TheSettingChoosesTheOutput) {
-  WorldOptions realWorld;
+  WorldSetup realWorld;
   realWorld.mode = WorldMode::Real;
   test::TestWorld tw(realWorld);
   auto& settings = Configuration::current();

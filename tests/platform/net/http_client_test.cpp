@@ -629,7 +629,7 @@ TEST(HttpClientRealWorldTest, TimeOutUsesRealTime) {
     server.gate.wait();
     res.set_content("late", "text/plain");
   });
-  WorldOptions options;
+  WorldSetup options;
   options.mode = WorldMode::Real;
   test::TestWorld real(options);
   std::optional<HttpResponse> result;

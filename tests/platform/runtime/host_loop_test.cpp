@@ -20,7 +20,7 @@ bool readable(int fd, int timeoutMs) {
 }
 
 TEST(HostDrivenLoop, PostsFromAnyThreadWakeTheHostWhichRunsThemOnItsThread) {
-  WorldOptions options;
+  WorldSetup options;
   options.mode = WorldMode::Real;
   test::TestWorld tw(options);
   World& world = tw.world();
@@ -70,7 +70,7 @@ struct TestPipe {
 // runs on the loop's thread, again while data is left unread, and never after the watch ends.
 TEST(DescriptorWatchTest, TheLoopWakesForAWatchedDescriptorAndRunsItsCallbackOnItsThread) {
   for (const WorldMode mode : {WorldMode::Real, WorldMode::Deterministic}) {
-    WorldOptions options;
+    WorldSetup options;
     options.mode = mode;
     test::TestWorld tw(options);
     World& world = tw.world();
@@ -110,7 +110,7 @@ TEST(DescriptorWatchTest, TheLoopWakesForAWatchedDescriptorAndRunsItsCallbackOnI
 
 // A real loop run by run() wakes for the descriptor and for stop().
 TEST(DescriptorWatchTest, RunServesWatchedDescriptorsUntilStopped) {
-  WorldOptions options;
+  WorldSetup options;
   options.mode = WorldMode::Real;
   test::TestWorld tw(options);
   World& world = tw.world();
@@ -133,7 +133,7 @@ TEST(DescriptorWatchTest, RunServesWatchedDescriptorsUntilStopped) {
 // A host polling the loop's descriptor is woken by a watched descriptor too, and runPending runs
 // its callback.
 TEST(HostDrivenLoop, TheWakeUpDescriptorCoversWatchedDescriptors) {
-  WorldOptions options;
+  WorldSetup options;
   options.mode = WorldMode::Real;
   test::TestWorld tw(options);
   World& world = tw.world();

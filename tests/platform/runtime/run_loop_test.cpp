@@ -79,7 +79,7 @@ TEST_F(RunLoopTest, PostedWorkWatchingAnObjectRunsOnlyWhileItLives) {
 }
 
 TEST(RunLoopOptionsTest, ClockFollowsStartTimeAndZone) {
-  WorldOptions o;
+  WorldSetup o;
   o.mode = platform::WorldMode::Deterministic;
   o.startWallTime = 1000.0;
   o.timeZone = "Asia/Kolkata";
@@ -299,7 +299,7 @@ TEST_F(RunLoopTest, PendingWorkIsDroppedWhenTheWorldGoes) {
 // Real mode
 
 TEST(RealWorldTest, RunsPostedWorkAndARealTimerViaRunUntil) {
-  WorldOptions o;
+  WorldSetup o;
   o.mode = WorldMode::Real;
   World w(o);
   EXPECT_FALSE(w.deterministic());
@@ -320,7 +320,7 @@ TEST(RealWorldTest, RunsPostedWorkAndARealTimerViaRunUntil) {
 }
 
 TEST(RealWorldTest, RunReturnsAfterStopAndTheRunningThreadIsMain) {
-  WorldOptions o;
+  WorldSetup o;
   o.mode = WorldMode::Real;
   World w(o);
   std::atomic<bool> sawMain{false};
@@ -336,7 +336,7 @@ TEST(RealWorldTest, RunReturnsAfterStopAndTheRunningThreadIsMain) {
 }
 
 TEST(RealWorldTest, StopFromAnotherThreadEndsRun) {
-  WorldOptions o;
+  WorldSetup o;
   o.mode = WorldMode::Real;
   World w(o);
   auto q = DispatchQueue::serial("stopper");
@@ -377,7 +377,7 @@ TEST(RealWorldTest, TimeZoneFollowsTz) {
     } else {
       unsetenv("TZ");
     }
-    WorldOptions o;
+    WorldSetup o;
     o.mode = WorldMode::Real;
     World w(o);
     EXPECT_EQ(w.clock().timeZone(), c.zone) << (c.tz ? c.tz : "(unset)");

@@ -240,7 +240,21 @@ TEST(DefaultSandboxTest, TheFolderIsNamedAfterTheProgram) {
   };
   for (const auto& [program, folder] : cases) EXPECT_EQ(dataFolderNameOf(program), folder) << program;
   EXPECT_EQ(defaultSandboxRoot().filename(), "melvo");
-  EXPECT_EQ(defaultSandboxRoot().parent_path().filename(), "test_platform_runtime");
+  const std::string own = defaultSandboxRoot().parent_path().filename().string();
+  EXPECT_EQ(own, dataFolderKeyOf(std::filesystem::read_symlink("/proc/self/exe")));
+  EXPECT_EQ(formerDefaultSandboxRoot().parent_path().filename(), "test_platform_runtime");
+}
+
+// Two programs of one name in two places never share a data folder; one program keeps its own.
+TEST(DefaultSandboxTest, TheFolderIsKeyedByTheProgramsPath) {
+  const std::string here = dataFolderKeyOf("/opt/one/bin/app");
+  EXPECT_NE(here, dataFolderKeyOf("/opt/two/bin/app"));
+  EXPECT_NE(here, dataFolderKeyOf("/opt/one/bin/app2"));
+  EXPECT_EQ(here, dataFolderKeyOf("/opt/one/bin/app"));
+  ASSERT_EQ(here.size(), std::string("app-").size() + 12);
+  EXPECT_EQ(here.rfind("app-", 0), 0u);
+  EXPECT_EQ(here.find_first_not_of("0123456789abcdef", 4), std::string::npos);
+  EXPECT_EQ(dataFolderKeyOf("/x/..").substr(0, 11), "melvo-host-");
 }
 
 TEST(ResourcesSearchTest, InstalledBesideTheProgramAndTheSourceTreeOnlyForThisBuild) {
@@ -258,6 +272,7 @@ TEST(ResourcesSearchTest, InstalledBesideTheProgramAndTheSourceTreeOnlyForThisBu
     fs::path program;
     fs::path installed;
     fs::path expected;
+    fs::path library = {};
   };
   const Case cases[] = {
       {"the scripts' source tree", scratch / "checkout", prefix / "bin" / "host", configured,
@@ -270,11 +285,15 @@ TEST(ResourcesSearchTest, InstalledBesideTheProgramAndTheSourceTreeOnlyForThisBu
        scratch / "share" / "melvo"},
       {"a host beside this build folder", "", scratch / "build-other" / "host", configured,
        scratch / "share" / "melvo"},
+      {"a host of its own build folder on the installed shared library", "", scratch / "host-build" / "host",
+       configured, prefix / "share" / "melvo", prefix / "lib" / "libmelvo.so.1"},
   };
   for (const Case& c : cases) {
     detail::ResourcesSearch where;
     where.sourceDirVariable = c.sourceDirVariable;
     where.program = c.program;
+    where.library = c.library.empty() ? c.program : c.library;
+    where.libraryToResources = "../share/melvo";
     where.installed = c.installed;
     where.buildRoot = scratch / "build";
     where.sourceRoot = scratch / "src";
@@ -284,7 +303,7 @@ TEST(ResourcesSearchTest, InstalledBesideTheProgramAndTheSourceTreeOnlyForThisBu
   // A World whose resources folder is missing says so once.
   {
     LogCapture log;
-    WorldOptions options;
+    WorldSetup options;
     options.mode = platform::WorldMode::Deterministic;
     options.sandboxRoot = scratch / "sandbox";
     options.resourcesDir = scratch / "missing";
@@ -626,19 +645,38 @@ TEST_F(WorldLifetimeTest, TimersAndObserversOfAnOldWorldDoNotReachTheNewOne) {
   token.reset();
 }
 
-TEST(WorldDeathTest, OnlyOneWorldAtATime) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The child, which aborts, on a data folder of its own: the parent's World holds the parent's.
-  melvo::test::DeathTestSandbox sandbox;
-  World first{sandbox.options()};
-  EXPECT_DEATH(World second(sandbox.options()), "a World already exists");
+// A second World is refused before it touches anything, and the first goes on with what it holds
+// (its settings not yet saved, its services, its loop); once the first ends, another may be made.
+TEST(WorldMisuseTest, ASecondWorldIsRefusedAndTheFirstLivesOn) {
+  namespace fs = std::filesystem;
+  struct Unsaved {
+    std::string value;
+  };
+  TestWorld tw;
+  tw.world().service<Unsaved>().value = "kept";
+  const fs::path other = tw.root().parent_path() / (tw.root().filename().string() + "-second");
+  WorldSetup second = TestWorld::virtualClock();
+  second.sandboxRoot = other;
+  EXPECT_THROW(World refused(second), SecondWorld);
+  EXPECT_FALSE(fs::exists(other));
+  ASSERT_TRUE(World::exists());
+  EXPECT_EQ(&World::current(), &tw.world());
+  EXPECT_EQ(World::current().service<Unsaved>().value, "kept");
+  int ran = 0;
+  tw.world().mainLoop().post([&] { ++ran; });
+  tw.world().runUntilIdle();
+  EXPECT_EQ(ran, 1);
+  tw.restart();  // the first World ends: a new one is made on its folder
+  EXPECT_TRUE(World::exists());
 }
 
-TEST(WorldDeathTestNoWorld, CurrentWithoutAWorldAbortsWithAMessage) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// What needs a World, asked for with none, throws NoWorld (a host catches it) instead of ending the
+// process.
+TEST(WorldMisuseTest, WithoutAWorldTheCallThrowsNoWorld) {
   ASSERT_FALSE(World::exists());
-  EXPECT_DEATH(World::current(), "no World");
-  EXPECT_DEATH(DispatchQueue::main(), "no World");
+  EXPECT_THROW(World::current(), NoWorld);
+  EXPECT_THROW(DispatchQueue::main(), NoWorld);
+  EXPECT_THROW(World::current(), WorldMisuse);
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ const std::vector<LockFileState>& lockFileStates() {
 // A child's start on the folder: the first reports that it took it and waits to be killed; the
 // second ends at once, telling how its start ended by its exit status.
 void DataFolderOwnerTest::startOnTheFolder() {
-  const WorldOptions options = this->options();
+  const WorldSetup options = this->options();
   const auto& state = lockFileStates().at(std::stoul(test::testChildValue("state").value_or("0")));
   const bool first = test::testChildValue("role") == "first";
   const std::string firstPid = test::testChildValue("first").value_or("");

@@ -43,7 +43,7 @@ TEST(SandboxModes, FoldersAreTheUsersOnlyWhateverTheUmask) {
   const fs::path root = scratch / "missing" / "parents" / "sandbox";
   const mode_t umask = ::umask(0);
   {
-    WorldOptions options;
+    WorldSetup options;
     options.mode = platform::WorldMode::Deterministic;
     options.sandboxRoot = root;
     test::TestWorld tw(options);

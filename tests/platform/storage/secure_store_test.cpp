@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "platform/runtime/resources.h"
 #include "platform/storage/file_io.h"
 #include "support/refused_json.h"
 #include "support/test_world.h"
@@ -27,6 +28,9 @@ mode_t modeOf(const fs::path& p) {
   return st.st_mode & 0777;
 }
 
+// The data folder of this test program when no sandbox is named (keyed by the program's path).
+std::string ownFolder() { return dataFolderKeyOf(fs::read_symlink("/proc/self/exe")); }
+
 // A host that names no sandbox keeps its secrets with the rest of its data, in the user's data
 // folder and private to the user, never in the folder it was started from.
 TEST(SecureStoreDefaultPlaceTest, SecretsGoToTheUsersDataFolderNotTheWorkingFolder) {
@@ -39,17 +43,17 @@ TEST(SecureStoreDefaultPlaceTest, SecretsGoToTheUsersDataFolderNotTheWorkingFold
   ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
   fs::current_path(scratch / "started-here");
   {
-    WorldOptions options;  // no sandboxRoot, no secureStoreDir
+    WorldSetup options;  // no sandboxRoot, no secureStoreDir
     options.mode = platform::WorldMode::Deterministic;
     World world(options);
     EXPECT_TRUE(SecureStore::current().setString("token", "secret"));
-    EXPECT_EQ(world.options().sandboxRoot, scratch / "data" / "test_platform_storage" / "melvo");
+    EXPECT_EQ(world.options().sandboxRoot, scratch / "data" / ownFolder() / "melvo");
   }
   fs::current_path(previousFolder);
   if (previousData) ::setenv("XDG_DATA_HOME", keptData.c_str(), 1);
   else ::unsetenv("XDG_DATA_HOME");
 
-  const fs::path keychain = scratch / "data" / "test_platform_storage" / "melvo" / "Keychain";
+  const fs::path keychain = scratch / "data" / ownFolder() / "melvo" / "Keychain";
   EXPECT_TRUE(fs::exists(keychain / SecureStore::kFileName));
   EXPECT_EQ(modeOf(keychain), 0700u);
   EXPECT_EQ(modeOf(keychain / SecureStore::kFileName), 0600u);
@@ -174,7 +178,7 @@ TEST(SecureStoreOptions, HonoursTheConfiguredFolder) {
   const fs::path dir = fs::temp_directory_path() / ("melvo-keychain-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   {
-    WorldOptions o;
+    WorldSetup o;
     o.mode = platform::WorldMode::Deterministic;
     o.secureStoreDir = dir;
     test::TestWorld tw(o);

@@ -273,7 +273,7 @@ TEST(LocaleCalendar, YearIsTheFormattersInEveryZone) {
 }
 
 TEST(LocaleCalendar, YearFollowsTheWorldClocksZone) {
-  WorldOptions options;
+  WorldSetup options;
   options.mode = platform::WorldMode::Deterministic;
   options.startWallTime = 1609459200.0 - 1800;  // 2020-12-31T23:30:00Z
   options.timeZone = "Asia/Tokyo";
@@ -517,7 +517,7 @@ TEST(LocaleCurrent, DefaultsAndChanges) {
 TEST(LocaleCurrent, TimeZoneFollowsTheWorldClock) {
   EXPECT_EQ(currentTimeZone(), "UTC");  // no World
   {
-    WorldOptions options;
+    WorldSetup options;
     options.mode = platform::WorldMode::Deterministic;
     options.timeZone = "Asia/Kolkata";
     test::TestWorld tw(options);
