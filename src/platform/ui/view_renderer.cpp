@@ -116,7 +116,7 @@ Rect withBorderAndShadow(Rect r, const Layer& layer, const std::optional<Shadow>
 }
 
 // What the layer itself may draw on, in its bounds' space: its bounds, its border's and
-// shadow's reach, an image view's picture (which may stand past its bounds), and for any other
+// shadow's reach, a shape's path, an image view's picture (which may stand past its bounds), and for any other
 // class that draws content of its own (the kit's text and bars, a `draw` of its own) what text
 // and bars draw just past their bounds.
 Rect ownReach(const Layer& layer, const View* view, const LayerLook& look, const std::optional<Shadow>& shadow) {
@@ -129,6 +129,15 @@ Rect ownReach(const Layer& layer, const View* view, const LayerLook& look, const
   } else if (kind == KitKind::Button) {
     const Button& button = *static_cast<const Button*>(view);
     if (button.currentBackgroundImage()) r = r.unionWith(button.backgroundRect().insetBy(-1, -1));
+  }
+  // A shape layer draws its path where the path lies, also past its bounds (a mask's path on a
+  // layer given no size): with half its stroke and a pixel of antialiasing.
+  if (layerKindOf(layer) == LayerKind::Shape) {
+    const auto& shape = static_cast<const ShapeLayer&>(layer);
+    if (!shape.path.isEmpty()) {
+      const CGFloat past = (shape.strokeColor ? shape.lineWidth / 2 : 0) + 1;
+      r = r.unionWith(shape.path.bounds().insetBy(-past, -past));
+    }
   }
   const bool pictureOnly = kind == KitKind::ImageView || kind == KitKind::Button;  // a button's title is a label
   const bool viewContent = view && drawsOwnContent(*view) && !pictureOnly &&
@@ -676,9 +685,10 @@ void walkLayerLooks(const Layer& layer, FrameWalk& out, int depth) {
     out.changed.push_back(&layer);
   }
   if (hasDrawnAnimation(layer)) out.animated.push_back(&layer);
-  // Drawn whole or not at all: a shadow is blurred from all of what casts it, and a picture or a
-  // gradient is sampled from where each clipped row begins.
-  if (layer.shadowOpacity > 0 || layer.frameSampled()) out.drawnWhole.push_back(&layer);
+  // Drawn whole or not at all: a shadow is blurred from all of what casts it, a picture or a
+  // gradient is sampled from where each clipped row begins, and a mask's antialiased edge comes
+  // out a few levels off where a damage rectangle's edge crosses it.
+  if (layer.shadowOpacity > 0 || layer.frameSampled() || layer.mask()) out.drawnWhole.push_back(&layer);
   for (const PaintChild& child : paintChildrenOf(layer, view)) walkLayerLooks(*child.layer, out, depth + 1);
 }
 

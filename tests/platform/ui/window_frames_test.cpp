@@ -104,6 +104,24 @@ class WindowFramesTest : public test_ui::ControllerTest {
     wide->setContentMode(ContentMode::ScaleAspectFill);
     root.addSubview(wide);
 
+    // A view masked by a shape given no bounds of its own (its path alone says where it
+    // draws), with a subview inside: the mask must be drawn wherever the view is.
+    masked = View::create({150, 700, 80, 60});
+    masked->setBackgroundColor(Color::rgb(0.2f, 0.3f, 0.5f));
+    auto maskShape = ShapeLayer::create();
+    Path slant;
+    slant.moveTo({0, 0});
+    slant.lineTo({80, 0});
+    slant.lineTo({80, 45});
+    slant.lineTo({0, 60});
+    slant.close();
+    maskShape->path = slant;
+    masked->layer().setMask(maskShape);
+    inside = View::create({10, 10, 30, 30});
+    inside->setBackgroundColor(Color::rgb(0.9f, 0.9f, 0.2f));
+    masked->addSubview(inside);
+    root.addSubview(masked);
+
     dot = Layer::create();
     dot->setFrame({30, 700, 40, 40});
     dot->setBackgroundColor(Color::rgb(0.1f, 0.7f, 0.3f));
@@ -144,7 +162,7 @@ class WindowFramesTest : public test_ui::ControllerTest {
   std::shared_ptr<RecordingVC> screen;
   std::shared_ptr<Window> window;
   std::shared_ptr<ScrollView> list;
-  std::shared_ptr<View> bar, card, chip, holder, stray;
+  std::shared_ptr<View> bar, card, chip, holder, stray, masked, inside;
   std::shared_ptr<Label> label, tag;
   std::shared_ptr<ImageView> wide;
   std::shared_ptr<Layer> dot;
@@ -176,6 +194,7 @@ TEST_F(WindowFramesTest, EveryChangeDrawnAloneGivesTheSnapshot) {
       {"shown", [&] { card->setHidden(false); }},
       {"faded", [&] { card->setAlpha(0.4f); }},
       {"a free layer moved", [&] { dot->setPosition({200, 800}); }},
+      {"inside a view masked by a shape of no bounds", [&] { inside->setBackgroundColor(Color::redColor()); }},
       {"a view moved over a gradient", [&] { chip->setFrame({201.5f, 795.25f, 30, 20}); }},
       // Its superview did not change: the frame must still walk into it where the subview went.
       {"a subview moved out of its superview's place", [&] { stray->setFrame({150, -500, 10, 10}); }},
