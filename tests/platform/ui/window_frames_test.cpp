@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/graphics/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/layer.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
@@ -240,6 +242,60 @@ TEST_F(WindowFramesTest, AnAnimationIsDrawnMidWayAndAtItsEnd) {
     expectFrameIsSnapshot("step " + std::to_string(step), 2);
   }
   EXPECT_EQ(host->secondsUntilNextFrame(), -1) << "the end is drawn";
+}
+
+// A layer animation a screen adds under a key of its own (a spinner's turn, a slide of one
+// coordinate, a keyframed fade) is drawn where it stands at each frame, and the window asks for
+// frames while it runs: consecutive frames differ, each is the snapshot, and the end is drawn.
+TEST_F(WindowFramesTest, ALayerAnimationUnderAKeyOfItsOwnIsDrawnAndAsksFrames) {
+  const auto make = [](const char* keyPath, AnimationValue from, AnimationValue to) {
+    LayerAnimation animation;
+    animation.keyPath = keyPath;
+    animation.fromValue = std::move(from);
+    animation.toValue = std::move(to);
+    animation.duration = 1;
+    animation.timing = TimingFunction::Linear;
+    return animation;
+  };
+  LayerAnimation spin = make("transform.rotation", 0.0, 6.283185307179586);
+  spin.repeatCount = std::numeric_limits<float>::max();
+  LayerAnimation turn = make("transform.rotation.z", {}, 3.141592653589793);
+  turn.cumulative = true;
+  turn.repeatCount = 3;
+  LayerAnimation slide = make("position.x", 100.0, 300.0);
+  LayerAnimation fade = make("opacity", {}, {});
+  fade.kind = LayerAnimation::Kind::Keyframe;
+  fade.values = {1.0, 0.2, 0.7};
+  fade.keyTimes = {0, 0.3, 1};
+  LayerAnimation grow = make("bounds.size", Size{120, 120}, Size{60, 180});
+  grow.autoreverses = true;
+  struct Case {
+    const char* what;
+    LayerAnimation animation;
+  };
+  const std::vector<Case> cases = {{"an endless spin", spin},
+                                   {"a cumulative turn", turn},
+                                   {"a slide of x", slide},
+                                   {"a keyframed fade", fade},
+                                   {"a size there and back", grow}};
+  for (const Case& c : cases) {
+    expectFrameIsSnapshot(std::string(c.what) + ": before", 2);
+    card->layer().addAnimation(c.animation, std::string("own key: ") + c.what);
+    world().runUntilIdle();
+    std::vector<uint8_t> before = pixels_;
+    for (int step = 0; step < 7; ++step) {
+      world().advance(0.13);
+      world().runUntilIdle();
+      EXPECT_EQ(host->secondsUntilNextFrame(), 0) << c.what << ", step " << step << ": a frame is asked for";
+      expectFrameIsSnapshot(std::string(c.what) + ", step " + std::to_string(step), 2);
+      EXPECT_NE(pixels_, before) << c.what << ", step " << step << ": the picture moved";
+      before = pixels_;
+    }
+    card->layer().removeAnimation(std::string("own key: ") + c.what);
+    world().runUntilIdle();
+    expectFrameIsSnapshot(std::string(c.what) + ": removed", 2);
+    EXPECT_EQ(host->secondsUntilNextFrame(), -1) << c.what << ": at rest once removed and its end drawn";
+  }
 }
 
 TEST_F(WindowFramesTest, AFrameDrawsOnlyWhatChanged) {
