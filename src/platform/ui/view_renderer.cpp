@@ -585,7 +585,11 @@ void walkLayerLooks(const Layer& layer, FrameWalk& out, int depth) {
   // Drawn whole or not at all: a shadow is blurred from all of what casts it, a picture or a
   // gradient is sampled from where each clipped row begins, and a mask's antialiased edge comes
   // out a few levels off where a damage rectangle's edge crosses it.
-  if (layer.shadowOpacity > 0 || layer.frameSampled() || layer.mask()) out.drawnWhole.push_back(&layer);
+  if (layer.shadowOpacity > 0 || layer.frameSampled() || layer.mask()) {
+    out.drawnWhole.push_back(&layer);
+  } else if (layer.masksToBounds() && layer.cornerRadius > 0) {
+    out.roundedClips.push_back(&layer);
+  }
   for (const PaintChild& child : paintChildrenOf(layer, view)) walkLayerLooks(*child.layer, out, depth + 1);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controller_fixture.h"
+#include "platform/graphics/drawing_context.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -317,6 +318,40 @@ TEST_F(WindowFramesTest, AFrameDrawsOnlyWhatChanged) {
 
   ASSERT_TRUE(draw(2, &changed));
   EXPECT_TRUE(changed.empty()) << "nothing changed since";
+}
+
+// A badge: a round clip holding a template picture with antialiased edges, painted in a tint on
+// a background (the player's Autoplay icon). Damage rectangles crossing it wherever they fall
+// must give its pixels as a whole frame does: a level moved in pixels of its edge and its ink
+// with where the rectangle cut it.
+TEST_F(WindowFramesTest, ARoundBadgeCutByDamageAnywhereGivesTheSnapshot) {
+  DrawingContext ink({20, 20}, false, 1);
+  Path loop;
+  loop.moveTo({2, 10});
+  loop.curveTo({2, 2}, {9, 4}, {10, 10});
+  loop.curveTo({11, 16}, {18, 18}, {18, 10});
+  loop.curveTo({18, 2}, {11, 4}, {10, 10});
+  loop.curveTo({9, 16}, {2, 18}, {2, 10});
+  ink.strokePath(loop, Color::blackColor(), 2.3f);
+  auto badge = ImageView::create({331, 566, 26, 26});
+  badge->layer().cornerRadius = 13;
+  badge->setClipsToBounds(true);
+  badge->setBackgroundColor(Color::rgb(0.18f, 0.77f, 0.71f));
+  badge->setImage(ink.takeImage()->withRenderingMode(RenderingMode::AlwaysTemplate));
+  badge->setTintColor(Color::whiteColor());
+  screen->view()->addSubview(badge);
+  auto speck = View::create({331, 566, 2, 2});
+  speck->setBackgroundColor(Color::rgb(0.18f, 0.77f, 0.71f, 0.0f));
+  screen->view()->addSubview(speck);
+  world().runUntilIdle();
+  for (float scale : {1.0f, 2.0f}) {
+    expectFrameIsSnapshot("the badge", scale);
+    for (int i = 0; i < 30; ++i) {
+      speck->setFrame({static_cast<CGFloat>(326 + i), static_cast<CGFloat>(562 + (i * 7) % 30), 2, 2});
+      world().runUntilIdle();
+      expectFrameIsSnapshot("a rectangle cutting the badge, " + std::to_string(i), scale);
+    }
+  }
 }
 
 // A plain table with a titled header over each section.
