@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "desktop_walk.h"
 #include "desktop_window.h"
 #include "melvo/localservice/local_service.h"
 #include "melvo/melvo.h"
@@ -76,24 +77,38 @@ std::string shownLabelText(const pf::Label& label) {
   return plain.empty() ? label.attributedText().string() : plain;
 }
 
-// Of the labels under `view` whose text holds `text` (a tile's label holds its title and its
-// meta line) where the window shows them (not hidden, not transparent, inside the window), the
-// one the window shows most of; its shown part in window points.
-void collectShownText(const pf::View& view, const pf::Window& window, const std::string& text,
-                      std::optional<pf::Rect>& best) {
+}  // namespace
+
+void forEachShownLabel(const pf::View& view, const pf::Window& window,
+                       const std::function<void(const std::string& text, const pf::Rect& shown)>& visit) {
   if (view.isHidden() || !(view.alpha() > 0)) return;
-  const auto* label = dynamic_cast<const pf::Label*>(&view);
-  if (label && shownLabelText(*label).find(text) != std::string::npos) {
+  if (const auto* label = dynamic_cast<const pf::Label*>(&view)) {
+    const std::string& text = shownLabelText(*label);
     const pf::Rect inside = view.convertRectTo(view.bounds(), &window).intersection(window.bounds());
-    const auto area = [](const pf::Rect& r) { return r.width() * r.height(); };
-    if (!inside.isEmpty() && (!best || area(inside) > area(*best))) best = inside;
+    if (!text.empty() && !inside.isEmpty()) visit(text, inside);
   }
-  for (const auto& sub : view.subviews()) collectShownText(*sub, window, text, best);
+  for (const auto& sub : view.subviews()) forEachShownLabel(*sub, window, visit);
 }
 
+namespace {
+
+// Of the labels under `view` whose text is `text`, else of those whose text holds it (a tile's
+// label holds its title and its meta line), where the window shows them (not hidden, not
+// transparent, inside the window), the one the window shows most of; its shown part in window
+// points. A label of the text itself comes first: an artist's row "Selka Rhee" before a song's
+// meta line "Selka Rhee - Glass Meridian" that shows more.
 std::optional<pf::Rect> findShownText(const pf::View& view, const pf::Window& window, const std::string& text) {
   std::optional<pf::Rect> best;
-  collectShownText(view, window, text, best);
+  bool bestExact = false;
+  const auto area = [](const pf::Rect& r) { return r.width() * r.height(); };
+  forEachShownLabel(view, window, [&](const std::string& shown, const pf::Rect& inside) {
+    if (shown.find(text) == std::string::npos) return;
+    const bool exact = shown == text;
+    if (!best || (exact && !bestExact) || (exact == bestExact && area(inside) > area(*best))) {
+      best = inside;
+      bestExact = exact;
+    }
+  });
   return best;
 }
 
@@ -209,8 +224,18 @@ std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& fi
       step.x = a;
       step.y = b;
       script.steps_.push_back(step);
-    } else if (command == "service" && count == 2 && ((*words)[1] == "stop" || (*words)[1] == "start")) {
+    } else if (command == "service" && count == 2 &&
+               ((*words)[1] == "stop" || (*words)[1] == "start" || (*words)[1] == "release")) {
       step.text = (*words)[1];
+      script.steps_.push_back(step);
+    } else if (command == "service" && count == 3 && (*words)[1] == "hold" && isQuoted((*words)[2])) {
+      step.text = (*words)[1];
+      step.check = unquoted((*words)[2]);
+      script.steps_.push_back(step);
+    } else if (command == "walk" && count == 3 && readNumber((*words)[1], &a) && readNumber((*words)[2], &b) &&
+               a >= 0 && a == std::floor(a) && b >= 1 && b == std::floor(b)) {
+      step.seed = static_cast<std::uint64_t>(a);
+      step.amount = b;
       script.steps_.push_back(step);
     } else if (command == "text" && count == 2 && isQuoted((*words)[1])) {
       step.text = unquoted((*words)[1]);
@@ -237,9 +262,20 @@ std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& fi
                            step.check == "field";
       const bool styled = step.check == "status-bar" && end == 3 && ((*words)[2] == "light" || (*words)[2] == "dark");
       const bool plain = step.check == "playing" || step.check == "paused" || step.check == "presented" ||
-                         step.check == "frame" || step.check == "gliding" || step.check == "still";
+                         step.check == "frame" || step.check == "gliding" || step.check == "still" ||
+                         step.check == "moving";
+      // moving X Y WIDTH HEIGHT: within that rectangle of the window.
+      double w = 0, h = 0;
+      const bool movingIn = step.check == "moving" && end == 6 && readNumber((*words)[2], &a) &&
+                            readNumber((*words)[3], &b) && readNumber((*words)[4], &w) &&
+                            readNumber((*words)[5], &h) && w > 0 && h > 0;
       if ((textual && end == 3 && isQuoted((*words)[2])) || styled) {
         step.text = styled ? (*words)[2] : unquoted((*words)[2]);
+      } else if (movingIn) {
+        step.x = a;
+        step.y = b;
+        step.width = w;
+        step.height = h;
       } else if (!(plain && end == 2)) {
         return fault("not a check");
       }
@@ -263,13 +299,28 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
     const auto now = ScriptClock::now();
     if (now < due_) return Status::Running;
     if (next_ >= steps_.size()) return Status::Passed;
+    if (steps_[next_].command == "walk") {
+      const Step& step = steps_[next_];
+      if (!walk_) walk_ = std::make_shared<DesktopWalk>(step.seed, static_cast<int>(step.amount));
+      if (!walk_->done()) {
+        expandWalk(host);
+        continue;
+      }
+      const bool all = walk_->reachedAll();
+      std::printf("%s: walk %llu: %d steps, %s%s\n", where(step).c_str(), static_cast<unsigned long long>(step.seed),
+                  walk_->step(), walk_->summary().c_str(), all ? "" : ": FAILED");
+      walk_.reset();
+      if (!all) return Status::Failed;
+      ++next_;
+      continue;
+    }
     const Step& step = steps_[next_];
     const auto at = [&](double x, double y) {
       const SDL_Point units = window.toUnits({static_cast<pf::CGFloat>(x), static_cast<pf::CGFloat>(y)});
       return std::pair<int, int>{units.x, units.y};
     };
     if (step.command == "wait") {
-      std::printf("script %d: wait %.2f s\n", step.line, step.amount);
+      std::printf("%s: wait %.2f s\n", where(step).c_str(), step.amount);
       due_ = now + std::chrono::duration_cast<ScriptClock::duration>(std::chrono::duration<double>(step.amount));
       ++next_;
       return Status::Running;
@@ -279,17 +330,17 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
       if (step.atText && step.command == "down") {
         const auto rect = findShownText(*host.window(), *host.window(), step.text);
         if (!rect) {
-          std::printf("script %d: FAILED: no \"%s\" shown to click\n", step.line, step.text.c_str());
+          std::printf("%s: FAILED: no \"%s\" shown to click\n", where(step).c_str(), step.text.c_str());
           return Status::Failed;
         }
         x = rect->midX();
         y = rect->midY();
-        std::printf("script %d: click \"%s\" at %.0f, %.0f\n", step.line, step.text.c_str(), x, y);
+        std::printf("%s: click \"%s\" at %.0f, %.0f\n", where(step).c_str(), step.text.c_str(), x, y);
       } else if (step.atText) {
         x = lastPress_.x;
         y = lastPress_.y;
       } else {
-        std::printf("script %d: %s %.0f, %.0f\n", step.line, step.command.c_str(), x, y);
+        std::printf("%s: %s %.0f, %.0f\n", where(step).c_str(), step.command.c_str(), x, y);
       }
       if (step.command == "down") lastPress_ = {static_cast<pf::CGFloat>(x), static_cast<pf::CGFloat>(y)};
       SDL_Event event{};
@@ -324,7 +375,7 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
         upQueued_ = true;
       }
     } else if (step.command == "wheel") {
-      std::printf("script %d: wheel %.1f at %.0f, %.0f\n", step.line, step.amount, step.x, step.y);
+      std::printf("%s: wheel %.1f at %.0f, %.0f\n", where(step).c_str(), step.amount, step.x, step.y);
       SDL_Event event{};
       const auto [ux, uy] = at(step.x, step.y);
       event.type = SDL_MOUSEWHEEL;
@@ -336,7 +387,7 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
       event.wheel.mouseY = uy;
       pushScriptEvent(event);
     } else if (step.command == "key") {
-      std::printf("script %d: key %s\n", step.line, step.text.c_str());
+      std::printf("%s: key %s\n", where(step).c_str(), step.text.c_str());
       SDL_Event event{};
       event.type = SDL_KEYDOWN;
       event.key.windowID = window.windowId();
@@ -354,14 +405,8 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
       event.type = SDL_KEYUP;
       event.key.state = SDL_RELEASED;
       pushScriptEvent(event);
-    } else if (step.command == "clipboard") {
-      std::printf("script %d: clipboard \"%s\"\n", step.line, step.text.c_str());
-      SDL_SetClipboardText(step.text.c_str());
-      ++next_;
-      continue;
-    } else if (step.command == "text" || step.command == "text-repeat") {
-      std::printf("script %d: text \"%s\"%s\n", step.line, step.text.c_str(),
-                  step.command == "text" ? "" : (" x " + std::to_string(std::lround(step.amount))).c_str());
+    } else if (step.command == "text") {
+      std::printf("%s: text \"%s\"\n", where(step).c_str(), step.text.c_str());
       // As the desktop sends typing: a character an event.
       std::string typed;
       for (long n = 0; n < std::lround(step.amount); ++n) typed += step.text;
@@ -387,7 +432,7 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
     } else if (step.command == "service") {
       std::string detail;
       const bool done = serviceStep(step, &detail);
-      std::printf("script %d: service %s: %s%s%s\n", step.line, step.text.c_str(), done ? "ok" : "FAILED",
+      std::printf("%s: service %s: %s%s%s\n", where(step).c_str(), step.text.c_str(), done ? "ok" : "FAILED",
                   detail.empty() ? "" : ", ", detail.c_str());
       if (!done) return Status::Failed;
       ++next_;
@@ -414,7 +459,7 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
       }
       untilStarted_ = false;
       const bool holds = verdict == Verdict::Holds;
-      std::printf("script %d: %s %s%s%s: %s%s%s\n", step.line, step.command.c_str(), step.check.c_str(),
+      std::printf("%s: %s %s%s%s: %s%s%s\n", where(step).c_str(), step.command.c_str(), step.check.c_str(),
                   step.text.empty() ? "" : " \"", step.text.empty() ? "" : (step.text + "\"").c_str(),
                   holds ? "ok" : "FAILED", detail.empty() ? "" : ", ", detail.c_str());
       if (!holds) return Status::Failed;
@@ -427,12 +472,36 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
   }
 }
 
+void DesktopScript::expandWalk(pf::WindowHost& host) {
+  const pf::Window& shown = *host.window();
+  std::vector<Step> input = walk_->next(shown, presentsAny(host.window()->rootViewController()), steps_[next_].line);
+  steps_.insert(steps_.begin() + static_cast<std::ptrdiff_t>(next_), input.begin(), input.end());
+}
+
+std::string DesktopScript::where(const Step& step) {
+  return "script " + std::to_string(step.line) + (step.walk.empty() ? "" : ", " + step.walk);
+}
+
 bool DesktopScript::serviceStep(const Step& step, std::string* detail) {
   if (service_ == nullptr || !service_->local) {
     *detail = "the host was given a service (--api-host) that the script cannot stop or start";
     return false;
   }
   auto& local = service_->local;
+  if (step.text == "hold" || step.text == "release") {
+    // Replies held under one name: a slow service, a request that stays in flight.
+    constexpr const char* kHeld = "script";
+    if (step.text == "hold") {
+      localservice::ScriptedReply held;
+      local->script(step.check, held.holdUntil(kHeld).always());
+      *detail = "the replies to " + step.check + " are held";
+    } else {
+      local->release(kHeld);
+      local->clearScripts();
+      *detail = "the held replies go";
+    }
+    return true;
+  }
   if (step.text == "stop") {
     if (!local->running()) {
       *detail = "the service is not running";
@@ -524,6 +593,41 @@ DesktopScript::Verdict DesktopScript::check(const Step& step, DesktopWindow& win
     const bool light = pf::Application::shared().statusBarStyle() == pf::StatusBarStyle::LightContent;
     return verdict(light == (step.text == "light"));
   }
+  if (step.check == "moving") {
+    // Two frames drawn apart while an animation asks for frames must differ.
+    int width = 0, height = 0;
+    const auto shown = window.shownPixels(&width, &height);
+    if (host.secondsUntilNextFrame() != 0 || !shown) {
+      movingFrom_.clear();
+      *detail = "no animation asks for frames";
+      return Verdict::NotYet;
+    }
+    // The pixels of the rectangle asked for (the whole window when none was).
+    std::vector<std::uint8_t> part;
+    const float scale = window.pixelScale();
+    const auto toPixel = [scale](double v, int most) {
+      return std::clamp(static_cast<int>(std::lround(v * scale)), 0, most);
+    };
+    const bool whole = !(step.width > 0);
+    const int x0 = whole ? 0 : toPixel(step.x, width), y0 = whole ? 0 : toPixel(step.y, height);
+    const int x1 = whole ? width : toPixel(step.x + step.width, width);
+    const int y1 = whole ? height : toPixel(step.y + step.height, height);
+    for (int y = y0; y < y1; ++y) {
+      const auto row = shown->begin() + (static_cast<std::ptrdiff_t>(y) * width + x0) * 4;
+      part.insert(part.end(), row, row + static_cast<std::ptrdiff_t>(x1 - x0) * 4);
+    }
+    const auto now = ScriptClock::now();
+    if (movingFrom_.empty()) {
+      movingFrom_ = std::move(part);
+      movingSince_ = now;
+      return Verdict::NotYet;
+    }
+    if (now - movingSince_ < std::chrono::milliseconds(200)) return Verdict::NotYet;
+    const bool moved = movingFrom_ != part;
+    movingFrom_.clear();
+    *detail = moved ? "two frames 0.2 s apart differ" : "two frames 0.2 s apart are the same";
+    return verdict(moved);
+  }
   // frame: the loop has drawn every frame the window asked for up to now; at rest (nothing
   // asked for since, no animation moving the picture) what the window shows must be the SDK
   // window's own picture at this moment.
@@ -558,8 +662,11 @@ DesktopScript::Verdict DesktopScript::check(const Step& step, DesktopWindow& win
     *detail += ", " + std::to_string(differing) + " differ (the first at " + std::to_string(first % width) + ", " +
                std::to_string(first / width) + ")";
     // Both pictures beside the log, for the person who looks into it.
-    const auto shownFile = std::filesystem::absolute("melvo-desktop-frame-shown.png");
-    const auto ownFile = std::filesystem::absolute("melvo-desktop-frame-snapshot.png");
+    const std::string name = step.walkStep > 0 ? "melvo-desktop-walk-" + std::to_string(step.seed) + "-step-" +
+                                                     std::to_string(step.walkStep)
+                                               : std::string("melvo-desktop-frame");
+    const auto shownFile = std::filesystem::absolute(name + "-shown.png");
+    const auto ownFile = std::filesystem::absolute(name + "-snapshot.png");
     const auto shownImage = pf::Image::make({width, height, *shown}, window.pixelScale());
     if (pf::writePNG(shownImage, shownFile.string()) && pf::writePNG(own, ownFile.string())) {
       *detail += "; shown: " + shownFile.string() + ", snapshot: " + ownFile.string();

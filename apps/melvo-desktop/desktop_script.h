@@ -7,7 +7,8 @@
 // SDK window's (390 x 844 unless resized), times in seconds:
 //   wait SECONDS            let the program run this long
 //   click X Y               the left button pressed and released at the point
-//   click "TEXT"            the same at the centre of the label that shows the text
+//   click "TEXT"            the same at the centre of the label that shows the text (a label of
+//                           the text itself first, else the largest shown that holds it)
 //   down X Y, move X Y, up X Y
 //                           the left button pressed, moved with it held, released
 //   wheel X Y NOTCHES       wheel notches at the point (positive: away from the user, up)
@@ -20,6 +21,12 @@
 //   service stop|start      stops the local service the host started (in-process), or starts it
 //                           again on the ports it had, as a service that goes away and comes
 //                           back (a host given --api-host has none the script can stop)
+//   service hold "PATH"     the in-process service holds its replies to the path (an API
+//                           method's name, or a route such as "/media/x.mp3") until
+//   service release         lets the held replies go (and ends the holding)
+//   walk SEED STEPS         a seeded random walk of STEPS steps of input, each checked with
+//                           `expect frame` (desktop_walk.h); fails when a step fails, naming
+//                           the seed and the step, or when the walk did not reach all its places
 //   expect CHECK            the check holds now, else the script fails
 //   until CHECK [within SECONDS]
 //                           runs until the check holds; fails after SECONDS (default 20)
@@ -40,9 +47,16 @@
 //   status-bar light|dark   the ink of the status bar the window draws (light on dark screens)
 //   frame                   the frame the window shows equals the SDK window's own snapshot,
 //                           compared once the window is at rest (no frame asked for, no
-//                           animation running); `expect frame` waits for that too
+//                           animation running); `expect frame` waits for that too; when they
+//                           differ, both pictures are kept beside the log
+//   moving [X Y W H]        the picture moves by itself: the window asks for frames (an
+//                           animation runs) and two frames drawn 0.2 s apart differ (within
+//                           the rectangle of points, when one is given)
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,9 +64,21 @@
 #include "host_start.h"
 #include "melvo/window_host.h"
 
+namespace melvo::platform {
+struct Rect;
+class View;
+class Window;
+}  // namespace melvo::platform
+
 namespace melvo::desktop {
 
 class DesktopWindow;
+class DesktopWalk;
+
+// Each label under `view` with a text that the window shows (not hidden, not transparent, inside
+// the window), with its shown part in window points, in the tree's order.
+void forEachShownLabel(const platform::View& view, const platform::Window& window,
+                       const std::function<void(const std::string& text, const platform::Rect& shown)>& visit);
 
 class DesktopScript {
  public:
@@ -79,6 +105,10 @@ class DesktopScript {
     std::string text;     // the quoted argument, when there is one
     double x = 0, y = 0, amount = 0;
     bool atText = false;  // down/up at the text's centre instead of x, y
+    std::string walk;        // the walk step it belongs to (its seed, number and input), when it does
+    std::uint64_t seed = 0;  // of the walk
+    int walkStep = 0;        // the walk step's number (from 1), when it belongs to one
+    double width = 0, height = 0;  // `moving` within a rectangle at x, y
   };
 
  private:
@@ -89,8 +119,17 @@ class DesktopScript {
   // `service stop` / `service start`; false (the reason in `detail`) when it cannot be done.
   bool serviceStep(const Step& step, std::string* detail);
 
+  // A `walk` step: its next step's input and check go in before it, until it has taken all.
+  void expandWalk(platform::WindowHost& host);
+  // Where a step stands in the script, for the log: its line, and its walk step.
+  static std::string where(const Step& step);
+
   std::vector<Step> steps_;
   std::size_t next_ = 0;
+  std::shared_ptr<DesktopWalk> walk_;  // the walk under way
+  // `moving`: the frame it began with and when.
+  std::vector<std::uint8_t> movingFrom_;
+  std::chrono::steady_clock::time_point movingSince_{};
   std::chrono::steady_clock::time_point due_{};
   std::chrono::steady_clock::time_point deadline_{};  // of the running until
   bool untilStarted_ = false;

@@ -35,9 +35,15 @@ std::shared_ptr<VideoOutput> PlayerLayer::output() const {
   return player ? player->videoOutput() : nullptr;
 }
 
-std::optional<VideoFrame> PlayerLayer::currentFrame() const {
+std::optional<VideoFrame> PlayerLayer::currentFrame() const { return shown_; }
+
+void PlayerLayer::takePicture() {
   auto out = output();
-  return out ? out->current() : std::nullopt;
+  std::optional<VideoFrame> next = out && superlayer() != nullptr ? out->current() : std::nullopt;
+  const bool changed = next.has_value() != shown_.has_value() || (next && next->image != shown_->image) ||
+                       (next && (next->serial != shown_->serial || next->shows != shown_->shows));
+  shown_ = std::move(next);
+  if (changed) pictureChanged();
 }
 
 void PlayerLayer::superlayerChanged() { updateShown(); }
@@ -46,8 +52,7 @@ void PlayerLayer::boundsChanged() { updateShown(); }
 
 bool PlayerLayer::pictureFitsBox() const {
   auto out = output();
-  const auto frame = out ? out->current() : std::nullopt;
-  return frame && frame->image && frame->boxSerial == out->box().serial;
+  return out && shown_ && shown_->image && shown_->boxSerial == out->box().serial;
 }
 
 void PlayerLayer::updateShown() {
@@ -57,10 +62,12 @@ void PlayerLayer::updateShown() {
   if (before && before != out) before->setShown(this, false);
   if (!out) {
     shownOn_.reset();
+    takePicture();
     return;
   }
   out->setShown(this, shows);
   shownOn_ = out;
+  takePicture();
   if (shows) {
     // Until it is first drawn, the pictures are made for its bounds on the main screen.
     const double scale = World::exists() ? Screen::main().scale() : Screen::kDefaultScale;
@@ -79,7 +86,8 @@ void PlayerLayer::listenForPictures(VideoOutput& out) {
     if (posted->exchange(true)) return;
     main->post([self, posted] {
       posted->store(false);
-      if (auto layer = std::static_pointer_cast<const PlayerLayer>(self.lock())) layer->pictureChanged();
+      auto layer = std::const_pointer_cast<PlayerLayer>(std::static_pointer_cast<const PlayerLayer>(self.lock()));
+      if (layer) layer->takePicture();
     });
   });
 }

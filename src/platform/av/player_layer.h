@@ -2,8 +2,12 @@
 // The layer that shows a player's video. A screen adds it to a view's layer; adding it to
 // another view moves it (a layer has one superlayer, so it is attached to one view at a time).
 // While it is in a layer tree it shows its player: the player's pictures are decoded and
-// converted to the size it is drawn at, and the renderer draws the picture on show with the
-// layer's gravity (player_layer_drawing.cpp). Main thread only.
+// converted to the size it is drawn at, and the renderer draws the picture the layer shows with
+// the layer's gravity (player_layer_drawing.cpp). The layer takes each new picture of the output
+// on the main thread, where it marks its window's damage in the same step: what its window's
+// frame and snapshot draw changes only with that mark, never between a frame and its check, and
+// a layer that leaves its player (none, or another) drops the picture it showed, marked too.
+// Main thread only.
 #include <atomic>
 #include <memory>
 
@@ -28,7 +32,8 @@ class PlayerLayer : public Layer {
   // The first PlayerLayer among the sublayers of `layer` (one level), or nullptr.
   static std::shared_ptr<PlayerLayer> findIn(const Layer& layer);
 
-  // The picture on show (nothing without a player or before its first picture).
+  // The picture the layer shows (nothing without a player or before its first picture): the
+  // output's picture on show as the main thread last took it.
   std::optional<VideoFrame> currentFrame() const;
   // Its bounds changed in place (a layer turned for landscape): the pictures are made for the
   // new size from now on, the held one again, without waiting for the layer's next drawing.
@@ -52,8 +57,14 @@ class PlayerLayer : public Layer {
   void tellBox(VideoOutput& out, double pixelWidth, double pixelHeight) const;
 
   std::weak_ptr<Player> player_;
-  // Marks the window on the main thread when the output shows a new picture.
+  // Takes the output's picture on show, on the main thread when the output shows a new picture,
+  // and marks the window.
   void listenForPictures(VideoOutput& out);
+  // The layer shows the output's picture on show now (none without an output); marked when it
+  // changed.
+  void takePicture();
+
+  std::optional<VideoFrame> shown_;
 
   std::weak_ptr<VideoOutput> shownOn_;
   std::shared_ptr<std::atomic<bool>> markPosted_ = std::make_shared<std::atomic<bool>>(false);

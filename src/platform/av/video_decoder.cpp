@@ -160,19 +160,31 @@ ImagePtr VideoDecoder::convertFrom(const AVFrame* source, const VideoOutput::Box
 
 std::shared_ptr<Image::Pixels> VideoDecoder::freeBuffer(int width, int height) {
   const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
-  // Only this decoder holds it: no image shows it, and none can come to (images are made here).
-  if (!buffer_ || buffer_.use_count() != 1) {
-    // Still held (a layer drawing the picture, a reader of the output): it stays with its
-    // holders, and the pictures go on in a buffer of their own.
-    buffer_ = std::make_shared<Image::Pixels>();
+  // The one not made last first: the last is usually still on show. Only this decoder holds a
+  // free one: no image shows it, and none can come to (images are made here).
+  const int first = 1 - lastBuffer_;
+  int chosen = -1;
+  for (int i : {first, lastBuffer_}) {
+    if (buffers_[i] && buffers_[i].use_count() == 1) {
+      chosen = i;
+      break;
+    }
+  }
+  if (chosen < 0) {
+    // Both still held (the layer drawing a picture, a reader of the output): they stay with
+    // their holders, and the pictures go on in a buffer of their own.
+    chosen = first;
+    buffers_[chosen] = std::make_shared<Image::Pixels>();
   } else {
     // The last holder's reads of the pixels end before they are written again.
     std::atomic_thread_fence(std::memory_order_acquire);
   }
-  buffer_->width = width;
-  buffer_->height = height;
-  buffer_->rgba.resize(bytes);
-  return buffer_;
+  lastBuffer_ = chosen;
+  auto& buffer = buffers_[chosen];
+  buffer->width = width;
+  buffer->height = height;
+  buffer->rgba.resize(bytes);
+  return buffer;
 }
 
 void VideoDecoder::flush() {

@@ -74,10 +74,12 @@ class VideoDecoder {
   double timeBase_ = 0;
   std::int64_t startTicks_ = 0;
   double aspect_ = 1;
-  // The buffer of the last picture made: reused once its image is let go (the output hands
-  // the picture on show back for its successor), so that a picture costs neither a fresh
-  // allocation nor the pages it touches for the first time.
-  std::shared_ptr<Image::Pixels> buffer_;
+  // The buffers of the last two pictures made, each reused once its image is let go (the layer
+  // that shows a player holds the picture it took until it takes the next, while the next is
+  // made in the other), so that a picture costs neither a fresh allocation nor the pages it
+  // touches for the first time.
+  std::shared_ptr<Image::Pixels> buffers_[2];
+  int lastBuffer_ = 0;
 };
 
 }  // namespace melvo::platform

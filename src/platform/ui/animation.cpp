@@ -1,11 +1,15 @@
 #include "platform/ui/animation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "platform/runtime/world.h"
+#include "platform/ui/view_painter.h"
 
 namespace melvo::platform {
 
@@ -444,6 +448,378 @@ std::function<void()> AnimationTransaction::track() {
       tx->maybeFire();
     }
   };
+}
+
+
+// --- what the layer animations show ---
+
+namespace {
+
+template <class T>
+T mixValue(T a, T b, double t) {
+  return static_cast<T>(a + (b - a) * t);
+}
+
+Point mixPoint(Point a, Point b, double t) { return {mixValue(a.x, b.x, t), mixValue(a.y, b.y, t)}; }
+Size mixSize(Size a, Size b, double t) { return {mixValue(a.width, b.width, t), mixValue(a.height, b.height, t)}; }
+
+// The value `t` of the way from `a` to `b` (nothing when they are not of one kind).
+AnimationValue mixValues(const AnimationValue& a, const AnimationValue& b, double t) {
+  if (a.index() != b.index()) return {};
+  if (auto x = std::get_if<double>(&a)) return mixValue(*x, std::get<double>(b), t);
+  if (auto x = std::get_if<Point>(&a)) return mixPoint(*x, std::get<Point>(b), t);
+  if (auto x = std::get_if<Size>(&a)) return mixSize(*x, std::get<Size>(b), t);
+  if (auto x = std::get_if<Rect>(&a)) {
+    const Rect& y = std::get<Rect>(b);
+    return Rect{mixPoint(x->origin, y.origin, t), mixSize(x->size, y.size, t)};
+  }
+  if (auto x = std::get_if<Color>(&a)) {
+    const Color& y = std::get<Color>(b);
+    return Color::rgb(mixValue(x->red(), y.red(), t), mixValue(x->green(), y.green(), t),
+                      mixValue(x->blue(), y.blue(), t), mixValue(x->alpha(), y.alpha(), t));
+  }
+  if (auto x = std::get_if<AffineTransform>(&a)) {
+    const AffineTransform& y = std::get<AffineTransform>(b);
+    return AffineTransform{mixValue(x->a, y.a, t),   mixValue(x->b, y.b, t),   mixValue(x->c, y.c, t),
+                           mixValue(x->d, y.d, t),   mixValue(x->tx, y.tx, t), mixValue(x->ty, y.ty, t)};
+  }
+  return {};
+}
+
+// `a` and `times` times `b` added (a transform: `b` applied `times` times after `a`, for whole
+// times); nothing when they are not of one kind.
+AnimationValue addValues(const AnimationValue& a, const AnimationValue& b, double times = 1) {
+  if (a.index() != b.index()) return {};
+  if (auto x = std::get_if<double>(&a)) return *x + std::get<double>(b) * times;
+  const auto k = static_cast<CGFloat>(times);
+  if (auto x = std::get_if<Point>(&a)) {
+    const Point& y = std::get<Point>(b);
+    return Point{x->x + y.x * k, x->y + y.y * k};
+  }
+  if (auto x = std::get_if<Size>(&a)) {
+    const Size& y = std::get<Size>(b);
+    return Size{x->width + y.width * k, x->height + y.height * k};
+  }
+  if (auto x = std::get_if<Rect>(&a)) {
+    const Rect& y = std::get<Rect>(b);
+    return Rect{x->origin.x + y.origin.x * k, x->origin.y + y.origin.y * k, x->size.width + y.size.width * k,
+                x->size.height + y.size.height * k};
+  }
+  if (auto x = std::get_if<Color>(&a)) {
+    const Color& y = std::get<Color>(b);
+    const auto f = static_cast<float>(times);
+    return Color::rgb(x->red() + y.red() * f, x->green() + y.green() * f, x->blue() + y.blue() * f,
+                      x->alpha() + y.alpha() * f);
+  }
+  if (auto x = std::get_if<AffineTransform>(&a)) {
+    AffineTransform out = *x;
+    for (long i = 0; i < std::lround(times) && i < 64; ++i) out = out.concat(std::get<AffineTransform>(b));
+    return out;
+  }
+  return {};
+}
+
+// `a` less `b`, for what adds (not transforms).
+AnimationValue subtractValues(const AnimationValue& a, const AnimationValue& b) {
+  if (std::holds_alternative<AffineTransform>(a)) return {};
+  return addValues(a, b, -1);
+}
+
+// The parts of a layer's look an animation's key path names.
+enum class LookPart {
+  None,
+  Position,
+  PositionX,
+  PositionY,
+  Bounds,
+  BoundsOrigin,
+  BoundsSize,
+  BoundsWidth,
+  BoundsHeight,
+  AnchorPoint,
+  Transform,
+  Rotation,
+  Scale,
+  ScaleX,
+  ScaleY,
+  TranslationX,
+  TranslationY,
+  Opacity,
+  BackgroundColor,
+};
+
+LookPart lookPartOf(std::string_view path) {
+  static constexpr std::pair<std::string_view, LookPart> kParts[] = {
+      {"position", LookPart::Position},
+      {"position.x", LookPart::PositionX},
+      {"position.y", LookPart::PositionY},
+      {"bounds", LookPart::Bounds},
+      {"bounds.origin", LookPart::BoundsOrigin},
+      {"bounds.size", LookPart::BoundsSize},
+      {"bounds.size.width", LookPart::BoundsWidth},
+      {"bounds.size.height", LookPart::BoundsHeight},
+      {"anchorPoint", LookPart::AnchorPoint},
+      {"transform", LookPart::Transform},
+      {"transform.rotation", LookPart::Rotation},
+      {"transform.rotation.z", LookPart::Rotation},
+      {"transform.scale", LookPart::Scale},
+      {"transform.scale.x", LookPart::ScaleX},
+      {"transform.scale.y", LookPart::ScaleY},
+      {"transform.translation.x", LookPart::TranslationX},
+      {"transform.translation.y", LookPart::TranslationY},
+      {"opacity", LookPart::Opacity},
+      {"backgroundColor", LookPart::BackgroundColor},
+  };
+  for (const auto& [name, part] : kParts) {
+    if (name == path) return part;
+  }
+  return LookPart::None;
+}
+
+// A transform taken apart as a scale, then a rotation, then a move (a shear is not kept).
+struct TransformParts {
+  double scaleX = 1, scaleY = 1, rotation = 0, tx = 0, ty = 0;
+};
+
+TransformParts partsOf(const AffineTransform& t) {
+  TransformParts p;
+  p.scaleX = std::hypot(double(t.a), double(t.b));
+  p.rotation = p.scaleX > 0 ? std::atan2(double(t.b), double(t.a)) : 0;
+  p.scaleY = p.scaleX > 0 ? (double(t.a) * t.d - double(t.b) * t.c) / p.scaleX : std::hypot(double(t.c), double(t.d));
+  p.tx = t.tx;
+  p.ty = t.ty;
+  return p;
+}
+
+AffineTransform transformOf(const TransformParts& p) {
+  const double c = std::cos(p.rotation), s = std::sin(p.rotation);
+  return {static_cast<CGFloat>(p.scaleX * c), static_cast<CGFloat>(p.scaleX * s), static_cast<CGFloat>(-p.scaleY * s),
+          static_cast<CGFloat>(p.scaleY * c), static_cast<CGFloat>(p.tx),         static_cast<CGFloat>(p.ty)};
+}
+
+// The look's value of the part, as an animation of it holds its values.
+AnimationValue lookValue(const LayerLook& look, LookPart part) {
+  const TransformParts t = partsOf(look.transform);
+  switch (part) {
+    case LookPart::Position: return look.position;
+    case LookPart::PositionX: return double(look.position.x);
+    case LookPart::PositionY: return double(look.position.y);
+    case LookPart::Bounds: return look.bounds;
+    case LookPart::BoundsOrigin: return look.bounds.origin;
+    case LookPart::BoundsSize: return look.bounds.size;
+    case LookPart::BoundsWidth: return double(look.bounds.size.width);
+    case LookPart::BoundsHeight: return double(look.bounds.size.height);
+    case LookPart::AnchorPoint: return look.anchorPoint;
+    case LookPart::Transform: return look.transform;
+    case LookPart::Rotation: return t.rotation;
+    case LookPart::Scale:
+    case LookPart::ScaleX: return t.scaleX;
+    case LookPart::ScaleY: return t.scaleY;
+    case LookPart::TranslationX: return t.tx;
+    case LookPart::TranslationY: return t.ty;
+    case LookPart::Opacity: return double(look.opacity);
+    case LookPart::BackgroundColor:
+      if (look.backgroundColor) return *look.backgroundColor;
+      return Color::clearColor();
+    case LookPart::None: break;
+  }
+  return {};
+}
+
+// Puts the value into the look's part; a value of another kind changes nothing.
+void setLookValue(LayerLook& look, LookPart part, const AnimationValue& value) {
+  const auto* number = std::get_if<double>(&value);
+  const auto* point = std::get_if<Point>(&value);
+  const auto* size = std::get_if<Size>(&value);
+  const auto inTransform = [&](auto change) {
+    if (!number) return;
+    TransformParts t = partsOf(look.transform);
+    change(t, *number);
+    look.transform = transformOf(t);
+  };
+  switch (part) {
+    case LookPart::Position:
+      if (point) look.position = *point;
+      break;
+    case LookPart::PositionX:
+      if (number) look.position.x = static_cast<CGFloat>(*number);
+      break;
+    case LookPart::PositionY:
+      if (number) look.position.y = static_cast<CGFloat>(*number);
+      break;
+    case LookPart::Bounds:
+      if (auto r = std::get_if<Rect>(&value)) look.bounds = *r;
+      break;
+    case LookPart::BoundsOrigin:
+      if (point) look.bounds.origin = *point;
+      break;
+    case LookPart::BoundsSize:
+      if (size) look.bounds.size = *size;
+      break;
+    case LookPart::BoundsWidth:
+      if (number) look.bounds.size.width = static_cast<CGFloat>(*number);
+      break;
+    case LookPart::BoundsHeight:
+      if (number) look.bounds.size.height = static_cast<CGFloat>(*number);
+      break;
+    case LookPart::AnchorPoint:
+      if (point) look.anchorPoint = *point;
+      break;
+    case LookPart::Transform:
+      if (auto t = std::get_if<AffineTransform>(&value)) look.transform = *t;
+      break;
+    case LookPart::Rotation: inTransform([](TransformParts& t, double v) { t.rotation = v; }); break;
+    case LookPart::Scale:
+      inTransform([](TransformParts& t, double v) { t.scaleX = t.scaleY = v; });
+      break;
+    case LookPart::ScaleX: inTransform([](TransformParts& t, double v) { t.scaleX = v; }); break;
+    case LookPart::ScaleY: inTransform([](TransformParts& t, double v) { t.scaleY = v; }); break;
+    case LookPart::TranslationX: inTransform([](TransformParts& t, double v) { t.tx = v; }); break;
+    case LookPart::TranslationY: inTransform([](TransformParts& t, double v) { t.ty = v; }); break;
+    case LookPart::Opacity:
+      if (number) look.opacity = static_cast<float>(std::clamp(*number, 0.0, 1.0));
+      break;
+    case LookPart::BackgroundColor:
+      if (auto c = std::get_if<Color>(&value)) look.backgroundColor = *c;
+      break;
+    case LookPart::None: break;
+  }
+}
+
+bool drawnKind(const LayerAnimation& animation) {
+  return animation.kind != LayerAnimation::Kind::Transition && animation.kind != LayerAnimation::Kind::Group;
+}
+
+// Whether the picture shows the animation: a kind drawn mid-way, of a part of the look.
+bool drawnAnimation(const LayerAnimation& animation) {
+  return drawnKind(animation) && lookPartOf(animation.keyPath) != LookPart::None;
+}
+
+// Where an animation stands `elapsed` seconds after it was added: how far (0..1, eased by its
+// timing curve) along the pass it is in, and how many whole passes it ran before it (which a
+// cumulative animation adds up); nothing once it has ended and its model value shows.
+struct AnimationStand {
+  double t = 0;
+  double passes = 0;
+};
+
+std::optional<AnimationStand> animationStand(const LayerAnimation& animation, double elapsed) {
+  elapsed -= animation.beginTime;
+  AnimationStand stand;
+  const double duration = animation.effectiveDuration();
+  if (!animation.isEndless() && elapsed >= animation.totalDuration()) {
+    // Ended: kept at its end only when it stays on the layer filling forwards.
+    const bool holds = !animation.removedOnCompletion &&
+                       (animation.fillMode == FillMode::Forwards || animation.fillMode == FillMode::Both);
+    if (!holds) return std::nullopt;
+    const double passes = animation.totalDuration() / duration;
+    stand.passes = std::max(0.0, std::ceil(passes) - 1);
+    stand.t = animation.autoreverses ? 0 : passes - stand.passes;
+  } else if (elapsed > 0) {
+    const double cycles = elapsed / duration;
+    stand.passes = std::floor(cycles);
+    stand.t = cycles - stand.passes;
+    if (animation.autoreverses && static_cast<long long>(stand.passes) % 2 == 1) stand.t = 1 - stand.t;
+  }
+  double& t = stand.t;
+  switch (animation.timing) {
+    case TimingFunction::Linear:
+    case TimingFunction::Default: break;
+    case TimingFunction::EaseIn: t = t * t; break;
+    case TimingFunction::EaseOut: t = 1 - (1 - t) * (1 - t); break;
+    case TimingFunction::EaseInEaseOut: t = t * t * (3 - 2 * t); break;
+  }
+  if (animation.kind == LayerAnimation::Kind::Spring) t = 1 - (1 - t) * (1 - t);
+  if (animation.autoreverses) stand.passes = std::floor(stand.passes / 2);
+  return stand;
+}
+
+// The value a keyframe animation has at `t` of its pass: between the two key values about it.
+AnimationValue keyframeValue(const LayerAnimation& animation, double t) {
+  const auto& values = animation.values;
+  const size_t n = values.size();
+  if (n == 1) return values.front();
+  const auto timeOf = [&](size_t i) {
+    return animation.keyTimes.size() == n ? animation.keyTimes[i] : static_cast<double>(i) / static_cast<double>(n - 1);
+  };
+  if (t <= timeOf(0)) return values.front();
+  for (size_t i = 1; i < n; ++i) {
+    const double end = timeOf(i);
+    if (t > end) continue;
+    const double begin = timeOf(i - 1);
+    return mixValues(values[i - 1], values[i], end > begin ? (t - begin) / (end - begin) : 1);
+  }
+  return values.back();
+}
+
+// Applies one animation, `elapsed` seconds after it was added, to the look.
+void applyAnimation(const LayerAnimation& animation, double elapsed, LayerLook& look) {
+  if (!drawnKind(animation)) return;
+  const LookPart part = lookPartOf(animation.keyPath);
+  if (part == LookPart::None) return;
+  const auto stand = animationStand(animation, elapsed);
+  if (!stand) return;
+  const AnimationValue model = lookValue(look, part);
+  AnimationValue value, from, to;
+  if (!animation.values.empty()) {
+    from = animation.values.front();
+    to = animation.values.back();
+    value = keyframeValue(animation, stand->t);
+  } else {
+    // From and to as given; one missing is the model's value, or the other less or plus `by`.
+    const bool hasFrom = !std::holds_alternative<std::monostate>(animation.fromValue);
+    const bool hasTo = !std::holds_alternative<std::monostate>(animation.toValue);
+    const bool hasBy = !std::holds_alternative<std::monostate>(animation.byValue);
+    from = hasFrom                ? animation.fromValue
+           : hasTo && hasBy ? subtractValues(animation.toValue, animation.byValue)
+                            : model;
+    to = hasTo ? animation.toValue : hasBy ? addValues(from, animation.byValue) : model;
+    value = mixValues(from, to, stand->t);
+  }
+  if (std::holds_alternative<std::monostate>(value)) return;
+  // Each whole pass of a cumulative animation starts where the last one ended.
+  if (animation.cumulative && stand->passes > 0) {
+    const AnimationValue step = subtractValues(to, from);
+    if (!std::holds_alternative<std::monostate>(step)) value = addValues(value, step, stand->passes);
+  }
+  if (animation.additive) {
+    const AnimationValue sum = addValues(model, value);
+    if (!std::holds_alternative<std::monostate>(sum)) value = sum;
+  }
+  setLookValue(look, part, value);
+}
+
+}  // namespace
+
+void applyLayerAnimations(const Layer& layer, double now, LayerLook& look) {
+  layer.forEachAnimation(
+      [&](const LayerAnimation& animation, double addedAt) { applyAnimation(animation, now - addedAt, look); });
+}
+
+bool hasDrawnAnimation(const Layer& layer) {
+  if (!layer.hasAnimations()) return false;
+  bool drawn = false;
+  layer.forEachAnimation([&](const LayerAnimation& animation, double) { drawn = drawn || drawnAnimation(animation); });
+  return drawn;
+}
+
+double layerAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
+  double wait = -1;
+  if (!layer.hasAnimations()) return wait;
+  layer.forEachAnimation([&](const LayerAnimation& animation, double addedAt) {
+    if (!drawnAnimation(animation)) return;
+    const double begins = addedAt + animation.beginTime;
+    const double ends = begins + animation.totalDuration();
+    double next = -1;
+    if (now < begins) {
+      next = begins - now;
+    } else if (animation.isEndless() || now < ends || ends > drawnAt) {
+      // Running, or ended after the last frame: that frame does not show its end yet.
+      next = 0;
+    }
+    if (next >= 0 && (wait < 0 || next < wait)) wait = next;
+  });
+  return wait;
 }
 
 }  // namespace melvo::platform

@@ -103,6 +103,16 @@ class AnimationRecorder {
 // animation begun in between (view animations and layer animations, nested transactions'
 // included) has ended, finished or removed; when none was begun, on the main loop right after
 // the commit. Transactions nest; each has its own completion.
+// What the layer's animations show at `now` on the World's clock, applied over `look` (its model
+// values) in the order they were added: any key path of the look (position and its x and y,
+// bounds and its origin, size, width and height, anchorPoint, transform and its rotation, scale and
+// translation parts, opacity, backgroundColor), whatever key the animation was added under; basic,
+// spring and keyframe animations with their from, to and by values, timing curve, repeats,
+// autoreverse, cumulative and additive passes, and an end kept by a forwards fill. Transitions and
+// groups, and key paths the look does not hold, draw the model value.
+struct LayerLook;
+void applyLayerAnimations(const Layer& layer, double now, LayerLook& look);
+
 class AnimationTransaction {
  public:
   static void begin();

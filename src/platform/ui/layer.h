@@ -206,6 +206,11 @@ class Layer : public std::enable_shared_from_this<Layer> {
   std::optional<double> animationAddedAt(const std::string& key) const;
   void removeAnimation(const std::string& key);
   void removeAllAnimations();
+  // Visits each animation with the World's time it was added, in the order they were added.
+  template <class Visit>
+  void forEachAnimation(Visit&& visit) const {
+    for (const Keyed& keyed : animations_) visit(*keyed.animation, keyed.addedAt);
+  }
 
   // The value an animation key path reads from the model ("opacity", "position", "bounds",
   // "bounds.size", "transform", "backgroundColor", "cornerRadius", "shadowOpacity").

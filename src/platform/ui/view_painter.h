@@ -113,6 +113,9 @@ struct FrameWalk {
   std::vector<const Layer*> changed;
   std::vector<const Layer*> animated;
   std::vector<const Layer*> drawnWhole;
+  // Layers clipping to rounded corners: each corner is drawn whole or not at all (Cairo
+  // rasterises the arc of a clip path a level differently where a damage rectangle cuts it).
+  std::vector<const Layer*> roundedClips;
 };
 void walkFrameLooks(const Window& window, FrameWalk& out);
 // A scroll the frame may draw by moving pixels: the layer's bounds' origin alone moved from

@@ -17,6 +17,7 @@
 #include "platform/text/attributed_string_drawing.h"
 #include "platform/text/font.h"
 #include "platform/ui/activity_indicator.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -116,7 +117,7 @@ Rect withBorderAndShadow(Rect r, const Layer& layer, const std::optional<Shadow>
 }
 
 // What the layer itself may draw on, in its bounds' space: its bounds, its border's and
-// shadow's reach, an image view's picture (which may stand past its bounds), and for any other
+// shadow's reach, a shape's path, an image view's picture (which may stand past its bounds), and for any other
 // class that draws content of its own (the kit's text and bars, a `draw` of its own) what text
 // and bars draw just past their bounds.
 Rect ownReach(const Layer& layer, const View* view, const LayerLook& look, const std::optional<Shadow>& shadow) {
@@ -129,6 +130,15 @@ Rect ownReach(const Layer& layer, const View* view, const LayerLook& look, const
   } else if (kind == KitKind::Button) {
     const Button& button = *static_cast<const Button*>(view);
     if (button.currentBackgroundImage()) r = r.unionWith(button.backgroundRect().insetBy(-1, -1));
+  }
+  // A shape layer draws its path where the path lies, also past its bounds (a mask's path on a
+  // layer given no size): with half its stroke and a pixel of antialiasing.
+  if (layerKindOf(layer) == LayerKind::Shape) {
+    const auto& shape = static_cast<const ShapeLayer&>(layer);
+    if (!shape.path.isEmpty()) {
+      const CGFloat past = (shape.strokeColor ? shape.lineWidth / 2 : 0) + 1;
+      r = r.unionWith(shape.path.bounds().insetBy(-past, -past));
+    }
   }
   const bool pictureOnly = kind == KitKind::ImageView || kind == KitKind::Button;  // a button's title is a label
   const bool viewContent = view && drawsOwnContent(*view) && !pictureOnly &&
@@ -195,80 +205,6 @@ void paintStatusBar(ViewPainter& painter, const Window& window) {
   painter.ctx.fillPath(Path::roundedRect({bx + bw + 1, by + 4, 1.5f, bh - 8}, 0.75f), ink.withAlpha(0.4f));
 }
 
-template <class T>
-T mixValue(T a, T b, double t) {
-  return static_cast<T>(a + (b - a) * t);
-}
-
-Point mixPoint(Point a, Point b, double t) { return {mixValue(a.x, b.x, t), mixValue(a.y, b.y, t)}; }
-
-// How far (0..1, eased by the timing curve) an animation that has run `elapsed` seconds
-// since it was added has moved its property; nothing once it has ended (the model value
-// shows) or for kinds drawn as their model value.
-std::optional<double> animationProgress(const LayerAnimation& animation, double elapsed) {
-  if (animation.kind == LayerAnimation::Kind::Transition || animation.kind == LayerAnimation::Kind::Group) {
-    return std::nullopt;
-  }
-  elapsed -= animation.beginTime;
-  if (!animation.isEndless() && elapsed >= animation.totalDuration()) return std::nullopt;
-  const double duration = animation.effectiveDuration();
-  double t = 0;
-  if (elapsed > 0) {
-    const double cycles = elapsed / duration;
-    const double whole = std::floor(cycles);
-    t = cycles - whole;
-    if (animation.autoreverses && static_cast<long long>(whole) % 2 == 1) t = 1 - t;
-  }
-  switch (animation.timing) {
-    case TimingFunction::Linear:
-    case TimingFunction::Default: break;
-    case TimingFunction::EaseIn: t = t * t; break;
-    case TimingFunction::EaseOut: t = 1 - (1 - t) * (1 - t); break;
-    case TimingFunction::EaseInEaseOut: t = t * t * (3 - 2 * t); break;
-  }
-  if (animation.kind == LayerAnimation::Kind::Spring) t = 1 - (1 - t) * (1 - t);
-  return t;
-}
-
-// The layer properties an animation moves in the picture (presentedLook).
-constexpr const char* kDrawnAnimationKeys[] = {"position", "bounds", "transform", "opacity", "backgroundColor"};
-
-}  // namespace
-
-bool hasDrawnAnimation(const Layer& layer) {
-  if (!layer.hasAnimations()) return false;
-  for (const char* key : kDrawnAnimationKeys) {
-    LayerAnimationPtr animation = layer.animationForKey(key);
-    if (!animation || animation->keyPath != key) continue;
-    if (animation->kind == LayerAnimation::Kind::Transition || animation->kind == LayerAnimation::Kind::Group) continue;
-    return true;
-  }
-  return false;
-}
-
-double layerAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
-  double wait = -1;
-  if (!layer.hasAnimations()) return wait;
-  for (const char* key : kDrawnAnimationKeys) {
-    LayerAnimationPtr animation = layer.animationForKey(key);
-    if (!animation || animation->keyPath != key) continue;
-    if (animation->kind == LayerAnimation::Kind::Transition || animation->kind == LayerAnimation::Kind::Group) continue;
-    const auto added = layer.animationAddedAt(key);
-    if (!added) continue;
-    const double elapsed = now - *added - animation->beginTime;
-    double next = -1;
-    if (elapsed < 0) {
-      next = -elapsed;
-    } else if (animation->isEndless() || elapsed < animation->totalDuration() ||
-               *added + animation->beginTime + animation->totalDuration() > drawnAt) {
-      next = 0;
-    }
-    if (next >= 0 && (wait < 0 || next < wait)) wait = next;
-  }
-  return wait;
-}
-
-namespace {
 thread_local bool momentHeld = false;
 thread_local double heldMoment = 0;
 }  // namespace
@@ -306,37 +242,7 @@ LayerLook presentedLook(const Layer& layer) {
   look.opacity = layer.opacity();
   look.backgroundColor = layer.backgroundColor();
   if (!layer.hasAnimations() || !World::exists()) return look;
-  const double now = presentationTime();  // on the clock animations are stamped by
-  for (const char* key : kDrawnAnimationKeys) {
-    LayerAnimationPtr animation = layer.animationForKey(key);
-    if (!animation || animation->keyPath != key) continue;
-    const auto added = layer.animationAddedAt(key);
-    if (!added) continue;
-    const auto t = animationProgress(*animation, now - *added);
-    if (!t) continue;
-    const AnimationValue& from = animation->fromValue;
-    const AnimationValue& to = animation->toValue;
-    if (key == std::string_view("position")) {
-      if (auto a = std::get_if<Point>(&from), b = std::get_if<Point>(&to); a && b) look.position = mixPoint(*a, *b, *t);
-    } else if (key == std::string_view("bounds")) {
-      if (auto a = std::get_if<Rect>(&from), b = std::get_if<Rect>(&to); a && b) {
-        look.bounds = {mixPoint(a->origin, b->origin, *t),
-                       {mixValue(a->size.width, b->size.width, *t), mixValue(a->size.height, b->size.height, *t)}};
-      }
-    } else if (key == std::string_view("transform")) {
-      if (auto a = std::get_if<AffineTransform>(&from), b = std::get_if<AffineTransform>(&to); a && b) {
-        look.transform = {mixValue(a->a, b->a, *t),   mixValue(a->b, b->b, *t),   mixValue(a->c, b->c, *t),
-                          mixValue(a->d, b->d, *t),   mixValue(a->tx, b->tx, *t), mixValue(a->ty, b->ty, *t)};
-      }
-    } else if (key == std::string_view("opacity")) {
-      if (auto a = std::get_if<double>(&from), b = std::get_if<double>(&to); a && b) {
-        look.opacity = static_cast<float>(mixValue(*a, *b, *t));
-      }
-    } else if (auto a = std::get_if<Color>(&from), b = std::get_if<Color>(&to); a && b) {
-      look.backgroundColor = Color::rgb(mixValue(a->red(), b->red(), *t), mixValue(a->green(), b->green(), *t),
-                                        mixValue(a->blue(), b->blue(), *t), mixValue(a->alpha(), b->alpha(), *t));
-    }
-  }
+  applyLayerAnimations(layer, presentationTime(), look);  // on the clock animations are stamped by
   return look;
 }
 
@@ -676,9 +582,14 @@ void walkLayerLooks(const Layer& layer, FrameWalk& out, int depth) {
     out.changed.push_back(&layer);
   }
   if (hasDrawnAnimation(layer)) out.animated.push_back(&layer);
-  // Drawn whole or not at all: a shadow is blurred from all of what casts it, and a picture or a
-  // gradient is sampled from where each clipped row begins.
-  if (layer.shadowOpacity > 0 || layer.frameSampled()) out.drawnWhole.push_back(&layer);
+  // Drawn whole or not at all: a shadow is blurred from all of what casts it, a picture or a
+  // gradient is sampled from where each clipped row begins, and a mask's antialiased edge comes
+  // out a few levels off where a damage rectangle's edge crosses it.
+  if (layer.shadowOpacity > 0 || layer.frameSampled() || layer.mask()) {
+    out.drawnWhole.push_back(&layer);
+  } else if (layer.masksToBounds() && layer.cornerRadius > 0) {
+    out.roundedClips.push_back(&layer);
+  }
   for (const PaintChild& child : paintChildrenOf(layer, view)) walkLayerLooks(*child.layer, out, depth + 1);
 }
 

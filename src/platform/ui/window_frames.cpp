@@ -355,6 +355,19 @@ bool WindowFrames::draw(float scale, std::vector<FrameRect>* changed, uint8_t* t
     for (const Layer* layer : walk.drawnWhole) {
       places.push_back(pixelsOf(layer->frameDrawnRect().unionWith(frameExtentNow(*layer, window_)), scale, width, height));
     }
+    // The corners of a rounded clip, where it was and where it is: each drawn whole or not at all.
+    for (const Layer* layer : walk.roundedClips) {
+      const CGFloat r = std::min({layer->cornerRadius, layer->bounds().width() / 2, layer->bounds().height() / 2});
+      for (const Rect& place : {layer->frameDrawnRect(), frameExtentNow(*layer, window_)}) {
+        if (place.isEmpty()) continue;
+        const CGFloat side = std::min({r + 1, place.width(), place.height()});
+        for (const Point corner : {Point{place.minX(), place.minY()}, Point{place.maxX() - side, place.minY()},
+                                   Point{place.minX(), place.maxY() - side},
+                                   Point{place.maxX() - side, place.maxY() - side}}) {
+          places.push_back(pixelsOf({corner.x, corner.y, side, side}, scale, width, height));
+        }
+      }
+    }
     for (bool grew = true; grew;) {
       grew = false;
       pixels = mergedFrameRects(std::move(pixels));

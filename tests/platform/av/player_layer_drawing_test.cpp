@@ -11,6 +11,7 @@
 #include "platform/av/video_decoder.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_frames.h"
 #include "platform/ui/window_host.h"
 #include "platform/ui/view_renderer.h"
 #include "support/test_world.h"
@@ -113,8 +114,10 @@ TEST_F(PlayerLayerDrawingTest, APictureOfThePartThatShowsIsDrawnAsTheWholeWouldB
     return renderView(*view, options);
   };
   player->videoOutput()->present(stripesOf(200, 25, 0), 0, 2.0);
+  world().runUntilIdle();  // the layer takes it on the main thread
   const auto whole = rendered();
   player->videoOutput()->present(stripesOf(100, 25, 50), 0, 2.0, Rect{0.25, 0, 0.5, 1});
+  world().runUntilIdle();
   const auto part = rendered();
   ASSERT_TRUE(whole && part);
   for (int x = 5; x < 100; x += 10) {
@@ -221,6 +224,33 @@ TEST_F(PlayerLayerDrawingTest, ANewPictureAsksTheWindowForAFrame) {
   world().runUntilIdle();
   EXPECT_FALSE(host.needsFrame()) << "no picture comes: at rest";
   EXPECT_EQ(requests, 0);
+
+  // A picture shown while the window is at rest, before the main thread hears of it: the window's
+  // frame and its snapshot still show the picture the layer took, so the frame is not stale.
+  std::vector<uint8_t> kept(100 * 100 * 4);
+  ASSERT_TRUE(host.drawFrame({kept.data(), 100, 100, 400, HostPixels::Format::Native}, 1));
+  std::thread([&] { player->videoOutput()->present(stripesOf(200, 50, 25), 0.5, 2.0); }).join();
+  EXPECT_FALSE(host.needsFrame());
+  ASSERT_TRUE(host.drawFrame({kept.data(), 100, 100, 400, HostPixels::Format::Native}, 1));
+  const auto snapshot = window->snapshot(1);
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(framePixelsDiffering({kept.data(), 100, 100, 400, 1}, *snapshot), 0u)
+      << "the snapshot drew a picture the window was not asked to draw";
+  world().runUntilIdle();
+  EXPECT_TRUE(host.needsFrame()) << "the new picture taken, marked";
+  ASSERT_TRUE(host.drawFrame({kept.data(), 100, 100, 400, HostPixels::Format::Native}, 1));
+  EXPECT_EQ(framePixelsDiffering({kept.data(), 100, 100, 400, 1}, *window->snapshot(1)), 0u);
+
+  // The layer's player let go (a new item without video): the picture goes with a mark.
+  layer->setPlayer(nullptr);
+  world().runUntilIdle();
+  EXPECT_TRUE(host.needsFrame()) << "the picture left without a mark";
+  ASSERT_TRUE(host.drawFrame({kept.data(), 100, 100, 400, HostPixels::Format::Native}, 1));
+  EXPECT_EQ(framePixelsDiffering({kept.data(), 100, 100, 400, 1}, *window->snapshot(1)), 0u);
+  EXPECT_FALSE(layer->currentFrame().has_value());
+  layer->setPlayer(player);
+  world().runUntilIdle();
+  draw();
 
   // A layer taken out of the tree no longer listens.
   layer->removeFromSuperlayer();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <vector>
 
 #include "melvo/localservice/local_service.h"
@@ -157,6 +158,8 @@ class VideoPlaybackTest : public test::WorldTest {
     endToken = world().notifications().addObserver(kPlayerItemDidPlayToEndTimeNotification, item.get(),
                                                    [this](const Notification&) { reachedEnd = true; });
     player->replaceCurrentItem(item);
+    // The layer lets the last item's picture go when the main thread hears of the new item.
+    world().runUntil([&] { return !layer->currentFrame(); }, std::chrono::seconds(5));
     return item;
   }
   void show() {
@@ -532,10 +535,11 @@ TEST_F(VideoPlaybackTest, AFillingLayerGetsOnlyThePartItShows) {
   EXPECT_TRUE(showsFrame(*frame()->image, 30, &why)) << why;
 }
 
-// Playing holds one screen-sized picture, not two: each picture is made in the pixels of the
-// one before it once nothing but the output holds that one. A picture someone still holds (a
-// layer drawing it, a reader) is never written over: the next one gets pixels of its own.
-TEST_F(VideoPlaybackTest, EachPictureIsMadeInThePixelsOfTheLastUnlessSomeoneHoldsIt) {
+// Playing holds two screen-sized pictures, not one a picture: the one the layer shows (taken on
+// the main thread) and the one being made, each made in the pixels of the one before the last
+// once nothing but the decoder holds those. A picture someone still holds (a layer drawing it, a
+// reader) is never written over: the next one gets pixels of its own.
+TEST_F(VideoPlaybackTest, EachPictureIsMadeInThePixelsOfTheOneBeforeUnlessSomeoneHoldsThem) {
   show();
   load(url(kClip));
   player->play();
@@ -546,13 +550,14 @@ TEST_F(VideoPlaybackTest, EachPictureIsMadeInThePixelsOfTheLastUnlessSomeoneHold
     const auto f = frame();
     return f && f->image ? &f->image->pixels() : nullptr;
   };
-  const Image::Pixels* first = pixelsOnShow();
-  ASSERT_NE(first, nullptr);
-  for (int i = 0; i < 6; ++i) {
+  ASSERT_NE(pixelsOnShow(), nullptr);
+  std::set<const Image::Pixels*> used;
+  for (int i = 0; i < 8; ++i) {
     const auto before = converted();
-    ASSERT_TRUE(waitFor([&] { return converted() > before; })) << describe();
-    EXPECT_EQ(pixelsOnShow(), first) << "picture " << converted() << " was made in pixels of its own";
+    ASSERT_TRUE(waitFor([&] { return converted() > before && frame() && frame()->serial > before; })) << describe();
+    used.insert(pixelsOnShow());
   }
+  EXPECT_LE(used.size(), 2u) << "pictures were made in pixels of their own";
 
   // A held picture keeps its pixels while the next ones are made.
   const auto held = frame();

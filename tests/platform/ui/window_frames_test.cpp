@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "controller_fixture.h"
+#include "platform/graphics/drawing_context.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/layer.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
@@ -104,6 +107,24 @@ class WindowFramesTest : public test_ui::ControllerTest {
     wide->setContentMode(ContentMode::ScaleAspectFill);
     root.addSubview(wide);
 
+    // A view masked by a shape given no bounds of its own (its path alone says where it
+    // draws), with a subview inside: the mask must be drawn wherever the view is.
+    masked = View::create({150, 700, 80, 60});
+    masked->setBackgroundColor(Color::rgb(0.2f, 0.3f, 0.5f));
+    auto maskShape = ShapeLayer::create();
+    Path slant;
+    slant.moveTo({0, 0});
+    slant.lineTo({80, 0});
+    slant.lineTo({80, 45});
+    slant.lineTo({0, 60});
+    slant.close();
+    maskShape->path = slant;
+    masked->layer().setMask(maskShape);
+    inside = View::create({10, 10, 30, 30});
+    inside->setBackgroundColor(Color::rgb(0.9f, 0.9f, 0.2f));
+    masked->addSubview(inside);
+    root.addSubview(masked);
+
     dot = Layer::create();
     dot->setFrame({30, 700, 40, 40});
     dot->setBackgroundColor(Color::rgb(0.1f, 0.7f, 0.3f));
@@ -144,7 +165,7 @@ class WindowFramesTest : public test_ui::ControllerTest {
   std::shared_ptr<RecordingVC> screen;
   std::shared_ptr<Window> window;
   std::shared_ptr<ScrollView> list;
-  std::shared_ptr<View> bar, card, chip, holder, stray;
+  std::shared_ptr<View> bar, card, chip, holder, stray, masked, inside;
   std::shared_ptr<Label> label, tag;
   std::shared_ptr<ImageView> wide;
   std::shared_ptr<Layer> dot;
@@ -176,6 +197,7 @@ TEST_F(WindowFramesTest, EveryChangeDrawnAloneGivesTheSnapshot) {
       {"shown", [&] { card->setHidden(false); }},
       {"faded", [&] { card->setAlpha(0.4f); }},
       {"a free layer moved", [&] { dot->setPosition({200, 800}); }},
+      {"inside a view masked by a shape of no bounds", [&] { inside->setBackgroundColor(Color::redColor()); }},
       {"a view moved over a gradient", [&] { chip->setFrame({201.5f, 795.25f, 30, 20}); }},
       // Its superview did not change: the frame must still walk into it where the subview went.
       {"a subview moved out of its superview's place", [&] { stray->setFrame({150, -500, 10, 10}); }},
@@ -223,6 +245,60 @@ TEST_F(WindowFramesTest, AnAnimationIsDrawnMidWayAndAtItsEnd) {
   EXPECT_EQ(host->secondsUntilNextFrame(), -1) << "the end is drawn";
 }
 
+// A layer animation a screen adds under a key of its own (a spinner's turn, a slide of one
+// coordinate, a keyframed fade) is drawn where it stands at each frame, and the window asks for
+// frames while it runs: consecutive frames differ, each is the snapshot, and the end is drawn.
+TEST_F(WindowFramesTest, ALayerAnimationUnderAKeyOfItsOwnIsDrawnAndAsksFrames) {
+  const auto make = [](const char* keyPath, AnimationValue from, AnimationValue to) {
+    LayerAnimation animation;
+    animation.keyPath = keyPath;
+    animation.fromValue = std::move(from);
+    animation.toValue = std::move(to);
+    animation.duration = 1;
+    animation.timing = TimingFunction::Linear;
+    return animation;
+  };
+  LayerAnimation spin = make("transform.rotation", 0.0, 6.283185307179586);
+  spin.repeatCount = std::numeric_limits<float>::max();
+  LayerAnimation turn = make("transform.rotation.z", {}, 3.141592653589793);
+  turn.cumulative = true;
+  turn.repeatCount = 3;
+  LayerAnimation slide = make("position.x", 100.0, 300.0);
+  LayerAnimation fade = make("opacity", {}, {});
+  fade.kind = LayerAnimation::Kind::Keyframe;
+  fade.values = {1.0, 0.2, 0.7};
+  fade.keyTimes = {0, 0.3, 1};
+  LayerAnimation grow = make("bounds.size", Size{120, 120}, Size{60, 180});
+  grow.autoreverses = true;
+  struct Case {
+    const char* what;
+    LayerAnimation animation;
+  };
+  const std::vector<Case> cases = {{"an endless spin", spin},
+                                   {"a cumulative turn", turn},
+                                   {"a slide of x", slide},
+                                   {"a keyframed fade", fade},
+                                   {"a size there and back", grow}};
+  for (const Case& c : cases) {
+    expectFrameIsSnapshot(std::string(c.what) + ": before", 2);
+    card->layer().addAnimation(c.animation, std::string("own key: ") + c.what);
+    world().runUntilIdle();
+    std::vector<uint8_t> before = pixels_;
+    for (int step = 0; step < 7; ++step) {
+      world().advance(0.13);
+      world().runUntilIdle();
+      EXPECT_EQ(host->secondsUntilNextFrame(), 0) << c.what << ", step " << step << ": a frame is asked for";
+      expectFrameIsSnapshot(std::string(c.what) + ", step " + std::to_string(step), 2);
+      EXPECT_NE(pixels_, before) << c.what << ", step " << step << ": the picture moved";
+      before = pixels_;
+    }
+    card->layer().removeAnimation(std::string("own key: ") + c.what);
+    world().runUntilIdle();
+    expectFrameIsSnapshot(std::string(c.what) + ": removed", 2);
+    EXPECT_EQ(host->secondsUntilNextFrame(), -1) << c.what << ": at rest once removed and its end drawn";
+  }
+}
+
 TEST_F(WindowFramesTest, AFrameDrawsOnlyWhatChanged) {
   std::vector<FrameRect> changed;
   expectFrameIsSnapshot("the first frame", 2, &changed);
@@ -242,6 +318,40 @@ TEST_F(WindowFramesTest, AFrameDrawsOnlyWhatChanged) {
 
   ASSERT_TRUE(draw(2, &changed));
   EXPECT_TRUE(changed.empty()) << "nothing changed since";
+}
+
+// A badge: a round clip holding a template picture with antialiased edges, painted in a tint on
+// a background (the player's Autoplay icon). Damage rectangles crossing it wherever they fall
+// must give its pixels as a whole frame does: a level moved in pixels of its edge and its ink
+// with where the rectangle cut it.
+TEST_F(WindowFramesTest, ARoundBadgeCutByDamageAnywhereGivesTheSnapshot) {
+  DrawingContext ink({20, 20}, false, 1);
+  Path loop;
+  loop.moveTo({2, 10});
+  loop.curveTo({2, 2}, {9, 4}, {10, 10});
+  loop.curveTo({11, 16}, {18, 18}, {18, 10});
+  loop.curveTo({18, 2}, {11, 4}, {10, 10});
+  loop.curveTo({9, 16}, {2, 18}, {2, 10});
+  ink.strokePath(loop, Color::blackColor(), 2.3f);
+  auto badge = ImageView::create({331, 566, 26, 26});
+  badge->layer().cornerRadius = 13;
+  badge->setClipsToBounds(true);
+  badge->setBackgroundColor(Color::rgb(0.18f, 0.77f, 0.71f));
+  badge->setImage(ink.takeImage()->withRenderingMode(RenderingMode::AlwaysTemplate));
+  badge->setTintColor(Color::whiteColor());
+  screen->view()->addSubview(badge);
+  auto speck = View::create({331, 566, 2, 2});
+  speck->setBackgroundColor(Color::rgb(0.18f, 0.77f, 0.71f, 0.0f));
+  screen->view()->addSubview(speck);
+  world().runUntilIdle();
+  for (float scale : {1.0f, 2.0f}) {
+    expectFrameIsSnapshot("the badge", scale);
+    for (int i = 0; i < 30; ++i) {
+      speck->setFrame({static_cast<CGFloat>(326 + i), static_cast<CGFloat>(562 + (i * 7) % 30), 2, 2});
+      world().runUntilIdle();
+      expectFrameIsSnapshot("a rectangle cutting the badge, " + std::to_string(i), scale);
+    }
+  }
 }
 
 // A plain table with a titled header over each section.

@@ -174,12 +174,22 @@ TEST_F(WindowHostTest, AnAnimationAsksForFramesUntilItEnds) {
   EXPECT_EQ(host->secondsUntilNextFrame(), -1) << "it ended";
   EXPECT_EQ(requests, 1) << "its end shows the model value";
 
-  // An animation of a property the picture does not move (a spinner's rotation) asks for none.
+  // A spinner's endless turn under a key of its own moves the picture: it asks for frames for as
+  // long as it runs, and its removal for the one that shows the layer still.
   drawn();
   LayerAnimation spin;
   spin.keyPath = "transform.rotation.z";
+  spin.toValue = 6.283185307179586;
   spin.repeatCount = std::numeric_limits<float>::max();
   view->layer().addAnimation(spin, "spin");
+  EXPECT_EQ(host->secondsUntilNextFrame(), 0);
+  world().advance(30);
+  drawn();
+  EXPECT_EQ(host->secondsUntilNextFrame(), 0) << "still turning";
+  view->layer().removeAnimation("spin");
+  world().runUntilIdle();
+  EXPECT_TRUE(host->needsFrame());
+  drawn();
   EXPECT_EQ(host->secondsUntilNextFrame(), -1);
 }
 
