@@ -405,8 +405,14 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
       event.type = SDL_KEYUP;
       event.key.state = SDL_RELEASED;
       pushScriptEvent(event);
-    } else if (step.command == "text") {
-      std::printf("%s: text \"%s\"\n", where(step).c_str(), step.text.c_str());
+    } else if (step.command == "clipboard") {
+      std::printf("%s: clipboard \"%s\"\n", where(step).c_str(), step.text.c_str());
+      SDL_SetClipboardText(step.text.c_str());
+      ++next_;
+      continue;
+    } else if (step.command == "text" || step.command == "text-repeat") {
+      std::printf("%s: text \"%s\"%s\n", where(step).c_str(), step.text.c_str(),
+                  step.command == "text" ? "" : (" x " + std::to_string(std::lround(step.amount))).c_str());
       // As the desktop sends typing: a character an event.
       std::string typed;
       for (long n = 0; n < std::lround(step.amount); ++n) typed += step.text;
