@@ -431,7 +431,7 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
         i += length;
       }
     } else if (step.command == "resize") {
-      std::printf("script %d: resize %.0f x %.0f\n", step.line, step.x, step.y);
+      std::printf("%s: resize %.0f x %.0f\n", where(step).c_str(), step.x, step.y);
       const float units = window.unitsPerPoint();
       SDL_SetWindowSize(SDL_GetWindowFromID(window.windowId()), static_cast<int>(std::lround(step.x * units)),
                         static_cast<int>(std::lround(step.y * units)));

@@ -70,7 +70,8 @@ MELVO_API std::shared_ptr<platform::Window> makeHostWindow(const HostWindowOptio
 MELVO_API platform::Size resizeHostWindow(platform::Window& window, float width, float height);
 
 // Shows the tab (0 Home, 1 Search, 2 Channels, 3 Library, 4 VekTunes) of a window makeHostWindow
-// made, as a click on its button does. False for another window or a tab not in the list.
+// made, as a click on its button does. False for another window or a tab not in the list; from
+// a thread other than the main thread it is refused (false, an error logged).
 MELVO_API bool selectHostTab(platform::Window& window, int tab);
 
 }  // namespace melvo

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/text/font.h"
 #include "platform/ui/button.h"
@@ -270,6 +271,12 @@ pf::Size resizeHostWindow(pf::Window& window, float width, float height) {
 }
 
 bool selectHostTab(pf::Window& window, int tab) {
+  // The window's screens are the main thread's: from another thread the call is refused.
+  if (!pf::World::current().mainLoop().isMainThread()) {
+    pf::logOnce(pf::LogLevel::Error, "sdk.host_window",
+                "selectHostTab called from a thread other than the main thread: refused");
+    return false;
+  }
   auto layout = std::dynamic_pointer_cast<HostWindowLayout>(window.rootViewController());
   if (!layout || tab < 0 || tab >= layout->tabCount()) return false;
   layout->selectTab(tab);

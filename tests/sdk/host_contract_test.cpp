@@ -90,6 +90,14 @@ TEST_F(HostThreadTest, TheWindowHostsFramesRefuseAnotherThread) {
   EXPECT_EQ(requests, 1);
 }
 
+// Selecting a tab is the window's screens' business: from another thread it is refused.
+TEST_F(HostThreadTest, SelectingATabFromAnotherThreadIsRefused) {
+  auto window = pf::Window::create({0, 0, 100, 100});
+  pf::LogCapture log;
+  onAnotherThread([&] { EXPECT_FALSE(selectHostTab(*window, 0)); });
+  EXPECT_TRUE(log.contains("sdk.host_window", "selectHostTab called from a thread"));
+}
+
 // A scale that is not a finite number above 0 draws no frame (not one at some other scale).
 TEST_F(HostThreadTest, AScaleNoFrameCanBeDrawnAtIsRefused) {
   auto window = pf::Window::create({0, 0, 100, 100});
