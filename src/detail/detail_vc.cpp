@@ -167,6 +167,7 @@ void DetailVC::initFauxNav() {
       [weak = weakSelf()](platform::BarButtonItem&) {
         if (auto self = weak.lock()) self->dismissView();
       });
+  back->tintColor = Styles_n::fillColor();
   navigationItem().setLeftBarButtonItems({back});
   // The header runs up under the status bar and the bar: its art is the backdrop of the back
   // button and the logo at the top, its fill their band once it pins. So while this page is on
@@ -192,11 +193,12 @@ void DetailVC::initFauxNav() {
   }
 }
 
-// The back button and the logo are the bar's buttons over the header: nothing (the navigation
-// bar's own tint) or the page's tint over dark art.
+// The back button and the logo are the bar's buttons over the header: the mode's ink or the
+// page's tint over dark art. The ink is the items' own, not left to the bar: a page pushed into a
+// navigation controller of the host's would otherwise take that bar's tint (the system's blue).
 void DetailVC::tintBarItems(const std::optional<platform::Color>& tint) {
   for (const auto& item : navigationItem().leftBarButtonItems()) {
-    if (item) item->tintColor = tint;
+    if (item) item->tintColor = tint ? *tint : Styles_n::fillColor();
   }
   if (logo_) logo_->setTintColor(tint ? *tint : Styles_n::fillColor());
 }
