@@ -54,6 +54,7 @@ constexpr double kLogoWidth = 75;
 constexpr double kLogoHeight = 40;
 constexpr double kLogoContainerHeight = 42;
 constexpr double kSpinnerHeight = 49;
+constexpr double kSpinnerGap = 10;
 constexpr double kPageMiniPlayerHeight = 48;
 constexpr double kPullToSearch = -20;
 
@@ -297,7 +298,9 @@ void DetailVC::showLoading() {
                                                        : platform::ActivityIndicatorStyle::Gray);
     spinner_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
     const double headerHeight = header ? header->bounds().height() : 0;
-    spinner_->setFrame({0, static_cast<platform::CGFloat>(headerHeight - kSpinnerHeight - 10), view()->bounds().width(),
+    // Below the header, where the rows will come: in its last points it stood 8 points under the
+    // meta line, as if part of it.
+    spinner_->setFrame({0, static_cast<platform::CGFloat>(headerHeight + kSpinnerGap), view()->bounds().width(),
                         static_cast<platform::CGFloat>(kSpinnerHeight)});
     spinner_->setUserInteractionEnabled(false);
     view()->addSubview(spinner_);
