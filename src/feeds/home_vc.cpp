@@ -491,7 +491,7 @@ void HomeVC::scrollViewDidScroll(platform::ScrollView& scrollView) {
     const double moved = scrollView.contentOffset().y + scrollView.adjustedContentInset().top;
     statusBarBacking_->setAlpha(
         static_cast<platform::CGFloat>(std::clamp(moved / kBevelFadeDistance, 0.0, 1.0)));
-    if (auto root = view(); root && statusBarBacking_->superview() == root) root->bringSubviewToFront(statusBarBacking_);
+    placeStatusBarBacking();  // the view may have had no width yet when it was first placed
   }
   if (isTable && fauxNav) {
     const double y = scrollView.contentOffset().y + fauxNav->frame().size.height;
