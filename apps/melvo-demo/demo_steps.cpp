@@ -478,6 +478,9 @@ bool playToWav(World& world, const std::string& apiHost, const std::filesystem::
     std::printf("audio: no stream URL to play\n");
     return false;
   }
+  // A file an earlier run left there is not this run's sound: it is written afresh or not at all.
+  std::error_code gone;
+  std::filesystem::remove(file, gone);
   platform::DecodingBackendOptions options;
   options.output = platform::AudioOutput::WavFile;
   options.wavPath = file;
@@ -494,8 +497,7 @@ bool playToWav(World& world, const std::string& apiHost, const std::filesystem::
   double seconds = player->playerItemCurrentTime().seconds;
   player->replaceCurrentItem(nullptr);  // closes the file
   if (!delegate->ended && stopRequested()) {
-    std::printf("audio: \"%s\" stopped at %.2f s by a signal; %s holds what played\n", title.c_str(), seconds,
-                file.c_str());
+    std::printf("%s\n", stoppedWavReport(title, seconds, file).c_str());
     return false;
   }
   if (!delegate->ended) {

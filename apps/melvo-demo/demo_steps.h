@@ -188,6 +188,9 @@ std::optional<Value> fetchJson(platform::World& world, const std::string& url);
 // Plays the first song of the sample album through the player object (equaliser tap included)
 // into a WAV file. False when it did not play to its end.
 bool playToWav(platform::World& world, const std::string& apiHost, const std::filesystem::path& file);
+// The line playToWav prints when a stop signal ends the song: the file is named as holding what
+// played only when some sound reached it (more than the header the output writes first).
+std::string stoppedWavReport(const std::string& title, double seconds, const std::filesystem::path& file);
 
 // `--snapshot DIR`: pictures of the window go to DIR (created when missing); false when it
 // cannot be used.

@@ -82,7 +82,9 @@ void ChannelVC::viewDidLoad() {
   viewID = channelId;
   viewName = channelName;
   DetailVC::viewDidLoad();
-  usesWideLayoutMargin = true;
+  // Rows and section headers keep the table's margins, as on every other page (the wide 27-point
+  // margin set this page's left edge apart from the rest).
+  usesWideLayoutMargin = false;
   fetchChannelData();
   // The channel's header is the artist layout: its dark art lies behind the bar as on an
   // artist page, and the bar is tinted the same way.

@@ -341,7 +341,6 @@ void DetailHeader_n::setGradient() {
     if (!colors.empty()) topColor = colors.front().withAlpha(1);
   }
   brightTop_ = platform::contrastRatio(platform::Color::whiteColor(), topColor) < kLeastBarInkContrast;
-  inkBarOverTop(isPinned_ ? 1 : headerScrollPct_);
   const auto b = bgFill_->bounds();
   bgFillGradient_ = platform::View::create(b);
   bgFillGradient_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
@@ -351,6 +350,7 @@ void DetailHeader_n::setGradient() {
   gradient_->locations = {0, 1};
   bgFillGradient_->layer().insertSublayer(gradient_, 0);
   bgFill_->addSubview(bgFillGradient_);
+  inkBarOverTop(isPinned_ ? 1 : headerScrollPct_);  // against the new fill
   if (navborder_) navborder_->removeFromSuperview();
   navborder_ = platform::View::create({0, headerFloat(fillHeight_ - 1), bounds().width(), 1});
   navborder_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/color.h"
 #include "platform/graphics/image.h"
@@ -134,6 +135,9 @@ class DetailHeader_n : public platform::View {
   void setArtistGradient();
   // Decides the bar's ink over the header at the scroll fraction `p` (see kLeastBarInkContrast).
   void inkBarOverTop(double p);
+  // The colours under the status bar's and the bar's middles at this step (the fill seen over
+  // the page's background, or the page's background).
+  std::vector<platform::Color> coloursUnderBar(DetailVC& page) const;
   void wirePlayButton(const std::shared_ptr<MelvoPlayButton>& button);
   // The meta line under the title at (x, y), `height` high (one line of its font).
   void makeMetaLabel(double x, double y, double height);

@@ -2,11 +2,14 @@
 // page reports (0 at the top, 1 where the header pins, below 0 while pulled down).
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "detail/detail_header.h"
 #include "detail/detail_vc.h"
 #include "feed_layout/layout.h"
 #include "feed_layout/play_button.h"
+#include "foundation/colors.h"
+#include "platform/ui/picture_faults.h"
 #include "service/settings.h"
 #include "shell/faux_nav.h"
 
@@ -31,6 +34,8 @@ void DetailHeader_n::setPinPercent(double p) {
   if (!buttonsReady_) return;
   headerScrollPct_ = std::clamp(p, 0.0, 1.0);
   pinStep(p);
+  // After the step: the ink is read against the fill where this step has put it.
+  inkBarOverTop(p);
 }
 
 void DetailHeader_n::cutUnderBars() {
@@ -62,8 +67,6 @@ void DetailHeader_n::pinStep(double p) {
     if (bar) bar->setTintColor(c, true);
     if (page) page->setNeedsStatusBarAppearanceUpdate();
   };
-
-  inkBarOverTop(p);
 
   if (p >= 1) {
     if (isPinned_) {
@@ -141,15 +144,48 @@ void DetailHeader_n::pinStep(double p) {
   if (p >= kPinTintFrom && !navTinted_ && !dark) tint(platform::Color::blackColor(), true);
 }
 
-void DetailHeader_n::inkBarOverTop(double p) {
-  // The bar draws no background: up to where the light mode darkens its ink, what lies under it
-  // is the header's top; past it the page's own background, on which the mode's ink reads.
-  const bool darkInk = brightTop_ && p < kPinTintFrom && Settings::singleton().isDarkMode();
-  if (darkInk == barInkedDark_) return;
+void DetailHeader_n::inkBarOverTop(double /*p*/) {
+  // The bar draws no background: in the dark mode its ink is chosen on every step against what
+  // lies under it then, the header's fill (the art's colour fading down into the page's) seen at
+  // the fill's alpha over the page's background, or the page's background once the fill has gone
+  // from under it. White stays unless it reads under kLeastBarInkContrast there and black reads
+  // better. The light mode keeps its ink.
   auto page = page_.lock();
   if (!page) return;
+  bool darkInk = false;
+  if (Settings::singleton().isDarkMode() && page->isViewLoaded()) {
+    const auto under = coloursUnderBar(*page);
+    float white = 21, black = 21;
+    for (const platform::Color& c : under) {
+      white = std::min(white, platform::contrastRatio(platform::Color::whiteColor(), c));
+      black = std::min(black, platform::contrastRatio(platform::Color::blackColor(), c));
+    }
+    darkInk = !under.empty() && white < kLeastBarInkContrast && black > white;
+  }
+  if (darkInk == barInkedDark_) return;
   barInkedDark_ = darkInk;
   page->inkBar(darkInk ? std::optional<platform::Color>(platform::Color::blackColor()) : std::nullopt);
+}
+
+std::vector<platform::Color> DetailHeader_n::coloursUnderBar(DetailVC& page) const {
+  const platform::Color pageColour = Styles_n::bgColor();
+  if (!bgFill_ || !gradient_ || bgFill_->isHidden()) return {pageColour};
+  const auto view = page.view();
+  const double status = page.barsHeight() - page.navBarHeight();
+  std::vector<platform::Color> out;
+  // Where the clock and the back button stand: the middles of the status bar and of the bar.
+  for (const double y : {status / 2, status + page.navBarHeight() / 2}) {
+    const platform::Point at = bgFill_->convertPointFrom({0, pinFloat(y)}, view.get());
+    const platform::CGFloat height = bgFill_->bounds().height();
+    platform::Color c = pageColour;
+    if (height > 0 && at.y >= 0 && at.y <= height) {
+      if (auto fill = gradient_->colorAt(static_cast<float>(at.y / height))) {
+        c = pageColour.blend(fill->withAlpha(1), std::clamp(bgFill_->alpha() * fill->alpha(), 0.0f, 1.0f));
+      }
+    }
+    out.push_back(c);
+  }
+  return out;
 }
 
 }  // namespace melvo

@@ -54,6 +54,7 @@ constexpr double kLogoWidth = 75;
 constexpr double kLogoHeight = 40;
 constexpr double kLogoContainerHeight = 42;
 constexpr double kSpinnerHeight = 49;
+constexpr double kSpinnerGap = 10;
 constexpr double kPageMiniPlayerHeight = 48;
 constexpr double kPullToSearch = -20;
 
@@ -175,6 +176,7 @@ void DetailVC::initFauxNav() {
       [weak = weakSelf()](platform::BarButtonItem&) {
         if (auto self = weak.lock()) self->dismissView();
       });
+  back->tintColor = Styles_n::fillColor();
   navigationItem().setLeftBarButtonItems({back});
   // The header runs up under the status bar and the bar: its art is the backdrop of the back
   // button and the logo at the top, its fill their band once it pins. So while this page is on
@@ -200,11 +202,12 @@ void DetailVC::initFauxNav() {
   }
 }
 
-// The back button and the logo are the bar's buttons over the header: nothing (the navigation
-// bar's own tint) or the page's tint over dark art.
+// The back button and the logo are the bar's buttons over the header: the mode's ink or the
+// page's tint over dark art. The ink is the items' own, not left to the bar: a page pushed into a
+// navigation controller of the host's would otherwise take that bar's tint (the system's blue).
 void DetailVC::tintBarItems(const std::optional<platform::Color>& tint) {
   for (const auto& item : navigationItem().leftBarButtonItems()) {
-    if (item) item->tintColor = tint;
+    if (item) item->tintColor = tint ? *tint : Styles_n::fillColor();
   }
   if (logo_) logo_->setTintColor(tint ? *tint : Styles_n::fillColor());
 }
@@ -303,7 +306,9 @@ void DetailVC::showLoading() {
                                                        : platform::ActivityIndicatorStyle::Gray);
     spinner_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
     const double headerHeight = header ? header->bounds().height() : 0;
-    spinner_->setFrame({0, static_cast<platform::CGFloat>(headerHeight - kSpinnerHeight - 10), view()->bounds().width(),
+    // Below the header, where the rows will come: in its last points it stood 8 points under the
+    // meta line, as if part of it.
+    spinner_->setFrame({0, static_cast<platform::CGFloat>(headerHeight + kSpinnerGap), view()->bounds().width(),
                         static_cast<platform::CGFloat>(kSpinnerHeight)});
     spinner_->setUserInteractionEnabled(false);
     view()->addSubview(spinner_);

@@ -123,7 +123,9 @@ void ShowVC::viewDidLoad() {
   seasonCount = 1;
   bookmarkForEpisodes = Value::array();
   trackingIdStr = "shid:" + showId + ";referral_type:" + referralType + ";";
-  usesWideLayoutMargin = true;
+  // Rows and section headers keep the table's margins, as on every other page (the wide 27-point
+  // margin set this page's left edge apart from the rest).
+  usesWideLayoutMargin = false;
   if (showData.is_object()) {
     parseShowData(Value());
   } else {

@@ -251,7 +251,11 @@ platform::TableViewCellPtr SongVC2::cellForRow(platform::TableView& table, const
   auto cell = std::dynamic_pointer_cast<TextCell>(table.dequeueReusableCell(kLyricsCellReuseId));
   if (!cell) cell = TextCell::create(kLyricsCellReuseId, platform::TableViewCellStyle::Subtitle);
   cell->textLabel()->setText(Util::checkAndReturnString(Util::get(item, "lyrics")));
-  if (auto link = cell->detailTextLabel()) link->setText(Util::checkAndReturnString(Util::get(item, "hasMore")));
+  if (auto link = cell->detailTextLabel()) {
+    link->setText(Util::checkAndReturnString(Util::get(item, "hasMore")));
+    // A link, in the accent colour as the description's "more" is, not the lines' ink.
+    link->setTextColor(Styles_n::highlightColor());
+  }
   if (usesWideLayoutMargin) Layout::alignCellToStandardMargin(cell.get());
   const auto s = static_cast<std::size_t>(indexPath.section());
   if (s < rowHeights.size() && rowHeights[s] == 0) {

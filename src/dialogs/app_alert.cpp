@@ -137,7 +137,8 @@ void AppAlert::simpleAlert(const std::string& text, int type, const pf::ViewCont
   layer.shadowOffset = {0, 2};
   layer.shadowOpacity = 1;
   layer.shadowRadius = 1;
-  simpleAlertView->setAlpha(kToastAlpha);
+  // Opaque: at the alert box's 0.96 the row text under a toast showed through its colour.
+  simpleAlertView->setAlpha(1);
 
   if (simpleAlertShowing) {
     cancelDismissals();
@@ -196,7 +197,16 @@ void AppAlert::dismissAlert() {
   cancelDismissals();
   if (!simpleAlertView) return;
   // One exit at a time: a second one's end would take away the toast the first one's end shows.
-  if (simpleAlertAnimating) return;
+  // A toast asked for before this dismissal and waiting behind the exit is over with it: a wait
+  // toast whose reply came while another toast left would otherwise show after the reply, over
+  // what it brought, for the whole of its long lifetime.
+  if (simpleAlertAnimating) {
+    if (nextAlert && Util::checkAndReturnString(Util::get(*nextAlert, "group")) == alertGroup_simple) {
+      nextAlert.reset();
+      timer = kDefaultLifetime;
+    }
+    return;
+  }
   // A toast taken away while it still slides in: the rest of its slide times no dismissal of
   // whatever shows next.
   ++slideGeneration_;

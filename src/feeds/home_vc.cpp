@@ -16,6 +16,7 @@
 #include "feed_layout/section_types.h"
 #include "feeds/language_choice.h"
 #include "feeds/language_selector_port.h"
+#include "foundation/colors.h"
 #include "foundation/page_sizes.h"
 #include "foundation/user_names.h"
 #include "foundation/value_guards.h"
@@ -39,6 +40,7 @@
 #include "shell/faux_nav.h"
 #include "shell/host_protocols.h"
 #include "shell/melvo_sdk_delegate.h"
+#include "shell/nav_bar.h"
 #include "shell/pull_to_refresh.h"
 #include "shell/root_screens.h"
 
@@ -130,6 +132,23 @@ void HomeVC::viewDidLoad() {
     MelvoDefaultConfig::sharedDefaultConfig().successAsyncDefaultConfigAtAppLaunch(launch, true);
   }
   if (fauxNav) fauxNav->bringExtrasToFront();
+  placeStatusBarBacking();
+}
+
+void HomeVC::placeStatusBarBacking() {
+  auto root = view();
+  if (!root) return;
+  if (!statusBarBacking_) {
+    statusBarBacking_ = platform::View::create();
+    statusBarBacking_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+    statusBarBacking_->setUserInteractionEnabled(false);
+    statusBarBacking_->setAlpha(0);
+  }
+  statusBarBacking_->setFrame(
+      {0, 0, root->bounds().width(), static_cast<platform::CGFloat>(MelvoNavBar::getStatusBarHeight())});
+  statusBarBacking_->setBackgroundColor(Styles_n::bgColor());
+  if (statusBarBacking_->superview() != root) root->addSubview(statusBarBacking_);
+  root->bringSubviewToFront(statusBarBacking_);
 }
 
 void HomeVC::viewWillAppear(bool animated) {
@@ -166,7 +185,10 @@ void HomeVC::viewWillDisappear(bool animated) {
   postScreenViewTimeEvents();
 }
 
-void HomeVC::updateUIMode() { GroupVC::updateUIMode(); }
+void HomeVC::updateUIMode() {
+  GroupVC::updateUIMode();
+  if (statusBarBacking_) statusBarBacking_->setBackgroundColor(Styles_n::bgColor());
+}
 
 void HomeVC::iPadRefreshLayout() {
   GroupVC::iPadRefreshLayout();
@@ -472,6 +494,13 @@ void HomeVC::scrollViewDidScroll(platform::ScrollView& scrollView) {
   if (isTable && viewSetup_ && !isFetching && !last_page &&
       Util_n::reachedBottom(&scrollView, paginationOffset)) {
     fetchDataForPage(page);
+  }
+  if (isTable && statusBarBacking_) {
+    // Faded in over the first points the list moves up from its rest, as the bar's bevel is.
+    const double moved = scrollView.contentOffset().y + scrollView.adjustedContentInset().top;
+    statusBarBacking_->setAlpha(
+        static_cast<platform::CGFloat>(std::clamp(moved / kBevelFadeDistance, 0.0, 1.0)));
+    placeStatusBarBacking();  // the view may have had no width yet when it was first placed
   }
   if (isTable && fauxNav) {
     const double y = scrollView.contentOffset().y + fauxNav->frame().size.height;

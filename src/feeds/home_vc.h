@@ -43,6 +43,9 @@ class HomeVC : public GroupVC {
   void viewWillDisappear(bool animated) override;
   void updateUIMode() override;
   void iPadRefreshLayout() override;
+  // The page's colour under the status bar once the list scrolls under it (the clock would
+  // otherwise stand on whatever art passes there); clear at the top.
+  const platform::ViewPtr& statusBarBacking() const { return statusBarBacking_; }
 
   // ---- notifications
   void homepageDataFetched(const platform::Notification& notification);
@@ -89,6 +92,8 @@ class HomeVC : public GroupVC {
   std::uint64_t pageGeneration() const { return pageGeneration_; }
 
  private:
+  void placeStatusBarBacking();
+  platform::ViewPtr statusBarBacking_;
   void placeBanner();
   void removeBanner();
   // The sections of a module table read from `data` (home data or a page reply); `withApi`

@@ -131,6 +131,7 @@ void MyLibraryVC::viewWillAppear(bool animated) {
   setupBackButton();
   auto parentScreen = parent();
   if (parentScreen) parentScreen->navigationItem().titleView = nullptr;
+  fitNavigationBar();
   app.setParentAppNC(parentScreen ? parentScreen->navigationController() : nullptr);
   app.setParentAppNCAsCurrentNC();
 }
@@ -245,11 +246,26 @@ void MyLibraryVC::showLoggedIn() {
   }
   if (userImageView) userImageView->setHidden(false);
   updateUserDisplay();
+  fitNavigationBar();
 }
 
 void MyLibraryVC::showLoggedOut() {
   if (userImageView) userImageView->setHidden(true);
   if (navOptions) navOptions->setHidden(true);
+  fitNavigationBar();
+}
+
+void MyLibraryVC::fitNavigationBar() {
+  auto nc = navigationController();
+  if (!nc || !isViewLoaded() || nc->topViewController().get() != this) return;
+  auto parentScreen = parent();
+  const bool picture = userImageView && !userImageView->isHidden();
+  const bool back = !navigationItem().leftBarButtonItems().empty() ||
+                    (parentScreen && !parentScreen->navigationItem().leftBarButtonItems().empty());
+  const bool hide = !picture && !back;
+  if (nc->isNavigationBarHidden() == hide) return;
+  nc->setNavigationBarHidden(hide);
+  nc->navigationBar().setHidden(hide);
 }
 
 // ---------------------------------------------------------------- base hooks

@@ -96,6 +96,9 @@ class MyLibraryVC : public MelvoVC_n {
   // follows with the rebuild a sign-in runs.
   void showLoggedIn();
   void showLoggedOut();
+  // The tab's bar shows while it holds something: the user's picture (signed in) or a back
+  // button. Signed out with neither it would be a blank band over the name.
+  void fitNavigationBar();
 
   // ---- data and rebuilds
   void fetchMyMusic(bool refresh);

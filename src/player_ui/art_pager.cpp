@@ -172,8 +172,16 @@ void ArtPager::showThumb(int index) {
 }
 
 void ArtPager::updateUIMode() {
-  bgArt_->setBackgroundColor(Styles_n::fillColor());
+  setBackdrop(bgArt_->image());
   bgArtFade_->setTintColor(Styles_n::bgColor());
+}
+
+void ArtPager::setBackdrop(pf::ImagePtr blurred) {
+  // Without its picture (between items, while the art loads, when it failed) the backdrop's
+  // fill would stand alone under the fade: a white glow on the dark page, a grey one on the
+  // light, under no art. It is drawn only behind the blurred art.
+  bgArt_->setBackgroundColor(blurred ? Styles_n::fillColor() : pf::Color::clearColor());
+  bgArt_->setImage(std::move(blurred));
 }
 
 void ArtPager::update() {
@@ -183,7 +191,7 @@ void ArtPager::update() {
     const auto& tile = artViews_[static_cast<std::size_t>(i)];
     tile->data = item ? *item : Value::object();
     tile->setImage(nullptr);
-    if (i == kNowPlayingTile) bgArt_->setImage(nullptr);
+    if (i == kNowPlayingTile) setBackdrop(nullptr);
     const Value url(MediaUtil_n::imageURLFor(tile->data));
     Util_n::LoadCompletion done;
     if (i == kNowPlayingTile) {
@@ -191,7 +199,7 @@ void ArtPager::update() {
         auto self = weak.lock();
         if (!self) return;
         if (const auto art = self->artViews_[kNowPlayingTile]->image()) {
-          self->bgArt_->setImage(pf::ImageOperations::applyBlur(*art, static_cast<float>(kBlurRadius), std::nullopt, 1.0f));
+          self->setBackdrop(pf::ImageOperations::applyBlur(*art, static_cast<float>(kBlurRadius), std::nullopt, 1.0f));
         }
         pf::World::current().notifications().post(kArtUpdated);
       };

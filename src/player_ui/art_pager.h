@@ -103,6 +103,8 @@ class ArtPager : public platform::View, public platform::GestureRecognizerDelega
 
  private:
   void placeTiles();
+  // The blurred art behind the strip, or none; the backdrop's fill shows only under a picture.
+  void setBackdrop(platform::ImagePtr blurred);
   void setHeaderAlpha(double alpha);
   void showThumb(int index);
   static bool playsAsVideo(const Value* item);

@@ -19,7 +19,8 @@ namespace {
 constexpr float kSettingsMetaAlpha = 0.69f;
 constexpr float kSettingsDisabledTitleAlpha = 0.69f;
 constexpr float kSettingsDisabledMetaAlpha = 0.48f;
-constexpr float kSettingsAccessoryAlpha = 0.39f;
+// The chevron of a highlighted row is as white as its title: at 0.39 it read at 1.3:1 on the teal.
+constexpr float kSettingsAccessoryAlpha = 1.0f;
 constexpr float kSettingsPlaceholderAlpha = 0.21f;
 constexpr double kChoiceHighlightIn = 0.21;
 constexpr double kChoiceHighlightOut = 0.39;

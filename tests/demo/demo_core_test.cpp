@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -118,6 +120,32 @@ TEST_F(DemoDiskCacheStepTest, SaysWhetherTheSaveReachedTheFile) {
     EXPECT_EQ(said.find("did not reach the disk") != std::string::npos, !c.saved) << said;
     EXPECT_NE(said.find(c.earlierRun ? "\"launches\":2" : "\"launches\":1"), std::string::npos) << said;
   }
+}
+
+// A stop before the WAV output held any sound names no file as holding what played; a file an
+// earlier run left is removed by playToWav before it plays, so only this run's bytes count here.
+TEST(DemoWavReport, NamesTheFileAsHoldingWhatPlayedOnlyOnceSoundReachedIt) {
+  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "demo-wav-report.wav";
+  struct Case {
+    const char* name;
+    int bytes;  // -1: no file
+    bool holds;
+  };
+  const Case cases[] = {
+      {"stopped before the output opened", -1, false},
+      {"stopped after the header alone", 44, false},
+      {"stopped after some sound", 44 + 4 * 441, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file);
+    if (c.bytes >= 0) std::ofstream(file, std::ios::binary) << std::string(static_cast<std::size_t>(c.bytes), 'x');
+    const std::string said = demo::stoppedWavReport("Lanterns on the Water", 1.5, file);
+    EXPECT_EQ(said.find("holds what played") != std::string::npos, c.holds) << said;
+    EXPECT_EQ(said.find("before any sound reached") != std::string::npos, !c.holds) << said;
+    EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+  }
+  std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -110,6 +110,14 @@ TEST_F(AlbumPageTest, TheTappedTileShowsInTheHeaderBeforeTheReply) {
     page->header->setPinPercent(0.5);
     EXPECT_EQ(page->header->scrollPct(), 0);
     EXPECT_EQ(page->header->labelContainer->alpha(), 1);
+    // The spinner turns below the header, clear of its meta line.
+    ASSERT_TRUE(page->spinner());
+    EXPECT_TRUE(page->spinner()->isAnimating());
+    const auto meta = page->header->metaLabel();
+    ASSERT_TRUE(meta);
+    const auto metaBox = meta->convertRectTo(meta->bounds(), page->view().get());
+    const auto spin = page->spinner()->frame();
+    EXPECT_GE(spin.midY() - metaBox.maxY(), 24) << spin.description() << " under " << metaBox.description();
   }
   service.release("details");
 }

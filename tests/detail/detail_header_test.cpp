@@ -140,9 +140,8 @@ TEST_F(DetailHeaderTest, TheBarIsTintedBlackOnlyInTheLightMode) {
   }
 }
 
-// Over a bright art's top (white on it under 3:1) the dark mode's bar ink is dark while that top
-// lies under the bar, from the art's arrival on, and white again once the page's own background
-// is under it; over a dark top it stays white. The light mode keeps its ink whatever the art.
+// Over a dark top the dark mode's bar ink stays white; the light mode keeps its ink whatever the
+// art. (Over a bright top the dark mode's ink follows what lies under the bar: below.)
 TEST_F(DetailHeaderTest, TheBarInkReadsOnTheHeadersTop) {
   const platform::Color bright = Util::colorFromHex("#31CA6F");
   const platform::Color deep = platform::Color::rgb(0.5f, 0.2f, 0.1f);
@@ -155,8 +154,6 @@ TEST_F(DetailHeaderTest, TheBarInkReadsOnTheHeadersTop) {
     Steps steps;
   };
   const Case cases[] = {
-      {"dark, bright top", true, bright,
-       {{std::nullopt, true}, {-0.3, true}, {0.3, true}, {0.7, false}, {1, false}, {0.5, true}, {0, true}}},
       {"dark, dark top", true, deep, {{std::nullopt, false}, {-0.3, false}, {0.3, false}, {0.7, false}, {1, false}, {0.5, false}}},
       {"light, bright top", false, bright, {{std::nullopt, true}, {-0.3, true}, {0.3, true}, {0.7, true}, {1, true}, {0.5, true}}},
       {"light, dark top", false, deep, {{std::nullopt, true}, {-0.3, true}, {0.3, true}, {0.7, true}, {1, true}, {0.5, true}}},
@@ -179,6 +176,45 @@ TEST_F(DetailHeaderTest, TheBarInkReadsOnTheHeadersTop) {
       EXPECT_EQ(Styles_n::isDarkColor(back->tintColor.value_or(Styles_n::fillColor())), darkInk);
     }
   }
+  Settings::singleton().setIsDarkMode(false);
+}
+
+// In the dark mode over a bright art's top, the bar's ink is chosen on every scroll step against
+// the pixels that lie under the bar at that step (the fill fading from the art's colour into the
+// page's as the header collapses): white while it reads at 3:1 there, else black where black
+// reads better. Read where the clock and the back button stand, beside the button.
+TEST_F(DetailHeaderTest, TheDarkBarInkFollowsWhatLiesUnderTheBarOnEveryStep) {
+  Settings::singleton().setIsDarkMode(true);
+  auto p = page(0, detailAlbumReply(), Util::colorFromHex("#31CA6F"));
+  ASSERT_FALSE(p->navigationItem().leftBarButtonItems().empty());
+  const auto back = p->navigationItem().leftBarButtonItems().front();
+  const double status = p->barsHeight() - p->navBarHeight();
+  const platform::Color white = platform::Color::whiteColor(), black = platform::Color::blackColor();
+  int darkSteps = 0, whiteSteps = 0;
+  for (double y = 0; y < 2000 && !p->header->isPinned(); y += 12) {
+    SCOPED_TRACE("offset " + std::to_string(y));
+    p->mainTable->setContentOffset({0, static_cast<platform::CGFloat>(y)});
+    world().runUntilIdle();
+    const auto picture = platform::renderView(*p->view(), {.scale = 1});
+    ASSERT_TRUE(picture);
+    float onWhite = 21, onBlack = 21;
+    for (const double at : {status / 2, status + p->navBarHeight() / 2}) {
+      const platform::Color under = picture->pixelColor(2, static_cast<int>(at)).withAlpha(1);
+      onWhite = std::min(onWhite, platform::contrastRatio(white, under));
+      onBlack = std::min(onBlack, platform::contrastRatio(black, under));
+    }
+    // Steps at a boundary of the rule may fall either way by a rounding of the picture.
+    if (std::fabs(onWhite - DetailHeader_n::kLeastBarInkContrast) < 0.1f || std::fabs(onWhite - onBlack) < 0.1f) continue;
+    const bool expectDark = onWhite < DetailHeader_n::kLeastBarInkContrast && onBlack > onWhite;
+    EXPECT_EQ(p->header->barInkedDark(), expectDark) << "white " << onWhite << ":1, black " << onBlack << ":1";
+    ASSERT_TRUE(back->tintColor);
+    EXPECT_EQ(Styles_n::isDarkColor(*back->tintColor), expectDark) << back->tintColor->description();
+    EXPECT_EQ(p->preferredStatusBarStyle(),
+              expectDark ? platform::StatusBarStyle::DarkContent : platform::StatusBarStyle::LightContent);
+    ++(expectDark ? darkSteps : whiteSteps);
+  }
+  EXPECT_GT(darkSteps, 0) << "the bright top under the bar";
+  EXPECT_GT(whiteSteps, 0) << "the darker fill and the page under the bar";
   Settings::singleton().setIsDarkMode(false);
 }
 
@@ -263,7 +299,7 @@ TEST_F(DetailHeaderTest, TheBackButtonAndTheLogoAreWhiteOverDarkHeaderArt) {
       ASSERT_FALSE(p->isEmptyState());
       ASSERT_FALSE(p->navigationItem().leftBarButtonItems().empty());
       const auto back = p->navigationItem().leftBarButtonItems().front();
-      // White, or the bar's own tint with the logo in the mode's fill colour.
+      // White, or the mode's fill colour (the items' own, whatever the bar's tint).
       const auto expectTint = [&](bool whiteTint, const char* where) {
         SCOPED_TRACE(where);
         if (whiteTint) {
@@ -271,7 +307,8 @@ TEST_F(DetailHeaderTest, TheBackButtonAndTheLogoAreWhiteOverDarkHeaderArt) {
           EXPECT_TRUE(back->tintColor->isClose(white)) << back->tintColor->description();
           EXPECT_TRUE(p->logo()->tintColor().isClose(white)) << p->logo()->tintColor().description();
         } else {
-          EXPECT_FALSE(back->tintColor) << back->tintColor->description();
+          ASSERT_TRUE(back->tintColor);
+          EXPECT_TRUE(back->tintColor->isClose(Styles_n::fillColor())) << back->tintColor->description();
           EXPECT_TRUE(p->logo()->tintColor().isClose(Styles_n::fillColor())) << p->logo()->tintColor().description();
         }
       };

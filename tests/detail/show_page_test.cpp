@@ -102,6 +102,10 @@ TEST_F(ShowPageTest, ALinkAtSeasonTwoAsksForItMarksItsTileAndBuildsTheSections) 
   EXPECT_STREQ(about->className(), "DescriptionCell");
   auto starring = page->cellForRow(*page->mainTable, platform::IndexPath::forRow(0, 4));
   EXPECT_EQ(starring->selectionStyle, platform::TableViewCellSelectionStyle::None);
+  // Its rows start at the table's own margin, as on every other page (not at a wider one).
+  for (const auto& row : {about, starring}) {
+    EXPECT_EQ(row->layoutMargins().left, page->mainTable->layoutMargins().left) << row->className();
+  }
   const std::size_t stack = nc->viewControllers().size();
   page->didSelectRow(*page->mainTable, platform::IndexPath::forRow(0, 4));
   world().runUntilIdle();

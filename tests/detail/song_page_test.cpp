@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content/lyrics_signature.h"
+#include "foundation/colors.h"
 #include "detail/detail_fixture.h"
 #include "detail/song_vc.h"
 #include "feeds/table_section_header.h"
@@ -123,6 +124,7 @@ TEST_F(SongPageTest, TheSongOpensWithItsArtistsLyricsRowAndRecommendations) {
   ASSERT_NE(cell, nullptr) << "the lyrics row has no height";
   EXPECT_EQ(cell->textLabel()->text(), "we leave a little light on by the water...");
   EXPECT_EQ(cell->detailTextLabel()->text(), "more");
+  EXPECT_EQ(cell->detailTextLabel()->textColor(), Styles_n::highlightColor()) << "a link, not the lines' ink";
 }
 
 TEST_F(SongPageTest, SetVekTuneShowsOnlyForASongWithTunesWhileACarrierUserIsPresent) {

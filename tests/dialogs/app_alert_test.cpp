@@ -52,7 +52,7 @@ TEST_F(ToastTest, TheBoxFitsItsTextAndSitsCentredAtTop500ColouredByType) {
     EXPECT_EQ(box->center().x - box->bounds().width() / 2, std::ceil((375 - c.width) / 2));
     EXPECT_EQ(box->backgroundColor(), c.box);
     EXPECT_EQ(box->layer().cornerRadius, 25);
-    EXPECT_FLOAT_EQ(box->alpha(), 0.96f);
+    EXPECT_FLOAT_EQ(box->alpha(), 1.0f) << "opaque: nothing under it shows through";
     const auto runs = alerts().simpleAlertLabel->attributedText().runs();
     ASSERT_FALSE(runs.empty());
     EXPECT_FLOAT_EQ(runs.front().attributes.foregroundColor->alpha(), c.textAlpha);
@@ -143,6 +143,25 @@ TEST_F(ToastTest, DuringAnExitOnlyTheLatestRequestWaitsAndShowsAfterIt) {
   EXPECT_EQ(toastText(), "Second");
   EXPECT_EQ(alerts().simpleAlertView->backgroundColor(), pf::Color::fromInt(0xFF814A));
   EXPECT_FALSE(alerts().nextAlert.has_value());
+}
+
+// A wait toast asked for while another toast leaves waits behind that exit; its reply's
+// dismissal, arriving before the exit ends, ends it too: it never shows over what the reply
+// brought, and the next toast has the usual lifetime.
+TEST_F(ToastTest, AWaitToastQueuedBehindAnExitEndsWithItsReply) {
+  alerts().simpleAlert("Playlist Created", AppAlertConfirmation);
+  advance(1);
+  alerts().dismissAlert();
+  alerts().setTimer(10);
+  alerts().simpleAlert("One Moment...", AppAlertConfirmation);
+  ASSERT_TRUE(alerts().nextAlert.has_value());
+  alerts().dismissAlert();  // the reply
+  EXPECT_FALSE(alerts().nextAlert.has_value());
+  advance(0.5);
+  EXPECT_FALSE(onScreen());
+  EXPECT_EQ(alerts().timer, 3);
+  advance(10);
+  EXPECT_FALSE(onScreen());
 }
 
 TEST_F(ToastTest, ATapStartsTheExitWhileRestingOrSlidingIn) {

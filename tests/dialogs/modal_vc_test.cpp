@@ -311,6 +311,41 @@ TEST_F(ModalTest, ADarkDialogStandsOutFromItsBackdropAndHasNoWhiteField) {
   Settings::singleton().setIsDarkMode(false);
 }
 
+// In the dark the "Cancel" card under the sheet stands apart from the blurred backdrop by the
+// sheet card's edge; in the light it draws none (its soft shadow does it).
+TEST_F(ModalTest, TheSheetsCancelCardHasTheSheetCardsEdge) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Settings::singleton().setIsDarkMode(dark);
+    auto sheet = ModalVC::create();
+    sheet->type = ModalType::Sheet;
+    present(sheet);
+    advance(1);
+    const auto root = sheet->view();
+    const auto picture = pf::renderView(*root, {.scale = 1});
+    ASSERT_TRUE(picture);
+    const auto at = [&](pf::CGFloat x, pf::CGFloat y) {
+      return picture->pixelColor(static_cast<int>(x), static_cast<int>(y));
+    };
+    const auto edgeContrast = [&](const pf::View& v) {
+      const auto r = v.convertRectTo(v.bounds(), root.get());
+      return contrast(at(r.minX() + 0.5f, r.midY()), at(r.minX() + 6, r.midY()));
+    };
+    ASSERT_NE(sheet->getCancelButton(), nullptr);
+    const double cancel = edgeContrast(*sheet->getCancelButton());
+    if (dark) {
+      EXPECT_GT(cancel, 1.3) << "the cancel card's edge";
+      EXPECT_EQ(sheet->getCancelButton()->layer().borderColor, sheet->getContentsWrap()->layer().borderColor)
+          << "the sheet card's";
+    } else {
+      EXPECT_NEAR(cancel, 1.0, 0.05);
+    }
+    sheet->dismissWithoutCallbacks();
+    advance(1);
+  }
+  Settings::singleton().setIsDarkMode(false);
+}
+
 TEST_F(ModalTest, ATapOutsideTheActionsIsIgnored) {
   auto modal = dialog(ModalType::Dialog, "Oops!", "", {{"Okay", ModalActionStyle::Subtle}});
   present(modal);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "feeds/feeds_fixture.h"
+#include "foundation/colors.h"
 #include "feeds/grid_cell.h"
 #include "feeds/home_vc.h"
 #include "feeds/side_scroller.h"
@@ -441,6 +442,29 @@ TEST_F(HomeTest, TheBannerAndTheFirstSectionStartBelowTheStatusBar) {
   const auto first = table.convertRectTo(table.rectForRow(platform::IndexPath::forRow(0, 0)), nullptr);
   EXPECT_GE(first.minY() + 0.5f, top);
   EXPECT_EQ(underBarFaults(*window), std::vector<std::string>{});
+}
+
+// At rest nothing lies under the status bar; once the list scrolls under it, the clock stands on
+// the page's colour, not on the art passing there (a black clock on navy art read at 1.4:1).
+TEST_F(HomeTest, TheStatusBarGetsThePagesColourOnceTheListScrollsUnderIt) {
+  freshHome();
+  window->layoutIfNeeded();
+  auto& table = *home->mainTable;
+  const auto backing = home->statusBarBacking();
+  ASSERT_TRUE(backing);
+  const platform::CGFloat rest = -table.adjustedContentInset().top;
+  table.setContentOffset({0, rest});
+  EXPECT_EQ(backing->alpha(), 0) << "at the top";
+  table.setContentOffset({0, rest + 300});
+  EXPECT_EQ(backing->alpha(), 1);
+  const platform::Rect band = backing->convertRectTo(backing->bounds(), nullptr);
+  EXPECT_EQ(band.minY(), 0);
+  EXPECT_GE(band.height(), contentTop(*window, homeNC.get()) - 0.5f) << "the whole status bar";
+  EXPECT_EQ(backing->superview(), home->view());
+  EXPECT_EQ(home->view()->subviews().back(), backing) << "over the list";
+  EXPECT_EQ(backing->backgroundColor(), Styles_n::bgColor());
+  table.setContentOffset({0, rest});
+  EXPECT_EQ(backing->alpha(), 0) << "back at the top";
 }
 
 TEST_F(HomeTest, TheSelectionCheckRefusesNoLanguageAndAppliesAChange) {

@@ -265,6 +265,44 @@ TEST(SampleCatalogue, EverySongTuneIsKnownByItsSongsId) {
   EXPECT_GT(tunes, 10);
 }
 
+// One truth for a song's caller tune. The player reads the song's record (more_info "vcode" and
+// "multiple_tunes"); the caller-tune pages read the tune lists. Where a record offers tunes, every
+// list names the song by one of them; and the songs the pages show with a tune the player offers
+// too (Glass Meridian: the lists named tune 7100005 while its record had none).
+TEST(SampleCatalogue, TheTuneListsAndTheSongsRecordsAgreeOnEachSongsTune) {
+  Catalogue catalogue = loadSample();
+  const auto offered = [&](const std::string& songId) {
+    std::set<std::string> codes;
+    const Value* song = catalogue.find(songId, "song");
+    if (song == nullptr) return codes;
+    const Value info = song->value("more_info", Value::object());
+    if (!textField(info, "vcode").empty()) codes.insert(textField(info, "vcode"));
+    for (const Value& tune : info.value("multiple_tunes", Value::array())) {
+      if (!textField(tune, "vcode").empty()) codes.insert(textField(tune, "vcode"));
+    }
+    return codes;
+  };
+  for (const char* id : {"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga", "Xn5Fq2Lb"}) {
+    EXPECT_FALSE(offered(id).empty()) << id << "'s record offers no tune";
+  }
+  int checked = 0;
+  std::function<void(const Value&)> scan = [&](const Value& v) {
+    if (v.is_object() && textField(v, "subtype") == "SONGTUNE") {
+      const std::string id = textField(v, "song_id").empty() ? textField(v, "id") : textField(v, "song_id");
+      const auto codes = offered(id);
+      if (!codes.empty()) {
+        ++checked;
+        EXPECT_EQ(codes.count(textField(v, "vcode")), 1u) << "a list names " << id << " by tune " << textField(v, "vcode");
+      }
+    }
+    if (v.is_array() || v.is_object()) {
+      for (const auto& child : v) scan(child);
+    }
+  };
+  scan(catalogue.document("vektune"));
+  EXPECT_GT(checked, 4);
+}
+
 TEST(SampleCatalogue, ListsHoldFullSongsAndTilesHoldNoLists) {
   Catalogue catalogue = loadSample();
   const Value* album = catalogue.find("2260001", "album");

@@ -180,6 +180,44 @@ TEST_F(ArtPagerTest, ALongPressOnATileOpensItsItemsSheetOnce) {
   EXPECT_EQ(sheet->getTargetMedia().value("id", ""), "Qk7Lm2Zx");
 }
 
+// Between items (a swipe's next item, whose art is still on its way) the backdrop has no blurred
+// copy: nothing glows under the art then, in either mode (the backdrop's fill alone would be a
+// white glow on the dark page).
+TEST_F(ArtPagerTest, NoGlowShowsUnderTheArtWhileTheBackdropHasNoPicture) {
+  auto pager = openPager({"Qk7Lm2Zx", "Hb4Wn8Ry"});
+  ASSERT_TRUE(pager);
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Settings::singleton().setIsDarkMode(dark);
+    pager->updateUIMode();
+    pager->update();
+    world().runUntilIdle();
+    ASSERT_EQ(pager->bgArt()->image(), nullptr);
+    const auto picture = pf::renderView(*pager->slider(), {.scale = 1});
+    ASSERT_TRUE(picture);
+    const auto tileView = pager->getArtView(ArtPager::kNowPlayingTile);
+    const auto tile = tileView->convertRectTo(tileView->bounds(), pager->slider().get());
+    const auto backdrop = pager->bgArt()->frame();
+    const pf::Color background = Styles_n::bgColor();
+    // Round the art, within the backdrop: the page's own colour.
+    for (const pf::Point at : {pf::Point{tile.midX(), (tile.maxY() + backdrop.maxY()) / 2},
+                               pf::Point{(backdrop.minX() + tile.minX()) / 2, tile.midY()}}) {
+      // The strip draws over the page's colour.
+      const pf::Color drawn = picture->pixelColor(static_cast<int>(at.x), static_cast<int>(at.y));
+      const pf::Color c = background.blend(drawn.withAlpha(1), drawn.alpha());
+      EXPECT_LT(std::max({std::abs(c.red() - background.red()), std::abs(c.green() - background.green()),
+                          std::abs(c.blue() - background.blue())}),
+                0.05)
+          << drawn.description() << " at " << at.x << "," << at.y;
+    }
+    ASSERT_TRUE(images->complete(*tileView, art()));
+    finish(1);
+    EXPECT_NE(pager->bgArt()->image(), nullptr);
+    EXPECT_EQ(pager->bgArt()->backgroundColor(), Styles_n::fillColor()) << "the fill behind the blurred copy";
+  }
+  Settings::singleton().setIsDarkMode(false);
+}
+
 // The blurred copy behind the art glows round it and fades into the background colour before
 // the copy's edges, so no square edge shows.
 TEST_F(ArtPagerTest, TheBackdropGlowsRoundTheArtAndFadesIntoTheBackgroundAtItsRim) {

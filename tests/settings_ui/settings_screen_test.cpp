@@ -10,6 +10,7 @@
 #include "platform/device/composers.h"
 #include "platform/storage/configuration.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/picture_faults.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/url_opener.h"
 #include "service/app_data.h"
@@ -78,6 +79,13 @@ TEST_F(SettingsRootTest, LoggedOutListsTheSignInRowAndEndsWithTheFooterUnderTheA
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->reuseIdentifier(), "SettingsInline-Options-Highlighted");
   EXPECT_TRUE(cell->isHighlightedRow());
+  // Its chevron reads on the teal as its title does.
+  ASSERT_NE(cell->accessoryView(), nullptr);
+  const platform::Color teal = Styles_n::highlightColor();
+  const platform::Color tint = cell->accessoryView()->tintColor();
+  EXPECT_GE(platform::contrastRatio(teal.blend(tint.withAlpha(1), tint.alpha()), teal),
+            platform::contrastRatio(platform::Color::whiteColor(), teal) - 0.01f)
+      << tint.description();
 
   // The debug switch adds its section before the about section, with the footer as well.
   AppData::getSingleton().allowCrashForDebugging(true);
