@@ -10,8 +10,9 @@
 // A request that names the listener's song ("songid") continues from it: the song itself never
 // comes back as the next one, and a song the station has not handed out lately (a queue resumed
 // after a restart, a station the listener joined with another song) moves the station's cursor
-// to just after that song's place in the order. Disliked songs are left out of a station from
-// then on.
+// to just after that song's place in the order (once: the song counts as handed from then on, so
+// the same request again goes on from there). Disliked songs are left out of a station from then
+// on.
 //
 // State keys: "radio_stations" (station id -> {"order": [song ids], "served": n, "handed": [the
 // song ids handed out lately, oldest first], "explicit": bool}) and "radio_ratings" (a list of
@@ -171,7 +172,13 @@ ApiResponse nextSongs(const ApiCall& call) {
   const std::string listening = call.paramOr("songid", "");
   if (!listening.empty() && std::find(handed.begin(), handed.end(), listening) == handed.end()) {
     const auto place = std::find(order.begin(), order.end(), listening);
-    if (place != order.end()) served = (place - order.begin()) + 1;
+    if (place != order.end()) {
+      served = (place - order.begin()) + 1;
+      // The listener's place is known from now on: asked again with the same song (a batch
+      // that brought nothing it could play), the station goes on from its cursor rather than
+      // jump back and hand out the same songs again.
+      handed.push_back(listening);
+    }
   }
   // One turn over the whole order at most per request, so a station of refused songs ends.
   for (long long step = 0; step < size * 2 && static_cast<long long>(songs.size()) < k; ++step, ++served) {

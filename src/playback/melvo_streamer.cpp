@@ -90,6 +90,12 @@ bool MelvoStreamer::isLocalItem() const { return SongUtil::localPathExistsForSon
 
 void MelvoStreamer::loadSong(const Value& song) {
   ++loadGeneration_;
+  // A load of the user's (not one again after an unreachable service) starts with no retries.
+  if (!retryingLoad_) unreachableRetry_.reset();
+  retryOnPlay_ = false;
+  retryHeldByPause_ = false;
+  if (retryTimer_) retryTimer_->invalidate();
+  retryTimer_.reset();
   seekTimeRequested = false;
   heldFailure_.reset();
   resetProgressMark();

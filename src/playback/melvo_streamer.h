@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/runtime/clock.h"
+#include "platform/runtime/timer.h"
 #include "platform/runtime/value.h"
 #include "playback/melvo_player.h"
 #include "playback/streamer_delegate.h"
@@ -69,6 +70,16 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   static constexpr int kProgressBucketSeconds = 30;
   static constexpr int kProgressLateLimitSeconds = 20;
   static constexpr int kMediaTypeVideo = 70;
+  // A load that failed because the service could not be reached (refused, no route, no answer,
+  // the connection lost) is loaded again, from where it stopped, before its failure is said:
+  // a service that restarts (or fails over) is out for a few seconds, and a song change that
+  // falls in that gap should not halt the queue behind an alert. The loads go on for
+  // kUnreachableRetrySeconds from the first failure, the first after kUnreachableFirstRetry
+  // seconds and each wait twice the one before, up to kUnreachableLongestRetry: a real outage
+  // is said within about ten seconds, while the user still waits for the song.
+  static constexpr double kUnreachableRetrySeconds = 10;
+  static constexpr double kUnreachableFirstRetry = 0.5;
+  static constexpr double kUnreachableLongestRetry = 2;
 
   explicit MelvoStreamer(platform::World& world);
   ~MelvoStreamer() override;
@@ -306,6 +317,12 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   void initializeAudioPlayer();
   void initializeLoopingAudioPlayer();
   void playLoopingVideo(const Value& clip);
+  // The muted clip behind the song plays only while the song does: paused with it (no engine,
+  // picture thread or clip fetch runs behind a paused song), and let go with the item it
+  // belongs to when the queue stops or loads another.
+  bool loopingClipMayPlay() const;
+  void pauseLoopingClip();
+  void dropLoopingClip();
   // The PlayerMediaType the current item loads as.
   int playerMediaTypeOfItem() const;
   void logEvent(const std::string& name, const Value* params);
@@ -390,6 +407,23 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
     double seconds = 0;
   };
   std::optional<ResumePoint> resumePoint_;
+  // The loads again of an item whose service could not be reached (see
+  // kUnreachableRetrySeconds): the item, since when, the next wait; a retry that found the user
+  // had paused waits for the play (`retryOnPlay_`).
+  struct UnreachableRetry {
+    std::string songId;
+    platform::MonotonicTime since;
+    double wait = 0;
+    double position = 0;  // where the item stood at the first failure
+  };
+  std::optional<UnreachableRetry> unreachableRetry_;
+  bool retryingLoad_ = false;
+  bool retryOnPlay_ = false;
+  bool retryHeldByPause_ = false;
+  std::shared_ptr<platform::Timer> retryTimer_;
+  // True when the failure waits for a load again; false when its time is up (it is said).
+  bool retryUnreachable(double position);
+  void loadAgainAfterUnreachable();
 };
 
 }  // namespace melvo

@@ -15,6 +15,7 @@
 #include "playback/melvo_streamer.h"
 #include "playback/player_logic.h"
 #include "playback/streamer_audio_session.h"
+#include "service/user_data.h"
 
 namespace melvo {
 
@@ -35,6 +36,11 @@ pf::MediaTime wholeSeconds(double seconds) { return pf::MediaTime::at(std::trunc
 
 void MelvoStreamer::playPlayer() {
   if (!mainPlayer_) return;
+  // Paused while its service could not be reached: the item loads again, from where it stopped.
+  if (retryOnPlay_) {
+    loadAgainAfterUnreachable();
+    return;
+  }
   const unsigned state = playerItemState();
   if (state == StreamerStatePaused || state == StreamerStateWaiting) setState(StreamerStatePlaying);
   if (runSanityOnNowPlaying()) {
@@ -67,12 +73,30 @@ void MelvoStreamer::pausePlayer() {
   setState(StreamerStatePaused);
   handleRemoteCommandCenterState(false);
   mainPlayer_->pause();
+  pauseLoopingClip();
 }
 
 void MelvoStreamer::pausePlayerWithoutUpdatingMPInfo() {
   if (!mainPlayer_ || playerItemState() == StreamerStatePaused) return;
   setState(StreamerStatePaused);
   mainPlayer_->pause();
+  pauseLoopingClip();
+}
+
+bool MelvoStreamer::loopingClipMayPlay() const {
+  const unsigned state = playerItemState();
+  return display_context::isVideoEnabled() && state != StreamerStatePaused && state != StreamerStateStopped;
+}
+
+void MelvoStreamer::pauseLoopingClip() {
+  if (loopingPlayer_ && loopingPlayer_->rate() != 0) loopingPlayer_->pause();
+}
+
+void MelvoStreamer::dropLoopingClip() {
+  if (!loopingPlayer_) return;
+  loopingPlayer_->cancelAssetFetch();
+  loopingPlayer_->pause();
+  loopingPlayer_->replaceCurrentItem(nullptr);
 }
 
 void MelvoStreamer::stopPlayer() {
@@ -91,6 +115,8 @@ void MelvoStreamer::stopPlayer() {
 // ---------------------------------------------------------------- transport
 
 void MelvoStreamer::pausePlayback() {
+  // The user paused while the item waits to load again: it loads when played.
+  if (unreachableRetry_) retryHeldByPause_ = true;
   if (isLocalItem() || !adPlays()) {
     if (mainPlayer_) pausePlayer();
   } else {
@@ -132,6 +158,7 @@ void MelvoStreamer::setStreamerStop() {
       setState(StreamerStateStopped);
       mainPlayer_->pause();
     }
+    pauseLoopingClip();
   } else if (adsplayerItemState() != StreamerStateStopped) {
     setAdsState(StreamerStateStopped);
     adsPlayer_->pause();
@@ -148,6 +175,7 @@ void MelvoStreamer::markTimerStop() {
 void MelvoStreamer::stopPlayback() {
   // The queue was stopped (cleared, another item chosen): a failure answered later is only told.
   for (ItemFailure& failure : failures_) failure.stoppedSince = true;
+  dropLoopingClip();
   if (isLocalItem()) {
     markTimerStop();
     avAudioPlayerLoading = false;
@@ -323,7 +351,7 @@ void MelvoStreamer::playerItemDidReachEnd(const pf::Notification&, MelvoPlayer& 
     logEvent(kMediaUnload, &data);
     if (delegate_) delegate_->handleStreamerFinished();
   } else if (isLooping(player)) {
-    if (display_context::isVideoEnabled()) playNextShortie();
+    if (loopingClipMayPlay()) playNextShortie();
   }
 }
 
@@ -373,6 +401,8 @@ bool MelvoStreamer::playerItemDidFail(const pf::MediaError& error, MelvoPlayer& 
   }
   if (!isMain(player)) return true;
   const double position = failedItemPosition(player);
+  // The service may be restarting: the item loads again for a while before anything is said.
+  if (error.isConnectionFailure() && retryUnreachable(position)) return false;
   // The delegate may fetch the item's record again and load its fresh address; the failure
   // waits meanwhile, shown as loading.
   if (delegate_ && delegate_->handleStreamerItemFailed(error)) {
@@ -385,6 +415,50 @@ bool MelvoStreamer::playerItemDidFail(const pf::MediaError& error, MelvoPlayer& 
   }
   noteFailure(player, error, position);
   return true;
+}
+
+bool MelvoStreamer::retryUnreachable(double position) {
+  const pf::MonotonicTime now = monotonicNow();
+  // A new outage: the first of this item, or one after it played on a good while since the last.
+  if (!unreachableRetry_ || unreachableRetry_->songId != currentPlayingSongPid ||
+      position > unreachableRetry_->position + kUnreachableRetrySeconds) {
+    unreachableRetry_ = UnreachableRetry{currentPlayingSongPid, now, kUnreachableFirstRetry, position};
+  }
+  UnreachableRetry& retry = *unreachableRetry_;
+  if ((now - retry.since).inSeconds() + retry.wait > kUnreachableRetrySeconds) {
+    unreachableRetry_.reset();
+    return false;
+  }
+  pf::logInfo(kStreamerTransportLogDomain, "the service could not be reached; the item loads again in " +
+                                               std::to_string(retry.wait) + " s");
+  const double wait = retry.wait;
+  retry.wait = std::min(retry.wait * 2, kUnreachableLongestRetry);
+  resumePoint_ = ResumePoint{currentPlayingSongPid, position};
+  // Shown as loading meanwhile.
+  setState(StreamerStateWaiting);
+  if (delegate_) delegate_->handleStreamerPlay();
+  const std::uint64_t load = loadGeneration_;
+  std::weak_ptr<MelvoStreamer> weak = weak_from_this();
+  retryTimer_ = pf::Timer::scheduled(wait, false, [weak, load](pf::Timer&) {
+    auto self = weak.lock();
+    // Another load (the user chose something else, or stopped) ends the retries.
+    if (!self || self->loadGeneration_ != load || !self->unreachableRetry_) return;
+    if (self->retryHeldByPause_) {
+      self->retryOnPlay_ = true;
+      return;
+    }
+    self->loadAgainAfterUnreachable();
+  });
+  return true;
+}
+
+void MelvoStreamer::loadAgainAfterUnreachable() {
+  retryOnPlay_ = false;
+  retryingLoad_ = true;
+  // At the user's bitrate, as the queue loads an item (a load keeps the variant it chose).
+  setAudioQualityBitrate(UserData::getUserSelectedBitrate());
+  reloadSong();
+  retryingLoad_ = false;
 }
 
 void MelvoStreamer::noteFailure(MelvoPlayer& player, const pf::MediaError& error, double position) {
@@ -458,7 +532,7 @@ void MelvoStreamer::playerStatusReadyToPlayforAudio(MelvoPlayer& player) {
     }
     performPendingSeek();
   } else if (isLooping(player)) {
-    if (display_context::isVideoEnabled()) player.play();
+    if (loopingClipMayPlay()) player.play();
   } else if (isAds(player)) {
     setAdsState(StreamerStatePlaying);
     player.play();
@@ -487,7 +561,7 @@ void MelvoStreamer::playerStatusLikelyToKeepUp(bool likely, MelvoPlayer& player)
       if (delegate_) delegate_->handleStreamerPlay();
     }
   } else if (isLooping(player)) {
-    if (display_context::isVideoEnabled() && likely && player.currentItem() &&
+    if (loopingClipMayPlay() && likely && player.currentItem() &&
         player.currentItem()->status() == pf::PlayerItemStatus::ReadyToPlay) {
       player.play();
     }
@@ -527,7 +601,7 @@ void MelvoStreamer::playerReadyToPlayHandling(MelvoPlayer& player) {
     }
   } else if (isLooping(player)) {
     if (delegate_) delegate_->handleStreamerVideoUIHandling(player.videoLayer);
-    player.play();
+    if (loopingClipMayPlay()) player.play();
   } else if (isAds(player)) {
     player.play();
     setAdsState(StreamerStateAdHanded);

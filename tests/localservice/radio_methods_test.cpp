@@ -77,6 +77,19 @@ TEST_F(RadioMethodsTest, ABatchContinuesFromTheListenersSong) {
   EXPECT_EQ(songs(station, 2, all[10]), std::vector<std::string>({all[11], all[12]}));
 }
 
+// A station made anew while the listener's queue still holds another station's songs: the
+// first ask from such a song moves the cursor after its place; asked again with the same song (a
+// batch that brought nothing the listener can play), the station goes on from its cursor instead
+// of handing out the same songs again.
+TEST_F(RadioMethodsTest, AskedAgainFromTheSameSongTheStationGoesOn) {
+  const std::string station = create("webradio.createFeaturedStation", "&name=Coastal%20Calm%20Radio");
+  const auto all = order(station);
+  ASSERT_EQ(all.size(), 15u);
+  EXPECT_EQ(songs(station, 1, all[6]), std::vector<std::string>{all[7]});
+  EXPECT_EQ(songs(station, 1, all[6]), std::vector<std::string>{all[8]});
+  EXPECT_EQ(songs(station, 2, all[6]), std::vector<std::string>({all[9], all[10]}));
+}
+
 TEST_F(RadioMethodsTest, TheListenersSongNeverComesBackAsTheNextOne) {
   // A listener whose queue, with the song playing, holds a whole turn of the station: each
   // advance asks for one song while that queue rolls.

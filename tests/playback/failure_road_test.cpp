@@ -51,11 +51,14 @@ TEST_F(StreamerFailureTest, AFailureIsReportedAgainstItsItemWhenItsAlertIsAnswer
     double failsAfter;  // seconds of the clock from the load
     bool movesOn;       // the queue goes to the next item once the alert is answered
   };
+  // A server not reached is tried again for a while first (a service restarting).
+  constexpr double kRetried = MelvoStreamer::kUnreachableRetrySeconds + 3;
   const Case cases[] = {
       {"the item does not open", notOpening(pf::MediaErrorCode::CannotOpen), 1, true},
       {"a segment is missing while it plays", failingAt(20, pf::MediaErrorCode::NotFound), 21, true},
-      {"the server is not reached", notOpening(pf::MediaErrorCode::Unreachable), 1, false},
-      {"the connection is lost while it plays", failingAt(20, pf::MediaErrorCode::ConnectionLost), 21, false},
+      {"the server is not reached", notOpening(pf::MediaErrorCode::Unreachable), 1 + kRetried, false},
+      {"the connection is lost while it plays", failingAt(20, pf::MediaErrorCode::ConnectionLost), 21 + kRetried,
+       false},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -101,7 +104,7 @@ TEST_F(StreamerFailureTest, ALateAnswerNamesTheFailedItemAndLeavesTheOneThatPlay
 TEST_F(StreamerFailureTest, AnItemWhoseConnectionWasLostLoadsAgainWhereItStopped) {
   const Value lost = song("a", failingAt(42.5, pf::MediaErrorCode::ConnectionLost));
   load(lost);
-  world().advance(44);
+  world().advance(44 + MelvoStreamer::kUnreachableRetrySeconds + 3);
   ASSERT_TRUE(app->tap("OK"));
   registry().add(std::string(kBase) + "a.mp3", pf::SimulatedMedia{});  // the service answers again
   load(lost);
@@ -161,7 +164,8 @@ TEST_F(StreamerFailureTest, AClipThatFailsBehindASongRaisesNoAlertOfItsOwn) {
     load(item);
     streamer().playShortieVideoforAudio(item);
     ASSERT_TRUE(streamer().loopingPlayer());
-    world().advance(2);
+    // The song's service not reached is tried again for a while first.
+    world().advance(2 + MelvoStreamer::kUnreachableRetrySeconds + 3);
     int said = 0;
     for (const auto& entry : log.entries()) {
       said += entry.level == pf::LogLevel::Warning && entry.message.find("Playback not available") != std::string::npos;
@@ -194,6 +198,8 @@ class QueueFailureTest : public test::PlaybackTest {
   }
   Value playable(const std::string& id, pf::SimulatedMedia media = {}) { return songAt(id, std::string(kBase) + id + ".mp3", media); }
   std::string playing() { return player().getNowPlaying().value("id", std::string()); }
+  // A service not reached is tried again this long before its failure is said.
+  static constexpr double kRetried = MelvoStreamer::kUnreachableRetrySeconds + 3;
   // The alert comes once the item's record was asked for again (real I/O), and is on show once
   // its presentation has ended.
   bool alertShows() {
@@ -218,7 +224,7 @@ TEST_F(QueueFailureTest, AnOutageKeepsTheQueueAndPlayGoesOnWithTheSameItem) {
     pf::SimulatedMedia lost;
     lost.failAt = std::make_pair(30.0, pf::MediaError::make(pf::MediaErrorCode::ConnectionLost, "Lost"));
     player().playSongs(Value::array({playable("a", lost), playable("b"), playable("c")}), 0, nullptr, {});
-    world().advance(31);
+    world().advance(31 + kRetried);
     ASSERT_TRUE(alertShows());
     EXPECT_FALSE(player().isPlaying());
     EXPECT_FALSE(player().isBuffering());
@@ -260,8 +266,8 @@ TEST_F(QueueFailureTest, AnItemResumesFromItsOwnPlace) {
     int playsWhileDown;  // presses of play before the service answers again
     double from;         // where the item goes on from once it answers
   } cases[] = {
-      {"the next item is not reached", {playable("a", shortSong), playable("b", unreachable())}, 6, "b", 0, 0},
-      {"pressed while the service is still down", {playable("c", lost), playable("d")}, 31, "c", 2, 30},
+      {"the next item is not reached", {playable("a", shortSong), playable("b", unreachable())}, 6 + kRetried, "b", 0, 0},
+      {"pressed while the service is still down", {playable("c", lost), playable("d")}, 31 + kRetried, "c", 2, 30},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,6 +280,7 @@ TEST_F(QueueFailureTest, AnItemResumesFromItsOwnPlace) {
     for (int i = 0; i < c.playsWhileDown; ++i) {
       registry().add(std::string(kBase) + c.failing + ".mp3", unreachable());
       player().togglePlayPause();
+      world().advance(kRetried);
       ASSERT_TRUE(alertShows());
       ASSERT_TRUE(app->tap("OK"));
       world().advance(1);

@@ -478,6 +478,44 @@ TEST_F(RadioTest, AStationGoesOnWhenTheServiceRestarts) {
   }
 }
 
+// A station made again after the service lost it plays on as the first did: through the songs
+// the first station queued (which the new one never handed out) and far beyond, never ended for
+// "no new songs" (a refused song that follows one of those in the new station's order was handed
+// out again and again).
+TEST_F(RadioTest, AStationMadeAgainPlaysOnThroughTheQueueItInherited) {
+  localservice::LocalServiceOptions options;
+  options.webSocketEndpoint = false;
+  auto running = std::make_unique<localservice::LocalService>(options);
+  ASSERT_TRUE(running->start()) << running->lastError();
+  ApiHosts::setApiServerHostName(running->baseUrl());
+  registerCatalogueMedia(world(), running->catalogue());
+  const Value first = record("Qk7Lm2Zx");
+  player().startRadio(RadioMode::Song, &first, &first, nullptr);
+  settle();
+  const std::string station = player().radioStation().value("stationId", "");
+  ASSERT_FALSE(station.empty());
+  options.port = running->port();
+  running->stop();
+  running = std::make_unique<localservice::LocalService>(options);  // without the stations it made
+  ASSERT_TRUE(running->start()) << running->lastError();
+  platform::LogCapture log;
+  const std::size_t queued = player().playerQueue().size();
+  for (std::size_t advance = 0; advance < queued + 30; ++advance) {
+    SCOPED_TRACE(advance);
+    player().playNext();
+    settle();
+    ASSERT_EQ(player().playerMode(), 2);
+    ASSERT_FALSE(log.contains("playback.radio", "has no new songs")) << "after " << advance << " songs";
+    ASSERT_FALSE(player().playerQueue().empty());
+  }
+  EXPECT_NE(player().radioStation().value("stationId", ""), station);
+  EXPECT_EQ(running->requestsFor("webradio.createStation").size(), 1u);
+  EXPECT_TRUE(alerts->of("alert").empty());
+  player().clearQueueAndSave(false);
+  settle();
+  running->stop();
+}
+
 // A station plays on for hours: the played items it keeps for previous are the newest hundred.
 TEST_F(RadioTest, ARollingQueueKeepsTheNewestHundredPlayedItems) {
   const std::vector<std::string> cycle = {"Qk7Lm2Zx", "Hb4Wn8Ry", "Pm9Ds3Ku", "Tz1Cv6Ga", "Ju3Kp7Ve", "Xn5Fq2Lb"};

@@ -298,5 +298,53 @@ TEST_F(StreamerTest, ALoopingClipIsLoadedMutedAndHandsItsLayerOver) {
   EXPECT_LT(looping->currentTime().secondsOrNaN(), 4);
 }
 
+// The muted clip behind a song plays only while the song does: a pause rests it (no engine,
+// picture thread or fetch of the next clip runs behind a paused song, the clip's end starts
+// nothing), the song's play goes on with it, and a stop or another song lets it go.
+TEST_F(StreamerTest, TheLoopingClipRestsWithTheSongAndGoesWithIt) {
+  const std::string clipUrl = std::string(kBase) + "rest-clip.mp4";
+  platform::SimulatedMedia clip;
+  clip.duration = 4;
+  clip.hasVideo = true;
+  clip.frameRate = 30;
+  registry().add(clipUrl, clip);
+  Value withShortie = song("r");
+  withShortie["more_info"]["shortie"] = {{"media_url", clipUrl}, {"id", "sh"}};
+  play(withShortie);
+  streamer().playShortieVideoforAudio(withShortie);
+  world().advance(1);
+  const auto looping = streamer().loopingPlayer();
+  ASSERT_NE(looping, nullptr);
+  ASSERT_GT(looping->rate(), 0);
+
+  streamer().setPause();
+  EXPECT_EQ(looping->rate(), 0) << "paused with the song";
+  const double at = looping->currentTime().secondsOrNaN();
+  world().advance(10);  // past the clip's end, were it playing
+  EXPECT_EQ(looping->rate(), 0);
+  EXPECT_EQ(looping->currentTime().secondsOrNaN(), at);
+
+  streamer().resumePlayback();
+  EXPECT_GT(looping->rate(), 0) << "goes on with the song";
+  world().advance(1);
+  EXPECT_GT(looping->currentTime().secondsOrNaN(), at);
+
+  // The queue stopped: the clip goes with its song.
+  streamer().stopPlayback();
+  EXPECT_EQ(looping->rate(), 0);
+  EXPECT_EQ(looping->currentItem(), nullptr);
+  world().advance(10);
+  EXPECT_EQ(looping->rate(), 0);
+
+  // Another song without a clip: the clip of the one before does not play behind it.
+  play(withShortie);
+  streamer().playShortieVideoforAudio(withShortie);
+  world().advance(1);
+  ASSERT_GT(looping->rate(), 0);
+  play(song("plain"));
+  EXPECT_EQ(looping->rate(), 0);
+  EXPECT_EQ(looping->currentItem(), nullptr);
+}
+
 }  // namespace
 }  // namespace melvo

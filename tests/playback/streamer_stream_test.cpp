@@ -28,6 +28,7 @@
 #include "streamer_fixture.h"
 #include "service/api_url.h"
 #include "service/user_data.h"
+#include "support/log_capture.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -69,6 +70,15 @@ class StreamerStreamTest : public test::WorldTest {
     return songs;
   }
   std::string playing() { return PlayerLogic::singleton().getNowPlaying().value("id", std::string()); }
+  // Waits for `pred` in real time (the service's I/O) while the World's clock moves on too: a
+  // load again after an unreachable service is timed on it.
+  bool waitWhileTimeRuns(const std::function<bool()>& pred, int seconds) {
+    for (int i = 0; i < seconds * 4; ++i) {
+      if (world().runUntil(pred, std::chrono::milliseconds(250))) return true;
+      world().advance(0.25);
+    }
+    return pred();
+  }
 
   // The service makes a video's clip the first time it is asked for. Asked for here first, so
   // that on a slow build (the thread sanitizer's) the first read of a case does not time out,
@@ -225,7 +235,7 @@ TEST_F(StreamerStreamTest, AStreamThatBreaksWhilePlayingIsReportedAtOnceAgainstI
     service.clearScripts();
     service.script(c.path, localservice::ScriptedReply(c.reply).always());
     queue.playSongs(Value::array({c.item, *service.catalogue().find(nextId)}), 0, nullptr, {});
-    ASSERT_TRUE(world().runUntil([&] { return app->presentedAlert() != nullptr; }, std::chrono::seconds(60)))
+    ASSERT_TRUE(waitWhileTimeRuns([&] { return app->presentedAlert() != nullptr; }, 60))
         << "at " << streamer.getStreamerProgress() << " s of " << streamer.getCurrentPid();
     // At once: the item that broke is the one shown, stopped, and nothing moved on yet.
     EXPECT_EQ(playing(), id);
@@ -270,7 +280,7 @@ TEST_F(StreamerStreamTest, TheServiceStoppedAndStartedAgainAroundAPlayingQueue) 
   localservice::LocalServiceOptions options = service.options();
   options.port = service.port();
   service.stop();
-  ASSERT_TRUE(world().runUntil([&] { return streamer.playerErrorCount() > 0; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(waitWhileTimeRuns([&] { return streamer.playerErrorCount() > 0; }, 30));
   world().advance(5);
   EXPECT_EQ(playing(), ids[0]);
   EXPECT_EQ(queue.queueLength(), 2u);
@@ -284,6 +294,40 @@ TEST_F(StreamerStreamTest, TheServiceStoppedAndStartedAgainAroundAPlayingQueue) 
   ASSERT_TRUE(world().runUntil([&] { return queue.isPlaying(); }, std::chrono::seconds(30)));
   ASSERT_TRUE(world().runUntil([&] { return playing() == ids[1]; }, std::chrono::seconds(30)));
   EXPECT_EQ(queue.queueLength(), 1u);
+  queue.stopPlayback();
+  back.stop();
+}
+
+// The service restarts while a song plays (out for about three seconds): the loads that find it
+// unreachable are tried again for a while, and the song goes on without an alert, an error
+// counted or the queue halted; the rest of the queue follows.
+TEST_F(StreamerStreamTest, AServiceBackWithinTheRetryTimeIsNoFailure) {
+  auto app = std::make_shared<test::OpenPlayerApp>();
+  world().setService<AppDelegatePort>(app);
+  wire(true, service.baseUrl());
+  const std::vector<std::string> ids = {"Qk7Lm2Zx", "Hb4Wn8Ry"};
+  auto& queue = PlayerLogic::singleton();
+  auto& streamer = MelvoStreamer::getInstance();
+  queue.playSongs(catalogueSongs(service, ids), 0, nullptr, {});
+  ASSERT_TRUE(world().runUntil([&] { return queue.isPlaying() && streamer.getStreamerProgress() >= 1; },
+                               std::chrono::seconds(30)));
+  localservice::LocalServiceOptions options = service.options();
+  options.port = service.port();
+  pf::LogCapture log;
+  service.stop();
+  // The song's next read finds nothing: it waits, shown as loading, and loads again.
+  ASSERT_TRUE(world().runUntil([&] { return log.contains("playback.streamer", "loads again"); },
+                               std::chrono::seconds(30)));
+  EXPECT_TRUE(streamer.isWaiting());
+  world().runUntil(nullptr, std::chrono::seconds(1));
+  world().advance(2);
+  localservice::LocalService back(options);
+  ASSERT_TRUE(back.start()) << back.lastError();
+  ASSERT_TRUE(waitWhileTimeRuns([&] { return queue.isPlaying(); }, 30));
+  EXPECT_EQ(playing(), ids[0]);
+  EXPECT_EQ(app->presentedAlert(), nullptr);
+  EXPECT_EQ(streamer.playerErrorCount(), 0);
+  ASSERT_TRUE(world().runUntil([&] { return playing() == ids[1]; }, std::chrono::seconds(30)));
   queue.stopPlayback();
   back.stop();
 }
@@ -306,8 +350,8 @@ TEST_F(StreamerStreamTest, ARestoredQueueOfAServiceThatMovedPlays) {
   auto& queue = PlayerLogic::singleton();
   ASSERT_EQ(playing(), ids[0]);
   queue.togglePlayPause();
-  ASSERT_TRUE(world().runUntil([&] { return queue.isPlaying() || MelvoStreamer::getInstance().playerErrorCount() > 0; },
-                               std::chrono::seconds(30)));
+  ASSERT_TRUE(waitWhileTimeRuns(
+      [&] { return queue.isPlaying() || MelvoStreamer::getInstance().playerErrorCount() > 0; }, 30));
   EXPECT_TRUE(queue.isPlaying());
   EXPECT_EQ(playing(), ids[0]);
   EXPECT_EQ(MelvoStreamer::getInstance().currentlyPlayingAudioUrl.rfind(moved.baseUrl(), 0), 0u);

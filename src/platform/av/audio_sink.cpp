@@ -35,19 +35,41 @@ PacerClock PacerClock::steady() {
 void RealTimePacer::start(int sampleRate) {
   sampleRate_ = sampleRate > 0 ? sampleRate : 44100;
   clock_ = -1;
+  heldAhead_ = -1;
 }
 
 void RealTimePacer::pace(std::size_t frames, const std::atomic<bool>& stop) {
   double now = time_.now();
+  // Played on after a pause: what was pending when it held plays from now.
+  resume();
   if (clock_ < now) clock_ = now;
   clock_ += double(frames) / sampleRate_;
-  // Keep about a tenth of a second queued, like a device buffer.
-  while (!stop.load() && clock_ - time_.now() > 0.1) time_.sleep(0.01);
+  // Keep about a tenth of a second queued, like a device buffer: one sleep for what is ahead
+  // of that (a block's length), not a wake-up every few milliseconds.
+  for (double ahead = clock_ - now - kAheadSeconds; !stop.load() && ahead > 1e-9;
+       ahead = clock_ - time_.now() - kAheadSeconds) {
+    time_.sleep(std::min(ahead, kLongestSleep));
+  }
 }
 
 std::size_t RealTimePacer::pendingFrames() const {
-  const double ahead = clock_ - time_.now();
+  const double ahead = heldAhead_ >= 0 ? heldAhead_ : clock_ - time_.now();
   return ahead > 0 ? static_cast<std::size_t>(ahead * sampleRate_) : 0;
+}
+
+void RealTimePacer::resume() {
+  if (heldAhead_ < 0) return;
+  clock_ = time_.now() + heldAhead_;
+  heldAhead_ = -1;
+}
+
+void RealTimePacer::hold(bool held) {
+  if (!held) {
+    resume();
+    return;
+  }
+  if (heldAhead_ >= 0) return;
+  heldAhead_ = std::max(0.0, clock_ - time_.now());
 }
 
 bool NullAudioSink::open(int sampleRate, int) {

@@ -22,6 +22,9 @@ class AudioSink {
   virtual std::size_t pendingFrames() const { return 0; }
   // Drops what is queued (a seek).
   virtual void flush() {}
+  // The player paused (true) or plays on (false): what the output holds is not played meanwhile
+  // and stays pending, so that the sound goes on from where it stopped, with no gap.
+  virtual void hold(bool) {}
   virtual void close() = 0;
   virtual const char* name() const = 0;
 };
@@ -40,16 +43,25 @@ class RealTimePacer {
   explicit RealTimePacer(PacerClock clock = PacerClock::steady()) : time_(std::move(clock)) {}
   void start(int sampleRate);
   // Returns once the frames, added to what was written before, are no more than the buffer
-  // ahead of the steady clock, or when `stop` is set.
+  // ahead of the steady clock, or when `stop` is set. It sleeps once for the time that is
+  // ahead (in slices of at most kLongestSleep, to see the stop), not in steps of its own.
   void pace(std::size_t frames, const std::atomic<bool>& stop);
   // The frames written that the device would not have played yet: the player's clock counts
   // what was heard, not what was handed on.
   std::size_t pendingFrames() const;
+  // Paused (true): what is pending stays pending until played on (false) or the next pace (a
+  // device that stopped playing); played on, it plays from now.
+  void hold(bool held);
+
+  static constexpr double kAheadSeconds = 0.1;
+  static constexpr double kLongestSleep = 0.05;
 
  private:
   PacerClock time_;
   int sampleRate_ = 44100;
   double clock_ = -1;  // the clock's seconds at which the written audio will have played
+  double heldAhead_ = -1;  // while held: the seconds that were pending at the hold
+  void resume();
 };
 
 class NullAudioSink : public AudioSink {
@@ -60,6 +72,9 @@ class NullAudioSink : public AudioSink {
   std::size_t pendingFrames() const override { return realTime_ ? pacer_.pendingFrames() : 0; }
   // What the device held is dropped, as a device's flush does.
   void flush() override { pacer_.start(sampleRate_); }
+  void hold(bool held) override {
+    if (realTime_) pacer_.hold(held);
+  }
   void close() override {}
   const char* name() const override { return realTime_ ? "null (real time)" : "null (fast)"; }
 
@@ -80,6 +95,10 @@ class WavFileSink : public AudioSink {
   bool open(int sampleRate, int channels) override;
   bool write(const float* interleaved, std::size_t frames, const std::atomic<bool>& stop) override;
   std::size_t pendingFrames() const override { return realTime_ ? pacer_.pendingFrames() : 0; }
+  void flush() override { pacer_.start(sampleRate_); }
+  void hold(bool held) override {
+    if (realTime_) pacer_.hold(held);
+  }
   void close() override;
   const char* name() const override { return realTime_ ? "wav file (real time)" : "wav file"; }
   std::uint64_t framesWritten() const { return frames_; }

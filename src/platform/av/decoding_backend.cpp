@@ -67,6 +67,9 @@ constexpr auto kLongestFirstPictureWait = std::chrono::seconds(1);
 // The sound's packets kept aside for that at most (a file that stores its pictures far from
 // their sound is not read whole into memory).
 constexpr std::size_t kMostSoundPacketsKeptAhead = 256;
+// The wait for the output to play what it holds at the end looks at the rate this often at most
+// (a pause or a seek wakes it at once).
+constexpr double kLongestDrainWait = 0.05;
 // A hole in the sound's timestamps longer than this is media missing from the stream.
 constexpr double kLongestSoundGap = 0.5;
 // Rates beyond these play at these (a chain of eight atempo stages reaches further).
@@ -836,7 +839,8 @@ class DecodingEngine : public MediaEngine {
     log.kind = EngineEvent::Kind::AccessLog;
     log.startupTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened_).count();
     post(log);
-    postBuffer(false, true, false);
+    // Likely to keep up is said with the first block of sound decoded (play), not here: an item
+    // whose first data does not come (a segment that hangs) is not taken for one that plays.
 
     play(fetcher, *location, std::move(decoder));
     setPresenter(nullptr);
@@ -896,6 +900,24 @@ class DecodingEngine : public MediaEngine {
     bool awaitPicture = true;  // the next block of sound waits for the first picture (start, seek)
     double awaitFrom = 0;      // ... the first at or after this time
     const double rate = format_.sampleRate;
+    // The first block of sound is decoded even while paused (as a device's player prerolls), and
+    // likely-to-keep-up is said once it is there; a block decoded while paused waits in
+    // `planes` for the rate (its skip and count here).
+    bool announced = false;
+    std::optional<std::pair<std::size_t, std::size_t>> primed;
+
+    // Passes a decoded block on to the output and moves the clock.
+    const auto emitBlock = [&](std::size_t skip, std::size_t count) {
+      if (awaitPicture) {
+        awaitPicture = false;
+        awaitFirstPicture(*decoder, awaitFrom);
+      }
+      process(planes, skip, count);
+      output(planes, skip, count);
+      written += count;
+      heard += count;
+      position_ = base + heardMedia() / rate;
+    };
 
     while (!stop_.load()) {
       std::uint64_t seekId = 0;
@@ -906,13 +928,16 @@ class DecodingEngine : public MediaEngine {
           seekId = seekId_;
           target = std::clamp(seekTarget_, 0.0, std::isnan(duration_) ? seekTarget_ : duration_);
           seekId_ = 0;
-        } else if (rate_.load() <= 0 || ended) {
+        } else if ((rate_.load() <= 0 && (announced || primed)) || ended) {
           if (!ended && !pictureCaughtUp && presenter_ && presenter_->wanted()) {
             pictureCaughtUp = true;
             catchUpPicture = true;
           } else {
-            // Paused or at the end: asleep until a rate, a seek or the stop arrives.
+            // Paused or at the end: asleep until a rate, a seek or the stop arrives. The output
+            // keeps what it holds, to be heard when the sound goes on.
+            sink_->hold(true);
             wake_.wait(lock, [&] { return stop_.load() || seekId_ != 0 || (rate_.load() > 0 && !ended); });
+            sink_->hold(false);
             continue;
           }
         }
@@ -955,6 +980,7 @@ class DecodingEngine : public MediaEngine {
         }
         sink_->flush();
         tempo_.reset();
+        primed.reset();
         outputMedia_ = 0;
         base = landed ? target : base;
         dropUntil = landed ? target : -1;
@@ -977,6 +1003,12 @@ class DecodingEngine : public MediaEngine {
       }
 
       pictureCaughtUp = false;
+      if (primed) {
+        const auto [skip, count] = *primed;
+        primed.reset();
+        emitBlock(skip, count);
+        continue;
+      }
       if (presenter_ && presenter_->wanted()) {
         decoder->prerollVideo(position_.load() + kPicturesReadAheadSeconds, kMostSoundPacketsKeptAhead);
       }
@@ -1009,11 +1041,10 @@ class DecodingEngine : public MediaEngine {
         }
         flushTempo();
         // Wait until the output has played what it holds; the clock goes on meanwhile (the
-        // last pictures are due by it).
-        while (!stop_.load() && sink_->pendingFrames() > 0) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-          position_ = base + heardMedia() / rate;
-        }
+        // last pictures are due by it). A pause or a seek meanwhile comes first: the end is
+        // not reached while paused (a pause in the last moments is a pause, and the item ends
+        // when the sound goes on), and a seek leaves it.
+        if (!drainOutput(base, rate)) continue;
         position_ = base + double(written) / rate;
         ended = true;
         ended_ = true;
@@ -1042,15 +1073,33 @@ class DecodingEngine : public MediaEngine {
         dropUntil = -1;
       }
       std::size_t count = frames - skip;
-      if (awaitPicture) {
-        awaitPicture = false;
-        awaitFirstPicture(*decoder, awaitFrom);
+      if (!announced) {
+        announced = true;
+        postBuffer(false, true, false);
+        if (rate_.load() <= 0) {
+          primed.emplace(skip, count);
+          continue;
+        }
       }
-      process(planes, skip, count);
-      output(planes, skip, count);
-      written += count;
-      heard += count;
+      emitBlock(skip, count);
+    }
+  }
+
+  // Waits until the output has played what it holds; false when a pause, a seek or the stop came
+  // first.
+  bool drainOutput(double base, double rate) {
+    for (;;) {
+      if (stop_.load() || rate_.load() <= 0) return false;
+      {
+        std::lock_guard lock(mutex_);
+        if (seekId_ != 0) return false;
+      }
+      const std::size_t pending = sink_->pendingFrames();
+      if (pending == 0) return true;
       position_ = base + heardMedia() / rate;
+      const double seconds = double(pending) / std::max(1.0, double(format_.sampleRate));
+      std::unique_lock lock(mutex_);
+      wake_.wait_for(lock, std::chrono::duration<double>(std::min(seconds, kLongestDrainWait)));
     }
   }
 

@@ -164,7 +164,8 @@ std::optional<bool> NowPlayingInfoCenter::playerMoves() const {
   }
   if (!player) return std::nullopt;
   const auto& item = player->currentItem();
-  return player->rate() != 0 && item && item->status() == PlayerItemStatus::ReadyToPlay && !item->isPlaybackBufferEmpty();
+  return player->rate() != 0 && item && item->status() == PlayerItemStatus::ReadyToPlay &&
+         item->isPlaybackLikelyToKeepUp() && !item->isPlaybackBufferEmpty();
 }
 
 std::optional<NowPlayingTimeline> NowPlayingInfoCenter::timeline() const {

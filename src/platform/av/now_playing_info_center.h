@@ -106,8 +106,8 @@ class NowPlayingInfoCenter {
   // stands as written.
   void setPlayer(std::weak_ptr<const Player> player);
   // Whether time runs for the item: the player named has a rate other than 0 and an item ready
-  // to play that is not waiting for data (a stall); nothing when no player was named or it is
-  // gone. Main thread (it reads the player).
+  // to play that is likely to keep up (its first sound is there) and not waiting for data (a
+  // stall); nothing when no player was named or it is gone. Main thread (it reads the player).
   std::optional<bool> playerMoves() const;
 
   // The time of the info's item by the writes; nothing when no info is set. A write that gives

@@ -20,13 +20,32 @@ Rect videoRectIn(const Rect& box, double aspect, VideoGravity gravity) {
 }
 
 void VideoOutput::setShown(const void* layer, bool shown) {
-  std::lock_guard lock(mutex_);
-  if (shown) {
-    shownBy_.insert(layer);
-  } else {
-    shownBy_.erase(layer);
-    pictureListeners_.erase(layer);
+  {
+    std::lock_guard lock(mutex_);
+    if (shown) {
+      shownBy_.insert(layer);
+    } else {
+      shownBy_.erase(layer);
+      pictureListeners_.erase(layer);
+    }
   }
+  if (shown) tellBoxListener();
+}
+
+void VideoOutput::setBoxListener(const void* owner, std::function<void()> listener) {
+  std::lock_guard lock(boxListenerMutex_);
+  if (listener) {
+    boxListenerOwner_ = owner;
+    boxListener_ = std::move(listener);
+  } else if (boxListenerOwner_ == owner) {
+    boxListenerOwner_ = nullptr;
+    boxListener_ = nullptr;
+  }
+}
+
+void VideoOutput::tellBoxListener() {
+  std::lock_guard lock(boxListenerMutex_);
+  if (boxListener_) boxListener_();
 }
 
 void VideoOutput::setPictureListener(const void* layer, std::function<void()> listener) {
@@ -39,15 +58,18 @@ void VideoOutput::setPictureListener(const void* layer, std::function<void()> li
 }
 
 void VideoOutput::setBox(int pixelWidth, int pixelHeight, VideoGravity gravity, int mostWidth, int mostHeight) {
-  std::lock_guard lock(mutex_);
-  const Box next{std::max(0, pixelWidth), std::max(0, pixelHeight), gravity, std::max(0, mostWidth),
-                 std::max(0, mostHeight), box_.serial};
-  if (next.width == box_.width && next.height == box_.height && next.gravity == box_.gravity &&
-      next.mostWidth == box_.mostWidth && next.mostHeight == box_.mostHeight) {
-    return;
+  {
+    std::lock_guard lock(mutex_);
+    const Box next{std::max(0, pixelWidth), std::max(0, pixelHeight), gravity, std::max(0, mostWidth),
+                   std::max(0, mostHeight), box_.serial};
+    if (next.width == box_.width && next.height == box_.height && next.gravity == box_.gravity &&
+        next.mostWidth == box_.mostWidth && next.mostHeight == box_.mostHeight) {
+      return;
+    }
+    box_ = next;
+    ++box_.serial;
   }
-  box_ = next;
-  ++box_.serial;
+  tellBoxListener();
 }
 
 bool VideoOutput::isShown() const {

@@ -46,6 +46,11 @@ class VideoOutput {
   // The box a layer draws the pictures in, in pixels, and its gravity; no picture is made
   // larger than the screen's pixels (`mostWidth` x `mostHeight` either way up, 0: no limit).
   void setBox(int pixelWidth, int pixelHeight, VideoGravity gravity, int mostWidth = 0, int mostHeight = 0);
+  // Told (on the layer's thread, outside the output's locks) when the box changes or a layer
+  // starts showing the output: a picture thread holding a picture for paused sound sleeps until
+  // then instead of looking at the box now and then. One listener, named by its owner; an empty
+  // function removes that owner's (once a call in progress has returned).
+  void setBoxListener(const void* owner, std::function<void()> listener);
 
   // --- any thread ---
   bool isShown() const;
@@ -136,6 +141,11 @@ class VideoOutput {
   std::optional<VideoFrame> frame_;
   std::uint64_t serial_ = 0;
   mutable std::mutex mutex_;
+  // Taken before a listener is called and while it is replaced, never under mutex_.
+  std::mutex boxListenerMutex_;
+  const void* boxListenerOwner_ = nullptr;
+  std::function<void()> boxListener_;
+  void tellBoxListener();
   std::set<const void*> shownBy_;
   std::map<const void*, std::function<void()>> pictureListeners_;
   Box box_;

@@ -30,9 +30,6 @@ constexpr double kLongestClockWait = 0.02;
 constexpr auto kFirstPictureLook = std::chrono::milliseconds(20);
 // Packets refused in a row before the pictures are given up.
 constexpr int kMostRefusedPackets = 48;
-// While a picture is held, the box it was made for is looked at this often: a layer that
-// changed its size or turned gets the held picture made again for what it now shows.
-constexpr auto kHeldBoxLook = std::chrono::milliseconds(250);
 
 double steadyNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -65,10 +62,14 @@ VideoPresenter::VideoPresenter(std::unique_ptr<VideoDecoder> decoder, double fra
       frameSeconds_(frameRate > 0 && std::isfinite(frameRate) ? 1.0 / frameRate : 1.0 / 30),
       output_(std::move(output)),
       clock_(std::move(clock)) {
+  // While a picture is held the thread sleeps until the clock runs again or the box changes: a
+  // layer that changed its size or turned gets the held picture made again for what it shows.
+  output_->setBoxListener(this, [this] { wake(); });
   thread_ = std::thread([this] { run(); });
 }
 
 VideoPresenter::~VideoPresenter() {
+  output_->setBoxListener(this, nullptr);
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -139,6 +140,10 @@ void VideoPresenter::remakeHeldPicture() {
   }
 }
 
+bool VideoPresenter::heldPictureStale() const {
+  return !broken_.load() && output_->isShown() && output_->box().serial != convertedFor_;
+}
+
 bool VideoPresenter::awaitFirstPicture(std::chrono::steady_clock::time_point until, const std::atomic<bool>& stop) {
   std::unique_lock lock(mutex_);
   while (!firstPictureReady_.load()) {
@@ -174,7 +179,7 @@ bool VideoPresenter::waitForClock(double time, std::uint64_t generation, double*
       // Paused: the picture waits for the sound; the engine wakes this thread when the rate
       // changes or the sound ends, a restart or the stop end the wait.
       output_->setHeld(true);
-      wake_.wait_for(lock, kHeldBoxLook);
+      if (!heldPictureStale()) wake_.wait(lock);
       lock.unlock();
       remakeHeldPicture();
       lock.lock();
@@ -207,7 +212,7 @@ void VideoPresenter::run() {
           wake_.wait(lock);
           continue;
         }
-        wake_.wait_for(lock, kHeldBoxLook);
+        if (!heldPictureStale()) wake_.wait(lock);
         lock.unlock();
         remakeHeldPicture();
         lock.lock();

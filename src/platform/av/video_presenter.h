@@ -71,6 +71,9 @@ class VideoPresenter {
   void markBroken(const char* why);
   // While held: the picture on show made again when the layer's box changed since.
   void remakeHeldPicture();
+  // Whether the held picture was made for another box than the one a layer shows now (looked at
+  // before the thread sleeps, so that a change just before it is not slept through).
+  bool heldPictureStale() const;
 
   std::unique_ptr<VideoDecoder> decoder_;
   double frameSeconds_;

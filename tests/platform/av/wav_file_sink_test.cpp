@@ -76,5 +76,41 @@ TEST(WavFileSinkTest, AClipIsWrittenAtThePaceItPlaysOnlyAtRealTime) {
   }
 }
 
+// The pacer sleeps once for what a block puts ahead of the device's buffer, not in steps of its
+// own (a thread woken a hundred times a second for every output), and a pause keeps what the
+// device holds pending: the sound goes on after it from where it stopped, no frame counted as
+// heard while nothing played.
+TEST(RealTimePacerTest, SleepsOncePerBlockAndHoldsWhatIsPendingWhilePaused) {
+  constexpr int kRate = 44100;
+  constexpr std::size_t kBlock = 1152;  // an MP3 frame, 26 ms
+  double now = 50;
+  int sleeps = 0;
+  RealTimePacer pacer({[&] { return now; }, [&](double seconds) {
+                         ++sleeps;
+                         now += seconds;
+                       }});
+  pacer.start(kRate);
+  const std::atomic<bool> stop{false};
+  int blocks = 0;
+  for (; blocks * kBlock < 4 * kRate; ++blocks) pacer.pace(kBlock, stop);
+  EXPECT_LE(sleeps, blocks) << "one sleep a block at most";
+  const std::size_t pending = pacer.pendingFrames();
+  EXPECT_NEAR(static_cast<double>(pending), 0.1 * kRate, 0.03 * kRate);
+
+  // Paused for a minute: nothing of what the device held is heard meanwhile.
+  pacer.hold(true);
+  now += 60;
+  EXPECT_EQ(pacer.pendingFrames(), pending);
+  // Played on: what was pending goes first, then the new block.
+  const int before = sleeps;
+  pacer.pace(kBlock, stop);
+  EXPECT_NEAR(static_cast<double>(pacer.pendingFrames()), 0.1 * kRate, 0.03 * kRate);
+  EXPECT_LE(sleeps - before, 1);
+  // A flush (a seek) drops what was held.
+  pacer.hold(true);
+  pacer.start(kRate);
+  EXPECT_EQ(pacer.pendingFrames(), 0u);
+}
+
 }  // namespace
 }  // namespace melvo::platform
