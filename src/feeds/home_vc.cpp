@@ -372,10 +372,11 @@ void HomeVC::parseResults(const Value& reply) {
       shifted[key] = std::move(copy);
     }
   }
-  const Value sections = sectionsFrom(reply, shifted, false);
-  const Value sorted = DataUtil::sortModuleDataBasedOnPosition(sections);
+  // The page's sections take the one copy of their items sectionsFrom makes: they are moved on
+  // from there (a module of 20,000 items copied twice more took seconds and hundreds of MB).
+  Value sorted = DataUtil::sortModuleDataBasedOnPosition(sectionsFrom(reply, shifted, false));
   if (sorted.is_array()) {
-    for (const auto& section : sorted) groupData_.push_back(section);
+    for (auto& section : sorted) groupData_.push_back(std::move(section));
   }
   DataManager::sharedManager().parsePaginatedHomepageData(reply, pageModules);
   last_page = false;

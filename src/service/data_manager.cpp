@@ -343,17 +343,18 @@ void DataManager::parseHomepageData(const Value& data, bool isLocal) {
 
 void DataManager::parsePaginatedHomepageData(const Value& page, const Value& modules) {
   if (!homepageData_.is_object()) homepageData_ = Value::object();
-  const Value* held = Util::get(homepageData_, kModules);
-  Value merged = held != nullptr && held->is_object() ? *held : Value::object();
-  if (Util::isNonEmptyDictionary(modules)) {
-    for (const auto& [key, value] : modules.items()) merged[key] = value;
-  }
   if (page.is_object()) {
     for (const auto& [key, value] : page.items()) {
       if (key != kModules) homepageData_[key] = value;
     }
   }
-  homepageData_[kModules] = std::move(merged);
+  // The page's modules join those held in place: the modules of the pages before (a list of
+  // thousands of items among them) are not copied again for each page.
+  Value& merged = homepageData_[kModules];
+  if (!merged.is_object()) merged = Value::object();
+  if (Util::isNonEmptyDictionary(modules)) {
+    for (const auto& [key, value] : modules.items()) merged[key] = value;
+  }
 }
 
 void DataManager::setUserLoggedData(const Value* userState) {

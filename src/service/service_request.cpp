@@ -5,7 +5,6 @@
 
 #include "platform/net/cookie_storage.h"
 #include "platform/net/request_log.h"
-#include "platform/runtime/json_reader.h"
 #include "platform/runtime/log.h"
 #include "service/api_url.h"
 #include "service/cookie_handling.h"
@@ -86,6 +85,8 @@ platform::HttpRequestId ServiceRequest::start(Accept accept, Completion completi
   if (sampleBefore) DataCounters::addSampling();
 
   const bool readBody = !request.downloadTo.has_value();
+  // The body is read as JSON on the HTTP client's replies queue, not on the main loop.
+  request.readBodyAsJson = readBody;
   std::string logged = platform::requestForLog(request);
   return platform::HttpClient::shared().start(
       std::move(request), [accept = std::move(accept), completion = std::move(completion), readBody,
@@ -95,7 +96,9 @@ platform::HttpRequestId ServiceRequest::start(Accept accept, Completion completi
         ServiceReply reply;
         reply.response = std::move(response);
         if (readBody && !reply.response.body.empty()) {
-          reply.json = platform::readJson(reply.response.body, &reply.jsonError);
+          reply.json = std::move(reply.response.json);
+          reply.jsonError = std::move(reply.response.jsonError);
+          reply.response.json.reset();
           if (!reply.json) platform::logDebug(kServiceRequestLogDomain, "reply body refused: " + reply.jsonError);
         }
         // A reply came with an error status: a failure whatever its body says, unless the road

@@ -21,6 +21,7 @@
 #include "foundation/user_names.h"
 #include "foundation_ui/current_vc.h"
 #include "foundation/value_guards.h"
+#include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/local_service.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/collection_view.h"
@@ -287,6 +288,75 @@ TEST_F(HomeTest, ScriptedPageRepliesStopOrContinuePaging) {
   scrollToEnd();
   settle();
   EXPECT_EQ(service.requestsFor(kLaunch).back().param("p"), "3");
+}
+
+// Launch replies a person can meet, as the service sends them (text): a list of 20,000 songs, a
+// title of a megabyte, and invalid UTF-8 in a title, in a key and at the end of a string. Home
+// shows each: the module's section with its items (a bad sequence read as U+FFFD, the rest of the
+// reply kept), the rows that show and no more.
+TEST_F(HomeTest, HomeShowsLongListsHugeTitlesAndInvalidText) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string megabyte(1 << 20, 'm');
+  struct Case {
+    const char* name;
+    int songs;
+    std::string firstTitle;      // the first song's title in the reply; "@BAD@" becomes the bad bytes
+    std::string badBytes;
+    std::string firstTitleRead;  // as home reads it
+    bool badKey;                 // "@BAD@" in the first song's "subtitle" key instead
+  };
+  const Case cases[] = {
+      {"a long list", 20000, "Night Ferry", "", "Night Ferry", false},
+      {"a megabyte title", 3, megabyte, "", megabyte, false},
+      {"invalid UTF-8 in a title", 3, "Night@BAD@Ferry", "\xFF", "Night" + fffd + "Ferry", false},
+      {"invalid UTF-8 in a key", 3, "Night Ferry", "\xC0\xAF", "Night Ferry", true},
+      {"a sequence cut at the end of a string", 3, "Night Ferry@BAD@", "\xE2\x82", "Night Ferry" + fffd, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value songs = Value::array();
+    for (int i = 0; i < c.songs; ++i) songs.push_back(songRecord("ls" + std::to_string(i), "Song " + std::to_string(i)));
+    songs[0]["title"] = c.firstTitle;
+    if (c.badKey) {
+      songs[0].erase("subtitle");
+      songs[0]["sub@BAD@title"] = "Lina Moor";
+    }
+    Value reply = service.catalogue().document("launch");
+    reply["modules"] = Value{{"late_songs", {{"source", "late_songs"}, {"position", 1}, {"title", "Late Songs"},
+                                             {"scroll_type", "cells_standard"}}}};
+    reply["late_songs"] = std::move(songs);
+    reply["last_page"] = true;
+    std::string text = reply.dump();
+    for (std::size_t at = text.find("@BAD@"); at != std::string::npos; at = text.find("@BAD@", at)) {
+      text.replace(at, 5, c.badBytes);
+    }
+    ScriptedReply scripted = ScriptedReply::plainText(text);
+    scripted.contentType = "application/json";
+    scripted.always();
+    service.script(kLaunch, std::move(scripted));
+    freshHome();
+    service.clearScripts(kLaunch);
+    // The first section's title gives way to the greeting: the section is found by its module.
+    long index = -1;
+    for (std::size_t i = 0; i < home->sections().size(); ++i) {
+      if (Util::checkAndReturnString(Util::get(home->sections()[i], "sec_id")) == "late_songs") index = static_cast<long>(i);
+    }
+    ASSERT_GE(index, 0) << "the reply was refused: no section";
+    const Value& items = MediaUtil_n::contentsIn(home->sections()[static_cast<std::size_t>(index)]);
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(c.songs));
+    EXPECT_EQ(Util::checkAndReturnString(Util::get(items[0], "title")), c.firstTitleRead);
+    if (c.badKey) EXPECT_TRUE(items[0].contains("sub" + fffd + fffd + "title")) << "two bytes, two ill-formed subsequences";
+    auto& table = *home->mainTable;
+    table.layoutIfNeeded();
+    EXPECT_EQ(table.numberOfRows(index), c.songs);
+    table.scrollToRow(platform::IndexPath::forRow(c.songs - 1, index), platform::TableViewScrollPosition::Bottom, false);
+    table.layoutIfNeeded();
+    const auto shown = table.indexPathsForVisibleRows();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), platform::IndexPath::forRow(c.songs - 1, index)) << "the list's end shows";
+    EXPECT_LT(table.visibleCells().size(), 40u) << "rows are made for what shows";
+    table.setContentOffset({0, 0});
+  }
 }
 
 TEST_F(HomeTest, EveryPageCompletionEndsTheRequest) {

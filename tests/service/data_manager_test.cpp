@@ -51,6 +51,38 @@ TEST_F(DataManagerTest, HomeReplyWithoutGlobalConfigKeepsThePreviousOne) {
   EXPECT_EQ(homeNotices(kHomeSuccessFresh), 2);
 }
 
+// A further home page joins its modules to those held (replacing one of the same key) and sets
+// its other members; its own "modules" member never replaces the merged ones.
+TEST_F(DataManagerTest, FurtherHomePagesMergeTheirModules) {
+  struct Case {
+    const char* name;
+    Value held;  // the home data before the page
+    Value page;
+    Value modules;
+    Value want;
+  };
+  const Value charts = {{"source", "content.getCharts"}};
+  const std::vector<Case> cases = {
+      {"joins and replaces", {{"modules", {{"charts", charts}, {"a", 1}}}, {"greeting", "hi"}},
+       {{"greeting", "hello"}, {"modules", {{"ignored", 1}}}}, {{"a", 2}, {"b", 3}},
+       {{"modules", {{"charts", charts}, {"a", 2}, {"b", 3}}}, {"greeting", "hello"}}},
+      {"held modules not a dictionary", {{"modules", Value::array({1})}}, Value::object(), {{"b", 3}},
+       {{"modules", {{"b", 3}}}}},
+      {"no modules yet, none sent", {{"greeting", "hi"}}, Value::object(), Value::object(),
+       {{"modules", Value::object()}, {"greeting", "hi"}}},
+      {"modules not a dictionary are left out", {{"modules", {{"a", 1}}}}, Value::object(), Value::array({{"b", 3}}),
+       {{"modules", {{"a", 1}}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    data().parseHomepageData(c.held, false);
+    data().parsePaginatedHomepageData(c.page, c.modules);
+    Value got = data().homepageData();
+    for (const char* member : {"global_config", "user_state", "top_searches"}) got.erase(member);
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 TEST_F(DataManagerTest, HomeParseWhileOfflineUpdatesMemoryOnly) {
   data().parseHomepageData(home({{"supported_languages", {"english"}}}), false);
   AppData::getSingleton().setExplicitOfflineMode(true);

@@ -22,6 +22,7 @@
 #include "platform/net/url_parts.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/json_reader.h"
 #include "platform/runtime/percent_encoding.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/world.h"
@@ -275,6 +276,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
 
   CURLM* multi = nullptr;
   std::thread thread;
+  // Every completion passes here on its way to its caller (in order); bodies asked for as JSON
+  // are read here. Made in launch(), finished in shutdown() after the network thread.
+  std::shared_ptr<DispatchQueue> replies;
   std::atomic<bool> stopping{false};
   // Owned by the network thread.
   std::unordered_map<HttpRequestId, std::unique_ptr<Transfer>> transfers;
@@ -282,6 +286,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
   void launch() {
     std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     multi = curl_multi_init();
+    replies = DispatchQueue::serial("net.http.replies");
     thread = std::thread([self = this] { self->run(); });
   }
 
@@ -308,6 +313,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     }
     if (multi) curl_multi_cleanup(multi);
     multi = nullptr;
+    // Completions already on their way are delivered (destroying the queue finishes its work).
+    replies.reset();
   }
 
   void push(Command cmd) {
@@ -336,9 +343,18 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     auto completion = std::move(t->completion);
     auto response = std::move(t->response);
     const HttpRequestId id = t->id;
-    deliver(t->request.queue, [weak, id, completion = std::move(completion), response = std::move(response)]() mutable {
-      if (auto self = weak.lock()) self->finishPending(id);
-      if (completion) completion(std::move(response));
+    const bool readJsonBody = t->request.readBodyAsJson && !t->request.downloadTo;
+    // The replies queue never holds the client itself: the client may end while work is
+    // queued there, and it finishes that work as it ends.
+    replies->async([weak, id, loop = &loop, queue = t->request.queue, readJsonBody, completion = std::move(completion),
+                    response = std::move(response)]() mutable {
+      if (readJsonBody && !response.body.empty()) response.json = readJson(response.body, &response.jsonError);
+      auto handOn = [weak, id, completion = std::move(completion), response = std::move(response)]() mutable {
+        if (auto self = weak.lock()) self->finishPending(id);
+        if (completion) completion(std::move(response));
+      };
+      if (queue) queue->async(std::move(handOn));
+      else loop->post(std::move(handOn));
     });
   }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The HTTP client: one network thread drives every transfer (libcurl's multi interface);
 // completions and progress reports are handed to the main loop (or a given queue) and never
-// run on the network thread.
+// run on the network thread. Completions pass through one serial replies queue on their way,
+// where a body the request asks to read as JSON is read (a reply of megabytes would otherwise
+// hold the main loop for seconds); every completion takes that road, so they keep their order.
 //
 // Safety rules that hold for every request:
 // - TLS verification of the peer and the host name is always on. The "caBundle" setting adds
@@ -130,6 +132,9 @@ struct HttpRequest {
   bool changesState = false;
   // Overrides the client's maximum body size for this request (0: the client's).
   size_t maxBodyBytes = 0;
+  // Read a non-empty reply body as JSON (readJson, with its limits) off the main loop: the
+  // value, or the reason it was refused, arrives in the response's `json` / `jsonError`.
+  bool readBodyAsJson = false;
 };
 
 struct HttpResponse {
@@ -140,6 +145,11 @@ struct HttpResponse {
   std::string body;        // bytes (empty for downloads and HEAD)
   std::optional<std::filesystem::path> file;  // the destination of a successful download
   std::optional<HttpError> error;
+  // The body read as JSON when the request asked for it (nothing for an empty body, a
+  // download, or a body that is not one JSON value within the reader's limits: then
+  // `jsonError` says why).
+  std::optional<Value> json;
+  std::string jsonError;
 
   bool ok() const { return !error.has_value(); }
   bool isSuccessStatus() const { return status >= 200 && status <= 299; }

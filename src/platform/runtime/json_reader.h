@@ -3,6 +3,8 @@
 // messages and files read back. It refuses nesting deeper than kMaxJsonDepth and anything
 // after the value (a NUL byte included), so no recursive copy, dump or reader downstream
 // ever sees a value deeper than that. Surrounding white space is allowed, as in JSON.
+// Invalid UTF-8 does not cost the rest of the text: each ill-formed sequence reads as U+FFFD
+// (the subsequences a browser replaces), and the log says once per text read that it held some.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -680,6 +680,39 @@ TEST_F(HttpClientTest, CancelAllAndCancelOne) {
   EXPECT_EQ(done.size(), 3u);
 }
 
+// A body asked for as JSON arrives read (off the main loop), with the reader's limits and
+// reasons; one not asked for, an empty one and a download arrive unread.
+TEST_F(HttpClientTest, ReadsTheBodyAsJsonWhenAsked) {
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  struct Case {
+    const char* name;
+    std::string body;
+    bool ask;
+    bool download;
+    std::optional<Value> json;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"object", R"({"a":[1,"x"]})", true, false, Value{{"a", Value::array({1, "x"})}}, ""},
+      {"not asked", R"({"a":1})", false, false, std::nullopt, ""},
+      {"not JSON", "<html>", true, false, std::nullopt, "not JSON"},
+      {"too deep", deep, true, false, std::nullopt, "nested too deep"},
+      {"empty", "", true, false, std::nullopt, ""},
+      {"download", R"({"a":1})", true, true, std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest r = get("/file");
+    r.form = {{"c", c.body}};
+    r.readBodyAsJson = c.ask;
+    if (c.download) r.downloadTo = fs::path(::testing::TempDir()) / "melvo-json-download";
+    HttpResponse res = run(r);
+    ASSERT_TRUE(res.ok());
+    EXPECT_EQ(res.json, c.json);
+    EXPECT_EQ(res.jsonError, c.error);
+  }
+}
+
 TEST_F(HttpClientTest, CompletionRunsOnTheMainLoopOrTheGivenQueue) {
   std::thread::id completionThread;
   bool onMain = false, done = false;

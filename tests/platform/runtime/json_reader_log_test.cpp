@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/runtime/json_reader.h"
@@ -35,6 +36,48 @@ TEST(JsonReader, AcceptsValuesAndRefusesWhatIsNotOneValue) {
   for (const auto& c : cases) {
     EXPECT_EQ(readJson(c.text).has_value(), c.accepted) << "text of " << c.text.size() << " bytes";
   }
+}
+
+// Invalid UTF-8 inside strings reads as U+FFFD (one for each maximal ill-formed subsequence, as
+// a browser decodes), the rest of the text is kept, and the log says so once for the text;
+// outside a string it is still not JSON.
+TEST(JsonReader, InvalidUtf8InStringsReadsAsReplacementCharacters) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<Value> value;  // nothing: refused
+  };
+  const Case cases[] = {
+      {"a bad byte in a title", "{\"title\":\"Lan\xFFterns\",\"id\":\"7\"}",
+       Value{{"title", "Lan" + fffd + "terns"}, {"id", "7"}}},
+      {"a bad byte in a key", "{\"ti\x80tle\":1,\"id\":2}", Value{{"ti" + fffd + "tle", 1}, {"id", 2}}},
+      {"a sequence cut at the end of a string", "[\"abc\xE2\x82\",\"d\"]", Value{"abc" + fffd, "d"}},
+      {"a lead byte closing the text's last string", "\"x\xC3\"", Value("x" + fffd)},
+      {"an overlong slash", "[\"\xC0\xAF\"]", Value{fffd + fffd}},
+      {"a surrogate", "[\"\xED\xA0\x80\"]", Value{fffd + fffd + fffd}},
+      {"good text beside it", "[\"\xC3\xA9\xFE\xF0\x9F\x8E\xB5\"]", Value{"\xC3\xA9" + fffd + "\xF0\x9F\x8E\xB5"}},
+      {"a long reply with one bad byte far in",
+       "[" + std::string(5000, ' ') + "\"ok\", \"\xFF\"]", Value{"ok", fffd}},
+      {"a bad byte outside a string", "[1,\xFF" "2]", std::nullopt},
+      {"a bad byte and no JSON", "\xFF", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    LogCapture capture;
+    std::string error;
+    const auto read = readJson(c.text, &error);
+    ASSERT_EQ(read.has_value(), c.value.has_value()) << c.what << ": " << error;
+    if (!read) {
+      EXPECT_EQ(error, "not JSON") << c.what;
+      continue;
+    }
+    EXPECT_EQ(*read, *c.value) << c.what;
+    EXPECT_EQ(capture.entries().size(), 1u) << c.what;
+    EXPECT_TRUE(capture.contains("json", "invalid UTF-8")) << c.what;
+  }
+  LogCapture clean;
+  EXPECT_TRUE(readJson("{\"title\":\"\xC3\xA9t\xC3\xA9\"}"));
+  EXPECT_TRUE(clean.entries().empty());
 }
 
 TEST(JsonReader, HugeDepthIsRefusedWithoutBuildingIt) {
