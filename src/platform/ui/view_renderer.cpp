@@ -121,6 +121,14 @@ Rect withBorderAndShadow(Rect r, const Layer& layer, const std::optional<Shadow>
 // and bars draw just past their bounds.
 Rect ownReach(const Layer& layer, const View* view, const LayerLook& look, const std::optional<Shadow>& shadow) {
   Rect r = look.bounds;
+  // A shape's path is not held to the bounds: its fill and its stroke reach where the path goes.
+  if (layerKindOf(layer) == LayerKind::Shape) {
+    const auto& shape = static_cast<const ShapeLayer&>(layer);
+    if (!shape.path().isEmpty()) {
+      const CGFloat stroke = shape.strokeColor() ? shape.lineWidth() / 2 + 1 : 1;
+      r = r.unionWith(shape.path().bounds().insetBy(-stroke, -stroke));
+    }
+  }
   const KitKind kind = view ? kitKindOf(*view) : KitKind::Other;
   // A picture may be moved onto the pixel grid by up to a pixel.
   if (kind == KitKind::ImageView) {
