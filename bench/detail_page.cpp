@@ -183,13 +183,13 @@ struct Border {
   // The border of the first bordered view inside `view`.
   static Border inside(const View& view) {
     for (const ViewPtr& sub : view.subviews()) {
-      if (sub->layer().borderWidth > 0) return {sub->layer().borderWidth, sub->layer().borderColor};
+      if (sub->layer().borderWidth() > 0) return {sub->layer().borderWidth(), sub->layer().borderColor()};
     }
     return {};
   }
   void drawOn(View& view) const {
-    view.layer().borderWidth = width;
-    view.layer().borderColor = color;
+    view.layer().setBorderWidth(width);
+    view.layer().setBorderColor(color);
   }
 };
 
@@ -429,13 +429,13 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
     API::GET(AlbumVC::kRecoMethod, &params, true, false, [](const Value&) {}, [](const OptionalError&) {});
 
     // The bar: see-through over the header, a back button and the logo.
-    navigationItem().standardAppearance = figures_.barLook;
-    navigationItem().scrollEdgeAppearance = figures_.barLook;
+    navigationItem().setStandardAppearance(figures_.barLook);
+    navigationItem().setScrollEdgeAppearance(figures_.barLook);
     navigationItem().setLeftBarButtonItems({BarButtonItem::withImage(figures_.backImage)});
     auto logo = ImageView::create(figures_.logoFrame);
     logo->setImage(figures_.logoImage);
     logo->setTintColor(figures_.logoTint);
-    navigationItem().titleView = logo;
+    navigationItem().setTitleView(logo);
 
     table_ = TableView::create(view()->bounds(), TableViewStyle::Grouped);
     table_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
@@ -450,14 +450,14 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
     // button, the title and the meta line by the page's rule.
     auto header = View::create({0, 0, view()->bounds().width(), figures_.headerHeight});
     auto art = ImageView::create(figures_.artFrame);
-    art->layer().cornerRadius = figures_.artRadius;
+    art->layer().setCornerRadius(figures_.artRadius);
     art->setClipsToBounds(true);
     art->setBackgroundColor(figures_.artFill);
     figures_.artBorder.drawOn(*art);
     header->addSubview(art);
     Util_n::loadImage(MediaUtil_n::imageURLFor(reply_), art, [] {});
     auto play = Button::create(figures_.playFrame);
-    play->layer().cornerRadius = figures_.playFrame.height() / 2;
+    play->layer().setCornerRadius(figures_.playFrame.height() / 2);
     play->setBackgroundColor(figures_.playFill);
     play->setImage(figures_.playImage);
     play->imageView()->setTintColor(Color::whiteColor());
@@ -471,7 +471,7 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
     auto offer = View::create(figures_.offerFrame);
     offer->setBackgroundColor(figures_.offerFill);
     auto offerArt = ImageView::create(figures_.offerArtFrame);
-    offerArt->layer().cornerRadius = figures_.offerArtRadius;
+    offerArt->layer().setCornerRadius(figures_.offerArtRadius);
     offerArt->setClipsToBounds(true);
     offerArt->setBackgroundColor(figures_.offerArtFill);
     offerArt->setContentMode(figures_.offerArtMode);
@@ -582,7 +582,7 @@ PageFigures albumPageFigures(DetailScene& scene, const Value& reply) {
   const DetailHeader_n& header = *page->header;
   figures.headerHeight = header.bounds().height();
   figures.artFrame = header.imageView->frame();
-  figures.artRadius = header.imageView->layer().cornerRadius;
+  figures.artRadius = header.imageView->layer().cornerRadius();
   figures.artFill = header.imageView->backgroundColor();
   figures.artBorder = Border::inside(*header.imageView);
   figures.playFrame = header.playBtn()->frame();
@@ -616,11 +616,11 @@ PageFigures albumPageFigures(DetailScene& scene, const Value& reply) {
     }
   }
 
-  figures.barLook = page->navigationItem().standardAppearance.value_or(NavigationBarAppearance{});
+  figures.barLook = page->navigationItem().standardAppearance().value_or(NavigationBarAppearance{});
   if (!page->navigationItem().leftBarButtonItems().empty()) {
-    figures.backImage = page->navigationItem().leftBarButtonItems().front()->image;
+    figures.backImage = page->navigationItem().leftBarButtonItems().front()->image();
   }
-  if (const ViewPtr& titleView = page->navigationItem().titleView; titleView && !titleView->subviews().empty()) {
+  if (const ViewPtr& titleView = page->navigationItem().titleView(); titleView && !titleView->subviews().empty()) {
     auto logo = std::dynamic_pointer_cast<ImageView>(titleView->subviews().front());
     if (logo) {
       figures.logoFrame = logo->frame();
@@ -635,7 +635,7 @@ PageFigures albumPageFigures(DetailScene& scene, const Value& reply) {
   }
   if (auto offer = std::dynamic_pointer_cast<MiniPlayer>(page->miniPlayer)) {
     figures.offerArtFrame = offer->image->frame();
-    figures.offerArtRadius = offer->image->layer().cornerRadius;
+    figures.offerArtRadius = offer->image->layer().cornerRadius();
     figures.offerArtFill = offer->image->backgroundColor();
     figures.offerArtMode = offer->image->contentMode();
     figures.offerArtBorder = Border::inside(*offer->image);

@@ -100,7 +100,7 @@ class ModuleCell : public TableViewCell {
       auto art = ImageView::create({x, 40, 150, 150});
       art->setContentMode(ContentMode::ScaleAspectFill);
       art->setClipsToBounds(true);
-      art->layer().cornerRadius = 6;
+      art->layer().setCornerRadius(6);
       auto name = Label::create({x, 194, 150, 18});
       name->setFont(Font::systemFont(14, FontWeight::Semibold));
       auto meta = Label::create({x, 212, 150, 16});
@@ -228,9 +228,9 @@ struct Primitives {
 
 // A layer's rounded shape at a rectangle of the window (none for square corners).
 std::optional<Path> roundedShape(const Layer& layer, const Rect& frame, CGFloat inset = 0) {
-  const CGFloat r = std::min({layer.cornerRadius, frame.width() / 2, frame.height() / 2}) - inset;
+  const CGFloat r = std::min({layer.cornerRadius(), frame.width() / 2, frame.height() / 2}) - inset;
   if (!(r > 0)) return std::nullopt;
-  return Path::roundedRect(frame.insetBy(inset, inset), layer.maskedCorners, {r, r});
+  return Path::roundedRect(frame.insetBy(inset, inset), layer.maskedCorners(), {r, r});
 }
 
 // A rectangle of the window with its edges on whole device pixels, where the renderer puts an
@@ -263,7 +263,7 @@ void collectPrimitives(const View& view, Primitives& out, std::vector<Path>& cli
       out.fills.push_back({fill, barGrey, std::nullopt});
     }
   } else if (auto* tabs = dynamic_cast<const TabBar*>(&view)) {
-    out.fills.push_back({frame, tabs->barTintColor.value_or(tabs->translucent ? barGrey : Color::whiteColor()), std::nullopt});
+    out.fills.push_back({frame, tabs->barTintColor().value_or(tabs->isTranslucent() ? barGrey : Color::whiteColor()), std::nullopt});
   }
   const std::size_t outerClips = clips.size();
   if (view.clipsToBounds()) {
@@ -274,12 +274,12 @@ void collectPrimitives(const View& view, Primitives& out, std::vector<Path>& cli
   }
   for (const auto& sub : view.subviews()) collectPrimitives(*sub, out, clips);
   clips.resize(outerClips);
-  if (layer.borderWidth > 0 && layer.borderColor.value_or(Color::blackColor()).alpha() > 0) {
-    const CGFloat w = std::min({layer.borderWidth, frame.width() / 2, frame.height() / 2});
+  if (layer.borderWidth() > 0 && layer.borderColor().value_or(Color::blackColor()).alpha() > 0) {
+    const CGFloat w = std::min({layer.borderWidth(), frame.width() / 2, frame.height() / 2});
     if (w > 0) {
       auto rounded = roundedShape(layer, frame, w / 2);
       out.borders.push_back({rounded ? std::move(*rounded) : Path::rect(frame.insetBy(w / 2, w / 2)),
-                             layer.borderColor.value_or(Color::blackColor()), w});
+                             layer.borderColor().value_or(Color::blackColor()), w});
     }
   }
 }

@@ -141,7 +141,7 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
 
   std::printf("search: the navigation bar %s, the field %s its title view\n",
               nc->isNavigationBarHidden() ? "hidden" : "shown",
-              search->navigationItem().titleView == search->searchBar->getWrapper() ? "is" : "is not");
+              search->navigationItem().titleView() == search->searchBar->getWrapper() ? "is" : "is not");
   search->searchBar->setText(kDemoCommand);
   search->searchBar->tapSearchButton();
   drivenLoop(world).runUntilIdle();

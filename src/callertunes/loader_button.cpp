@@ -36,7 +36,7 @@ void LoaderButton::setCurrentStatus(Status status) {
 
 void LoaderButton::setLoaderColor(const pf::Color& color) {
   loaderColor_ = color;
-  loader()->color = color;
+  loader()->setColor(color);
 }
 
 const std::shared_ptr<pf::ActivityIndicator>& LoaderButton::loader() {

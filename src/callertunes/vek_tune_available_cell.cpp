@@ -112,18 +112,18 @@ void VekTuneAvailableTVCell::setupColors() {
   }
   entityNameLabel->setTextColor(Styles_n::itemTitleColor());
   tickImageView->setTintColor(pf::Color::whiteColor());
-  tickImageView->layer().borderColor = Styles_n::highlightColor();
+  tickImageView->layer().setBorderColor(Styles_n::highlightColor());
   tickImageView->setBackgroundColor(isMarked ? Styles_n::highlightColor() : Styles_n::menuBGColor());
 }
 
 void VekTuneAvailableTVCell::setupLayers() {
   if (!containerView) return;
-  containerView->layer().cornerRadius = kContainerCorner;
-  containerView->layer().borderWidth = kContainerBorder;
-  tickImageView->layer().borderWidth = kTickBorder;
-  tickImageView->layer().cornerRadius = tickImageView->bounds().width() / 2;
-  playButton->layer().cornerRadius = playButton->bounds().width() / 2;
-  pauseButton->layer().cornerRadius = pauseButton->bounds().width() / 2;
+  containerView->layer().setCornerRadius(kContainerCorner);
+  containerView->layer().setBorderWidth(kContainerBorder);
+  tickImageView->layer().setBorderWidth(kTickBorder);
+  tickImageView->layer().setCornerRadius(tickImageView->bounds().width() / 2);
+  playButton->layer().setCornerRadius(playButton->bounds().width() / 2);
+  pauseButton->layer().setCornerRadius(pauseButton->bounds().width() / 2);
   showIdleButtons();
 }
 
@@ -148,7 +148,7 @@ void VekTuneAvailableTVCell::refreshView() {
   playButton->setUserInteractionEnabled(isMarked);
   pauseButton->setUserInteractionEnabled(isMarked);
   playButton->setCurrentStatus(LoaderButton::Status::normal);
-  containerView->layer().borderColor = isMarked ? Styles_n::highlightColor() : pf::Color::clearColor();
+  containerView->layer().setBorderColor(isMarked ? Styles_n::highlightColor() : pf::Color::clearColor());
   tickImageView->setBackgroundColor(isMarked ? Styles_n::highlightColor() : Styles_n::menuBGColor());
   showIdleButtons();
   setupText();

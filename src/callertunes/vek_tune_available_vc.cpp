@@ -69,7 +69,7 @@ void VekTuneAvailableVC::layoutBelow(pf::CGFloat y, pf::CGFloat width) {
 
 void VekTuneAvailableVC::viewDidLoad() {
   VekTuneSheet::viewDidLoad();
-  customActionButton->layer().cornerRadius = kCornerRadius;
+  customActionButton->layer().setCornerRadius(kCornerRadius);
   auto self = std::static_pointer_cast<VekTuneAvailableVC>(selfSheet());
   tableView->setDelegate(self);
   tableView->setDataSource(self);
@@ -100,10 +100,10 @@ void VekTuneAvailableVC::updateUIMode() {
   const bool dark = settings.isDarkMode();
   cancelButton->setTitleColor(dark ? Styles_n::itemTitleColor() : pf::Color::fromInt(kCancelTitleGrey));
   cancelButton->setBackgroundColor(dark ? Styles_n::subtleColor() : pf::Color::fromInt(kCancelBackgroundGrey));
-  cancelButton->layer().shadowOpacity = shadowOpacity();
+  cancelButton->layer().setShadowOpacity(shadowOpacity());
   customActionButton->setTitleColor(pf::Color::whiteColor());
   customActionButton->setBackgroundColor(Styles_n::highlightColor());
-  customActionButton->layer().shadowOpacity = shadowOpacity();
+  customActionButton->layer().setShadowOpacity(shadowOpacity());
 }
 
 void VekTuneAvailableVC::viewWillLayoutSubviews() {

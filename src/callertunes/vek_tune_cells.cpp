@@ -210,12 +210,12 @@ void VekTuneCellStandard::setupFonts() {
 }
 
 void VekTuneCellStandard::setupLayers() {
-  layer().cornerRadius = LayoutConstants::cornerRadius;
-  if (imageView) imageView->layer().cornerRadius = LayoutConstants::cornerRadius;
+  layer().setCornerRadius(LayoutConstants::cornerRadius);
+  if (imageView) imageView->layer().setCornerRadius(LayoutConstants::cornerRadius);
   for (pf::Button* button : {static_cast<pf::Button*>(playButton.get()), pauseButton.get()}) {
-    if (button) button->layer().cornerRadius = button->bounds().width() / 2;
+    if (button) button->layer().setCornerRadius(button->bounds().width() / 2);
   }
-  if (setButton) setButton->layer().cornerRadius = kLinePillCornerRadius;
+  if (setButton) setButton->layer().setCornerRadius(kLinePillCornerRadius);
 }
 
 pf::ImagePtr VekTuneCellStandard::imageForCTA() const { return imageView ? imageView->image() : nullptr; }
@@ -470,9 +470,9 @@ void MyVekTuneCell::setupFonts() {
 }
 
 void MyVekTuneCell::setupLayers() {
-  layer().cornerRadius = LayoutConstants::cornerRadius;
-  if (imageView) imageView->layer().cornerRadius = LayoutConstants::cornerRadius;
-  if (customButton) customButton->layer().cornerRadius = kLinePillCornerRadius;
+  layer().setCornerRadius(LayoutConstants::cornerRadius);
+  if (imageView) imageView->layer().setCornerRadius(LayoutConstants::cornerRadius);
+  if (customButton) customButton->layer().setCornerRadius(kLinePillCornerRadius);
 }
 
 pf::ImagePtr MyVekTuneCell::imageForCTA() const { return imageView ? imageView->image() : nullptr; }
@@ -492,18 +492,18 @@ void MyVekTuneCell::showImageBySubtype() {
   switch (item->subtype) {
     case VekTuneType::artistTune:
       imageView->setHidden(false);
-      imageView->layer().cornerRadius = round;
+      imageView->layer().setCornerRadius(round);
       loadVekTuneArtwork(item->imageLink, imageView);
       break;
     case VekTuneType::nameTune:
       imageView->setHidden(false);
-      imageView->layer().cornerRadius = round;
+      imageView->layer().setCornerRadius(round);
       imageView->setImage(StringExtension::imageWithString(firstCharacterOf(item->title), pf::Color::whiteColor(),
                                                            Styles_n::highlightColor(), imageView->frame()));
       break;
     case VekTuneType::songTune:
       imageView->setHidden(false);
-      imageView->layer().cornerRadius = LayoutConstants::cornerRadius;
+      imageView->layer().setCornerRadius(LayoutConstants::cornerRadius);
       loadVekTuneArtwork(item->imageLink, imageView);
       break;
     case VekTuneType::artist:
@@ -550,7 +550,7 @@ void VekTuneArtistCell::setupFonts() {
 }
 
 void VekTuneArtistCell::setupLayers() {
-  if (imageView) imageView->layer().cornerRadius = imageView->bounds().width() / 2;
+  if (imageView) imageView->layer().setCornerRadius(imageView->bounds().width() / 2);
 }
 
 pf::ImagePtr VekTuneArtistCell::imageForCTA() const { return imageView ? imageView->image() : nullptr; }
@@ -578,7 +578,7 @@ void CarouselVekTuneCell::registerNib(pf::NibRegistry& registry) {
   });
 }
 
-void CarouselVekTuneCell::setupLayers() { layer().cornerRadius = kCornerRadius; }
+void CarouselVekTuneCell::setupLayers() { layer().setCornerRadius(kCornerRadius); }
 
 void CarouselVekTuneCell::refreshView() {
   loadVekTuneArtwork(data ? data->imageLink : std::nullopt, imageView);

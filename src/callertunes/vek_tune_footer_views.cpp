@@ -53,7 +53,7 @@ void setFooterIcon(const std::shared_ptr<pf::ImageView>& view, const char* name)
 
 void roundFooterFrame(pf::View& view) {
   module_tiles::makeCircular(view);
-  view.layer().borderWidth = 1;
+  view.layer().setBorderWidth(1);
 }
 
 pf::ViewPtr addFooterHairline(pf::View& parent, pf::CGFloat y) {
@@ -177,7 +177,7 @@ void VekTuneQuickActionView::updateUIMode() {
   }
   if (topImageContainer) {
     topImageContainer->setBackgroundColor(Styles_n::newColor());
-    topImageContainer->layer().borderColor = Styles_n::bevelColor();
+    topImageContainer->layer().setBorderColor(Styles_n::bevelColor());
   }
   for (const auto& line : {topBorder, bottomBorder, centreBorder}) {
     if (line) line->setBackgroundColor(Styles_n::bevelColor());
@@ -223,13 +223,13 @@ void SearchMoreVekTuneView::updateUIMode() {
   if (contentView()) contentView()->setBackgroundColor(Styles_n::bgColor());
   if (bottomContainerView) {
     bottomContainerView->setBackgroundColor(Styles_n::menuBGColor());
-    bottomContainerView->layer().borderColor = Styles_n::bevelColor();
+    bottomContainerView->layer().setBorderColor(Styles_n::bevelColor());
   }
   if (topLabel) topLabel->setTextColor(Styles_n::headerTitleColor());
   if (subLabel) subLabel->setTextColor(Styles_n::itemMetaColor());
   if (topImageContainer) {
     topImageContainer->setBackgroundColor(Styles_n::newColor());
-    topImageContainer->layer().borderColor = Styles_n::bevelColor();
+    topImageContainer->layer().setBorderColor(Styles_n::bevelColor());
   }
   if (searchMoreVekTuneButton) searchMoreVekTuneButton->setBackgroundColor(Styles_n::highlightColor());
 }
@@ -244,12 +244,12 @@ void SearchMoreVekTuneView::setupFonts() {
 
 void SearchMoreVekTuneView::setupLayers() {
   if (topImageContainer) roundFooterFrame(*topImageContainer);
-  if (bottomContainerView) bottomContainerView->layer().borderWidth = 1;
+  if (bottomContainerView) bottomContainerView->layer().setBorderWidth(1);
   if (topImageView) {
     module_tiles::makeCircular(*topImageView);
     topImageView->setClipsToBounds(true);
   }
-  if (searchMoreVekTuneButton) searchMoreVekTuneButton->layer().cornerRadius = searchMoreVekTuneButton->frame().height() / 2;
+  if (searchMoreVekTuneButton) searchMoreVekTuneButton->layer().setCornerRadius(searchMoreVekTuneButton->frame().height() / 2);
 }
 
 void SearchMoreVekTuneView::setupImages() { setFooterIcon(topImageView, kIconImage); }

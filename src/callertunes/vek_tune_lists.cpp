@@ -122,7 +122,7 @@ void VekTuneTrendingViewController::viewDidLoad() {
 
   actInd = pf::ActivityIndicator::create(pf::ActivityIndicatorStyle::Gray);
   actInd->setHidesWhenStopped(true);
-  actInd->color = Styles_n::fillColor();
+  actInd->setColor(Styles_n::fillColor());
   actInd->setCenter(view()->center());
   view()->addSubview(actInd);
   actInd->startAnimating();

@@ -112,7 +112,7 @@ void VekTuneSheet::viewDidLoad() {
   bottomConstraint.constant = kBottomSpace;
   for (pf::View* corner : {contentWrap.get(), static_cast<pf::View*>(cancelButton.get()),
                            static_cast<pf::View*>(headerImageView.get())}) {
-    corner->layer().cornerRadius = kCornerRadius;
+    corner->layer().setCornerRadius(kCornerRadius);
   }
   tapRecognizer = std::make_shared<pf::TapGestureRecognizer>();
   std::weak_ptr<VekTuneSheet> weak = self;
@@ -152,9 +152,9 @@ void VekTuneSheet::updateUIMode() {
   if (!contentWrap) return;
   view()->setBackgroundColor(pf::Color::clearColor());
   contentWrap->setBackgroundColor(Styles_n::bgColor());
-  contentWrap->layer().shadowOpacity = shadowOpacity();
-  contentWrap->layer().borderColor = Styles_n::surfaceEdgeColor();
-  contentWrap->layer().borderWidth = 1;
+  contentWrap->layer().setShadowOpacity(shadowOpacity());
+  contentWrap->layer().setBorderColor(Styles_n::surfaceEdgeColor());
+  contentWrap->layer().setBorderWidth(1);
   for (const auto& label : {entityNameLabel, entityDetailLabel, defaultTextLabel}) {
     label->setTextColor(Styles_n::itemTitleColor());
   }

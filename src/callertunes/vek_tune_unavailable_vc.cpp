@@ -49,7 +49,7 @@ void VekTuneUnavailableVC::updateUIMode() {
   if (!cancelButton) return;
   cancelButton->setTitleColor(pf::Color::whiteColor());
   cancelButton->setBackgroundColor(Styles_n::highlightColor());
-  cancelButton->layer().shadowOpacity = shadowOpacity();
+  cancelButton->layer().setShadowOpacity(shadowOpacity());
 }
 
 void VekTuneUnavailableVC::viewWillLayoutSubviews() {

@@ -189,7 +189,7 @@ void VekTunesViewController::setupNavigationBar() {
   auto parentScreen = parent();
   if (parentScreen) {
     if (auto parentNc = parentScreen->navigationController()) parentNc->setNavigationBarHidden(false, false);
-    parentScreen->navigationItem().title.clear();
+    parentScreen->navigationItem().setTitle({});
   }
   initNavBarItems();
   if (parentScreen) {

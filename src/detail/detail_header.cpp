@@ -166,7 +166,7 @@ void DetailHeader_n::initStandardUI() {
   imageView = platform::ImageView::create(
       {headerFloat(std::ceil((W - A) * 0.5)), headerFloat(top), headerFloat(A), headerFloat(A)});
   imageView->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin | platform::kAutoresizingFlexibleRightMargin);
-  imageView->layer().cornerRadius = headerFloat(kArtRadius);
+  imageView->layer().setCornerRadius(headerFloat(kArtRadius));
   imageView->setClipsToBounds(true);
   imageView->setBackgroundColor(Styles_n::bgColor());
   imageView->setUserInteractionEnabled(true);
@@ -177,7 +177,7 @@ void DetailHeader_n::initStandardUI() {
   imageView->addSubview(imageBtn_);
   auto bevel = Layout::createOverlay(imageView->bounds(), static_cast<float>(kArtRadius));
   bevel->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
-  bevel->layer().borderColor = platform::Color::blackColor().withAlpha(0.04f);
+  bevel->layer().setBorderColor(platform::Color::blackColor().withAlpha(0.04f));
   bevel->setUserInteractionEnabled(false);
   imageView->addSubview(bevel);
 
@@ -215,7 +215,7 @@ void DetailHeader_n::initStandardUI() {
   // button that would stay hidden.
   if (isSong_ && !isPerson_ && !isOffline_) {
     setVekTune_ = platform::Button::create({headerFloat(M), headerFloat(y), 110, 28});
-    setVekTune_->layer().cornerRadius = 14;
+    setVekTune_->layer().setCornerRadius(14);
     setVekTune_->setClipsToBounds(true);
     setVekTune_->setBackgroundColor(Styles_n::highlightColor());
     setVekTune_->setTitle(kSetVekTuneTitle, platform::kControlStateNormal);
@@ -346,8 +346,8 @@ void DetailHeader_n::setGradient() {
   bgFillGradient_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   gradient_ = platform::GradientLayer::create();
   gradient_->setFrame({0, 0, b.width(), b.height()});
-  gradient_->colors = {topColor, bottomColor};
-  gradient_->locations = {0, 1};
+  gradient_->setColors({topColor, bottomColor});
+  gradient_->setLocations({0, 1});
   bgFillGradient_->layer().insertSublayer(gradient_, 0);
   bgFill_->addSubview(bgFillGradient_);
   inkBarOverTop(isPinned_ ? 1 : headerScrollPct_);  // against the new fill
@@ -378,8 +378,8 @@ void DetailHeader_n::setArtistGradient() {
   bgFillGradient_ = platform::View::create(b);
   gradient_ = platform::GradientLayer::create();
   gradient_->setFrame({(w - 1.5f * w) * 0.5f, (h - 1.5f * h) * 0.5f, 1.5f * w, 1.5f * h});
-  gradient_->colors = {c1, c1, c2, c2};
-  gradient_->locations = {0, 0.34f, 0.84f, 1};
+  gradient_->setColors({c1, c1, c2, c2});
+  gradient_->setLocations({0, 0.34f, 0.84f, 1});
   bgFillGradient_->layer().insertSublayer(gradient_, 0);
   auto fade = platform::ImageView::create({(w - 1.2f * w) * 0.5f, (h - 1.2f * h) * 0.5f, 1.2f * w, 1.2f * h});
   fade->setImage(headerTemplateImage(kEdgeFadeImage));
@@ -430,7 +430,7 @@ void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& prel
     });
   }
   if (imageView && ((isPerson_ && !isArtist_) || type == 60)) {
-    imageView->layer().cornerRadius = imageView->bounds().height() * 0.5f;
+    imageView->layer().setCornerRadius(imageView->bounds().height() * 0.5f);
   }
   if (titleLabel_ && title.empty()) {
     titleLabel_->setText(kEmptyTitle);
@@ -540,10 +540,10 @@ void DetailHeader_n::showVideoIcon() {
   videoIcon_->setImage(headerTemplateImage(kVideoTagImage));
   videoIcon_->setContentMode(platform::ContentMode::ScaleAspectFit);
   videoIcon_->setTintColor(platform::Color::whiteColor().withAlpha(0.75f));
-  videoIcon_->layer().shadowColor = platform::Color::blackColor();
-  videoIcon_->layer().shadowRadius = 1.5f;
-  videoIcon_->layer().shadowOpacity = 0.48f;
-  videoIcon_->layer().shadowOffset = {0, 0};
+  videoIcon_->layer().setShadowColor(platform::Color::blackColor());
+  videoIcon_->layer().setShadowRadius(1.5f);
+  videoIcon_->layer().setShadowOpacity(0.48f);
+  videoIcon_->layer().setShadowOffset({0, 0});
   imageView->addSubview(videoIcon_);
 }
 

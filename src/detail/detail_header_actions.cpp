@@ -116,9 +116,9 @@ void DetailHeader_n::updateSearchFieldStyles() {
   const auto& field = searchField_->searchTextField();
   if (!field) return;
   field->setBackgroundColor(dark ? Styles_n::getCustomColor(0x0C0C0F) : platform::Color::whiteColor());
-  field->layer().cornerRadius = 9;
-  field->layer().borderWidth = 0.5f;
-  field->layer().borderColor = platform::Color::blackColor().withAlpha(dark ? 0.34f : 0.21f);
+  field->layer().setCornerRadius(9);
+  field->layer().setBorderWidth(0.5f);
+  field->layer().setBorderColor(platform::Color::blackColor().withAlpha(dark ? 0.34f : 0.21f));
   field->setTextColor(Styles_n::inputFieldTextColor());
   field->setFont(Font_n::searchField());
   if (auto left = field->leftView) left->setTintColor(Styles_n::itemMetaColor());

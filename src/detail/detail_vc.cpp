@@ -185,8 +185,8 @@ void DetailVC::initFauxNav() {
   platform::NavigationBarAppearance seeThrough =
       navBar ? MelvoNavBar::appearanceForMode() : platform::NavigationBarAppearance{};
   seeThrough.configureWithTransparentBackground();
-  navigationItem().standardAppearance = seeThrough;
-  navigationItem().scrollEdgeAppearance = std::move(seeThrough);
+  navigationItem().setStandardAppearance(seeThrough);
+  navigationItem().setScrollEdgeAppearance(std::move(seeThrough));
   if (!logo_) {
     logo_ = platform::ImageView::create({0, 0, static_cast<platform::CGFloat>(kLogoWidth),
                                          static_cast<platform::CGFloat>(kLogoHeight)});
@@ -198,7 +198,7 @@ void DetailVC::initFauxNav() {
         {0, 0, logo_->frame().width(), static_cast<platform::CGFloat>(kLogoContainerHeight)});
     container->setBackgroundColor(platform::Color::clearColor());
     container->addSubview(logo_);
-    navigationItem().titleView = container;
+    navigationItem().setTitleView(container);
   }
 }
 
@@ -207,7 +207,7 @@ void DetailVC::initFauxNav() {
 // navigation controller of the host's would otherwise take that bar's tint (the system's blue).
 void DetailVC::tintBarItems(const std::optional<platform::Color>& tint) {
   for (const auto& item : navigationItem().leftBarButtonItems()) {
-    if (item) item->tintColor = tint ? *tint : Styles_n::fillColor();
+    if (item) item->setTintColor(tint ? *tint : Styles_n::fillColor());
   }
   if (logo_) logo_->setTintColor(tint ? *tint : Styles_n::fillColor());
 }

@@ -170,7 +170,7 @@ void CenteredCell::showAsButton() {
     fauxBtn_ = platform::View::create({10, 10, c.width() - 20, c.height() - 20});
     fauxBtn_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
     fauxBtn_->setBackgroundColor(centeredCellDark() ? Styles_n::subtleColor() : platform::Color::whiteColor());
-    fauxBtn_->layer().cornerRadius = 3;
+    fauxBtn_->layer().setCornerRadius(3);
     fauxBtn_->setUserInteractionEnabled(false);
     contentView()->insertSubviewBelow(fauxBtn_, textLabel());
   }
@@ -189,7 +189,7 @@ void CenteredCell::showAsButton(bool highlighted) {
     fauxBtn_->setBackgroundColor(highlighted ? Styles_n::highlightColor()
                                              : (centeredCellDark() ? Styles_n::subtleColor()
                                                                   : platform::Color::whiteColor()));
-    fauxBtn_->layer().cornerRadius = 3;
+    fauxBtn_->layer().setCornerRadius(3);
     fauxBtn_->setUserInteractionEnabled(false);
     contentView()->insertSubviewBelow(fauxBtn_, textLabel());
   }

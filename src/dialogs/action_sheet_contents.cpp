@@ -60,7 +60,7 @@ void ActionSheetContents::buildTable(platform::View& card, const Value* headerRe
                                      const platform::ImagePtr& preloadedImage) {
   mask_ = platform::View::make<platform::View>(card.bounds());
   mask_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
-  mask_->layer().cornerRadius = kSheetCornerRadius;
+  mask_->layer().setCornerRadius(kSheetCornerRadius);
   mask_->setClipsToBounds(true);
   table_ = platform::View::make<platform::TableView>(mask_->bounds(), platform::TableViewStyle::Grouped);
   table_->showsVerticalScrollIndicator = false;
@@ -93,11 +93,11 @@ void ActionSheetContents::addCancelBar(platform::View& column, platform::View& c
   auto holder = platform::View::make<platform::View>(
       platform::Rect(kSheetCancelSide, kSheetCancelSide, bounds.width() - 2 * kSheetCancelSide, kSheetCancelHeight));
   holder->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
-  holder->layer().cornerRadius = kSheetCornerRadius;
+  holder->layer().setCornerRadius(kSheetCornerRadius);
   Layout::addSoftShadowTo(holder.get());
-  holder->layer().shadowOpacity = Styles_n::softShadowOpacity * (styles_preferences::isDarkMode() ? 1.0f : 0.5f);
+  holder->layer().setShadowOpacity(Styles_n::softShadowOpacity * (styles_preferences::isDarkMode() ? 1.0f : 0.5f));
   cancelButton_ = Styles_n::newStandardButton();
-  cancelButton_->layer().cornerRadius = kSheetCornerRadius;
+  cancelButton_->layer().setCornerRadius(kSheetCornerRadius);
   cancelButton_->setFrame(holder->bounds());
   cancelButton_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   cancelButton_->titleLabel()->setFont(Font_n::itemTitle());
@@ -132,7 +132,7 @@ void ActionSheetContents::adjustActionSheetSize(platform::View& card) {
     frame.size.height -= difference;
     card.setFrame(frame);
     // A shadow shaped before the card shrank would reach below it as a grey strip.
-    if (card.layer().shadowPath) card.layer().shadowPath = platform::Path::roundedRect(card.bounds(), card.layer().cornerRadius);
+    if (card.layer().shadowPath()) card.layer().setShadowPath(platform::Path::roundedRect(card.bounds(), card.layer().cornerRadius()));
     card.layoutIfNeeded();
   }
   modalHeight_ = card.superview() ? card.superview()->bounds().height() : frame.height();
@@ -142,9 +142,9 @@ void ActionSheetContents::adjustActionSheetSize(platform::View& card) {
     auto gradient = platform::GradientLayer::create();
     gradient->setFrame(table_->bounds());
     const auto clearBlack = platform::Color::blackColor().withAlpha(0);
-    gradient->colors = {clearBlack, clearBlack, platform::Color::blackColor(), platform::Color::blackColor()};
-    gradient->locations = {0, static_cast<float>((headerHeight - header_->label()->frame().height() - kSheetFadeTitleGap) / height),
-                           static_cast<float>(headerHeight / height), 1};
+    gradient->setColors({clearBlack, clearBlack, platform::Color::blackColor(), platform::Color::blackColor()});
+    gradient->setLocations({0, static_cast<float>((headerHeight - header_->label()->frame().height() - kSheetFadeTitleGap) / height),
+                           static_cast<float>(headerHeight / height), 1});
     mask_->layer().setMask(gradient);
   }
 }

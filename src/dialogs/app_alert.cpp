@@ -130,13 +130,13 @@ void AppAlert::simpleAlert(const std::string& text, int type, const pf::ViewCont
   simpleAlertView->setCenter({std::ceil((appWidth - boxWidth) / 2) + boxWidth / 2, simpleAlertStartY + boxHeight / 2});
   simpleAlertView->setBackgroundColor(box);
   auto& layer = simpleAlertView->layer();
-  layer.cornerRadius = kToastCornerRadius;
-  layer.borderWidth = pf::Screen::main().scale() == 2 ? 0.5f : 1.0f;
-  layer.borderColor = pf::Color::blackColor().withAlpha(0.17f);
-  layer.shadowColor = pf::Color::blackColor().withAlpha(0.21f);
-  layer.shadowOffset = {0, 2};
-  layer.shadowOpacity = 1;
-  layer.shadowRadius = 1;
+  layer.setCornerRadius(kToastCornerRadius);
+  layer.setBorderWidth(pf::Screen::main().scale() == 2 ? 0.5f : 1.0f);
+  layer.setBorderColor(pf::Color::blackColor().withAlpha(0.17f));
+  layer.setShadowColor(pf::Color::blackColor().withAlpha(0.21f));
+  layer.setShadowOffset({0, 2});
+  layer.setShadowOpacity(1);
+  layer.setShadowRadius(1);
   // Opaque: at the alert box's 0.96 the row text under a toast showed through its colour.
   simpleAlertView->setAlpha(1);
 
@@ -269,11 +269,11 @@ void AppAlert::actionAlert(const std::string& title, const std::string& subtitle
 
   auto box = pf::View::create({std::floor((appWidth - W) / 2), std::floor((screenHeight - H) / 2), W, H});
   box->setBackgroundColor(pf::Color::whiteColor());
-  box->layer().cornerRadius = 6;
-  box->layer().shadowColor = pf::Color::blackColor().withAlpha(0.21f);
-  box->layer().shadowOffset = {0, 2};
-  box->layer().shadowOpacity = 1;
-  box->layer().shadowRadius = 1;
+  box->layer().setCornerRadius(6);
+  box->layer().setShadowColor(pf::Color::blackColor().withAlpha(0.21f));
+  box->layer().setShadowOffset({0, 2});
+  box->layer().setShadowOpacity(1);
+  box->layer().setShadowRadius(1);
   box->setAlpha(0);
 
   auto veil = pf::View::create({0, 0, appWidth, screenHeight});
@@ -286,7 +286,7 @@ void AppAlert::actionAlert(const std::string& title, const std::string& subtitle
   headerLabel->setNumberOfLines(0);
   headerLabel->setTextAlignment(pf::TextAlignment::Center);
   headerLabel->setAttributedText(titleText);
-  headerLabel->layer().cornerRadius = 5.5f;
+  headerLabel->layer().setCornerRadius(5.5f);
   headerLabel->setClipsToBounds(true);
   auto strip = pf::View::create({0, headerHeight - 12, W, 12});
   strip->setBackgroundColor(color);

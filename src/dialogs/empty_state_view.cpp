@@ -61,11 +61,11 @@ void EmptyStateView::registerNib(pf::NibRegistry& registry) {
 
 void EmptyStateView::setupUI() {
   BaseView::setupUI();
-  if (auto card = containerView.lock()) card->layer().cornerRadius = kEmptyCardRadius;
+  if (auto card = containerView.lock()) card->layer().setCornerRadius(kEmptyCardRadius);
   if (auto button = seachAgainButton.lock()) {
     button->setTitleColor(pf::Color::whiteColor());
     button->titleLabel()->setFont(Font_n::size(17, static_cast<int>(pf::FontWeight::Bold)));
-    button->layer().cornerRadius = kEmptyCardRadius;
+    button->layer().setCornerRadius(kEmptyCardRadius);
     button->setBackgroundColor(pf::Color::fromInt(kSearchAgainColor));
     button->setTitle(std::string(kSearchAgainTitle));
   }

@@ -65,7 +65,7 @@ void ModalHeader::initUI() {
   imageView_ = View::make<platform::ImageView>(
       platform::Rect(std::ceil((width - kArtSide) / 2), -kArtSide / 2, kArtSide, kArtSide));
   imageView_->setAutoresizingMask(kSides);
-  imageView_->layer().cornerRadius = kHeaderArtCornerRadius;
+  imageView_->layer().setCornerRadius(kHeaderArtCornerRadius);
   imageView_->setClipsToBounds(true);
   imageView_->setBackgroundColor(Styles_n::subtleColor());
 
@@ -115,7 +115,7 @@ void ModalHeader::useWideArt(bool fill) {
 }
 
 void ModalHeader::useCircularArt() {
-  imageView_->layer().cornerRadius = imageView_->frame().height() / 2;
+  imageView_->layer().setCornerRadius(imageView_->frame().height() / 2);
   bgArtFade_->setImage(fadeImage(kBlurFadeCircleImage));
 }
 

@@ -63,7 +63,7 @@ void ModalSheetCell::setCheckmark(bool selected) {
 
 void ModalSheetCell::showRoundImage(bool round) {
   showRoundImage_ = round;
-  if (round) imageView()->layer().cornerRadius = imageView()->frame().height() / 2;
+  if (round) imageView()->layer().setCornerRadius(imageView()->frame().height() / 2);
 }
 
 void ModalSheetCell::layoutSubviews() {
@@ -100,8 +100,8 @@ void ModalSheetCell::layoutSubviews() {
     textFrame.origin.x -= kSheetCellFullImageInset;
   }
   text->setFrame(textFrame);
-  if (showRoundImage_ && icon->layer().cornerRadius != icon->frame().height() / 2) {
-    icon->layer().cornerRadius = icon->frame().height() / 2;
+  if (showRoundImage_ && icon->layer().cornerRadius() != icon->frame().height() / 2) {
+    icon->layer().setCornerRadius(icon->frame().height() / 2);
   }
 }
 

@@ -178,9 +178,9 @@ void ModalVC::initContents() {
   contentsWrap = pf::View::create(card);
   contentsWrap->setBackgroundColor(Styles_n::bgColor());
   const float radius = isDialog(type) ? 6 : 3;
-  contentsWrap->layer().cornerRadius = radius;
-  contentsWrap->layer().borderColor = Styles_n::surfaceEdgeColor();
-  contentsWrap->layer().borderWidth = 1;
+  contentsWrap->layer().setCornerRadius(radius);
+  contentsWrap->layer().setBorderColor(Styles_n::surfaceEdgeColor());
+  contentsWrap->layer().setBorderWidth(1);
   modalWrap->addSubview(contentsWrap);
   storeContentValues();
 
@@ -191,7 +191,7 @@ void ModalVC::initContents() {
     contentScroller->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
     contentScroller->setBackgroundColor(Styles_n::bgColor());
     contentScroller->setClipsToBounds(true);
-    contentScroller->layer().cornerRadius = type == ModalType::ContentCard ? 0 : radius;
+    contentScroller->layer().setCornerRadius(type == ModalType::ContentCard ? 0 : radius);
     contentScroller->showsVerticalScrollIndicator = false;
     contentScroller->showsHorizontalScrollIndicator = false;
     contentScroller->bounces = false;
@@ -205,12 +205,12 @@ void ModalVC::initContents() {
   const bool dark = modalInDarkMode();
   float factor;
   if (isDialog(type)) {
-    contentsWrap->layer().shadowRadius = 2 * Styles_n::softShadowRadius;
+    contentsWrap->layer().setShadowRadius(2 * Styles_n::softShadowRadius);
     factor = dark ? 2.0f : 1.25f;
   } else {
     factor = dark ? 1.0f : 0.5f;
   }
-  contentsWrap->layer().shadowOpacity = Styles_n::softShadowOpacity * factor;
+  contentsWrap->layer().setShadowOpacity(Styles_n::softShadowOpacity * factor);
 }
 
 void ModalVC::storeContentValues() {

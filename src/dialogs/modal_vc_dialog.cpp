@@ -34,7 +34,7 @@ float dialogFieldHeight() { return std::ceil(Util::stringHeight("Gg", Font_n::se
 std::shared_ptr<pf::Button> dialogButtonFor(const ModalActionData& action) {
   if (action.tintColor) {
     auto button = pf::Button::create();
-    button->layer().cornerRadius = 24;
+    button->layer().setCornerRadius(24);
     button->setClipsToBounds(true);
     button->titleLabel()->setFont(Font_n::itemTitle());
     button->setTitleColor(pf::Color::whiteColor());
@@ -98,9 +98,9 @@ void ModalVC::initDialogContents() {
   if (type == ModalType::InputDialog) {
     const float f = dialogFieldHeight();
     dialogInput = pf::TextField::create({kDialogMargin, y, w, f});
-    dialogInput->layer().cornerRadius = 3;
-    dialogInput->layer().borderWidth = 0.5f;
-    dialogInput->layer().borderColor = Styles_n::bevelColor();
+    dialogInput->layer().setCornerRadius(3);
+    dialogInput->layer().setBorderWidth(0.5f);
+    dialogInput->layer().setBorderColor(Styles_n::bevelColor());
     // White with dark text in light mode; in dark mode the card's raised grey with white text
     // (a white field would be the one bright surface on the dark card).
     const bool dark = Styles_n::isDarkColor(Styles_n::bgColor());

@@ -36,7 +36,7 @@ void TableShareCell::awakeFromNib() {
   TableViewCell::awakeFromNib();
   registerForDarkMode();
   updateUIMode();
-  iconImageView_->layer().cornerRadius = kIconCornerRadius;
+  iconImageView_->layer().setCornerRadius(kIconCornerRadius);
 }
 
 void TableShareCell::setItem(ShareItemPtr item) {
@@ -102,7 +102,7 @@ void CollectionShareCell::setupUI() {
   // After the first layout the icon is a circle of its own width.
   std::weak_ptr<platform::ImageView> weakImage = imageView_;
   platform::DispatchQueue::main().async([weakImage] {
-    if (auto image = weakImage.lock()) image->layer().cornerRadius = image->frame().width() / 2;
+    if (auto image = weakImage.lock()) image->layer().setCornerRadius(image->frame().width() / 2);
   });
 }
 

@@ -64,9 +64,9 @@ void installMask(platform::View* view, Corners corners) {
   for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i]);
   path.close();
   auto mask = platform::ShapeLayer::create();
-  mask->path = std::move(path);
-  mask->fillColor = platform::Color::blackColor();
-  mask->strokeColor.reset();
+  mask->setPath(std::move(path));
+  mask->setFillColor(platform::Color::blackColor());
+  mask->setStrokeColor(std::nullopt);
   view->layer().setMask(mask);
 }
 
@@ -125,9 +125,9 @@ std::shared_ptr<platform::View> Layout::createOverlay(const platform::Rect& fram
   auto overlay = platform::View::create(frame);
   overlay->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
   overlay->setBackgroundColor(platform::Color::clearColor());
-  overlay->layer().borderWidth = 0.5f;
-  overlay->layer().borderColor = Styles_n::artBevelColor();
-  overlay->layer().cornerRadius = radius;
+  overlay->layer().setBorderWidth(0.5f);
+  overlay->layer().setBorderColor(Styles_n::artBevelColor());
+  overlay->layer().setCornerRadius(radius);
   overlay->setUserInteractionEnabled(false);
   return overlay;
 }
@@ -139,9 +139,9 @@ void Layout::addSoftShadowTo(platform::View* view, float opacity, const platform
   if (view == nullptr) return;
   layout_metrics::addSoftShadowTo(view);
   auto& layer = view->layer();
-  layer.shadowOffset = offset;
-  layer.shadowRadius = radius;
-  layer.shadowOpacity = opacity;
+  layer.setShadowOffset(offset);
+  layer.setShadowRadius(radius);
+  layer.setShadowOpacity(opacity);
 }
 
 void Layout::setAnchorPoint(const platform::Point& anchorPoint, platform::View* view) {

@@ -33,15 +33,15 @@ void MelvoPlayButton::initUI(bool shadowed) { initUI(shadowed, kSide); }
 
 void MelvoPlayButton::initUI(bool shadowed, platform::CGFloat side) {
   setFrame(platform::Rect(0, 0, side, side));
-  layer().cornerRadius = side / 2;
+  layer().setCornerRadius(side / 2);
   if (shadowed) {
     Layout::addSoftShadowTo(this);
-    layer().shadowOpacity = kShadowOpacity;
+    layer().setShadowOpacity(kShadowOpacity);
   }
 
   button_ = platform::Button::create(bounds());
   button_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
-  button_->layer().cornerRadius = side / 2;
+  button_->layer().setCornerRadius(side / 2);
   button_->setClipsToBounds(true);
   setBtnColor(Styles_n::highlightColor());
   setBtnTapColor(Styles_n::tapColor(Styles_n::highlightColor()).value_or(Styles_n::highlightColor()));
@@ -68,8 +68,8 @@ void MelvoPlayButton::initUI(bool shadowed, platform::CGFloat side) {
 void MelvoPlayButton::useSmallSize() {
   const platform::Point origin = frame().origin;
   setFrame(platform::Rect(origin.x, origin.y, kSmallSide, kSmallSide));
-  layer().cornerRadius = kSmallSide / 2;
-  if (button_) button_->layer().cornerRadius = kSmallSide / 2;
+  layer().setCornerRadius(kSmallSide / 2);
+  if (button_) button_->layer().setCornerRadius(kSmallSide / 2);
 }
 
 void MelvoPlayButton::setBtnColor(const platform::Color& color) {

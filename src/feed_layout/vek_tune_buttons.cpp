@@ -24,7 +24,7 @@ constexpr platform::CGFloat kVekTuneRingSize = 49;
 // A square of the side centred on the point, with the matching corner radius.
 void vekTuneCircleAt(platform::View& view, const platform::Point& center, platform::CGFloat side) {
   view.setFrame(platform::Rect(center.x - side / 2, center.y - side / 2, side, side));
-  view.layer().cornerRadius = side / 2;
+  view.layer().setCornerRadius(side / 2);
 }
 }  // namespace
 
@@ -48,18 +48,18 @@ void VekTuneButton::initUI() {
     auto view = platform::View::create(platform::Rect::zero());
     view->setCenter(center);
     view->setAlpha(0);
-    view->layer().cornerRadius = view->bounds().width() / 2;
+    view->layer().setCornerRadius(view->bounds().width() / 2);
     view->setUserInteractionEnabled(false);
     return view;
   };
   disc_ = hiddenAt();
   disc_->setBackgroundColor(Styles_n::highlightColor());
-  disc_->layer().borderColor = platform::Color::whiteColor();
-  disc_->layer().borderWidth = 2.0f;
+  disc_->layer().setBorderColor(platform::Color::whiteColor());
+  disc_->layer().setBorderWidth(2.0f);
   ring_ = hiddenAt();
   ring_->setBackgroundColor(platform::Color::clearColor());
-  ring_->layer().borderColor = Styles_n::highlightColor();
-  ring_->layer().borderWidth = 2.5f;
+  ring_->layer().setBorderColor(Styles_n::highlightColor());
+  ring_->layer().setBorderWidth(2.5f);
   addSubview(disc_);
   addSubview(ring_);
   bringSubviewToFront(imageView());
@@ -107,7 +107,7 @@ void VekTuneButton::animateVekTuneButton() {
     for (const auto& view : {self->disc_, self->ring_}) {
       view->setFrame(platform::Rect(center.x, center.y, 0, 0));
       view->setAlpha(0);
-      view->layer().cornerRadius = 0;
+      view->layer().setCornerRadius(0);
     }
     self->imageView()->setTintColor(Styles_n::highlightColor());
   };

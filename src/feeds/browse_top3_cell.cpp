@@ -52,7 +52,7 @@ void BrowseTop3Item::initUI() {
 }
 
 void BrowseTop3Item::updateUIMode() {
-  if (bevel_) bevel_->layer().borderColor = Styles_n::artBevelColor();
+  if (bevel_) bevel_->layer().setBorderColor(Styles_n::artBevelColor());
 }
 
 // ---------------------------------------------------------------- BrowseTop3Cell

@@ -98,7 +98,7 @@ void BrowseVC::viewWillAppear(bool animated) {
   auto parentScreen = parent();
   auto outer = parentScreen ? parentScreen->navigationController() : nullptr;
   page_states::showNavigationBars(*this);
-  if (parentScreen) parentScreen->navigationItem().title.clear();
+  if (parentScreen) parentScreen->navigationItem().setTitle({});
   initNavBarItems();
   app.setParentAppNC(outer);
   app.setParentAppNCAsCurrentNC();

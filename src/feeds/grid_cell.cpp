@@ -181,7 +181,7 @@ void GridCell_n::setUpCell() {
 
   imageWrap_ = std::make_shared<pf::ImageView>(artFrame);
   imageWrap_->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
-  imageWrap_->layer().cornerRadius = kArtRadius;
+  imageWrap_->layer().setCornerRadius(kArtRadius);
   imageWrap_->setClipsToBounds(true);
   imageWrap_->setBackgroundColor(Styles_n::bgColor());
   if (isRadio_) {
@@ -193,7 +193,7 @@ void GridCell_n::setUpCell() {
   if (isRadio_) {
     const pf::CGFloat side = art.width - 2 * kStationInset;
     imageView_->setFrame({kStationInset, kStationInset, side, side});
-    imageView_->layer().cornerRadius = side / 2;
+    imageView_->layer().setCornerRadius(side / 2);
   }
   imageView_->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
   imageView_->setBackgroundColor(Styles_n::subtleColor());
@@ -205,9 +205,9 @@ void GridCell_n::setUpCell() {
   if (isRadio_) {
     const pf::Rect disc = imageView_->frame();
     radioBevel_ = pf::View::create({disc.origin.x - 0.5f, disc.origin.y - 0.5f, disc.width() + 1, disc.height() + 1});
-    radioBevel_->layer().cornerRadius = radioBevel_->frame().height() / 2;
-    radioBevel_->layer().borderWidth = kRingWidth;
-    radioBevel_->layer().borderColor = Styles_n::bgColor();
+    radioBevel_->layer().setCornerRadius(radioBevel_->frame().height() / 2);
+    radioBevel_->layer().setBorderWidth(kRingWidth);
+    radioBevel_->layer().setBorderColor(Styles_n::bgColor());
     radioBevel_->setUserInteractionEnabled(false);
   }
 
@@ -215,16 +215,16 @@ void GridCell_n::setUpCell() {
     const pf::CGFloat s = std::ceil(0.6f * art.width);
     const pf::CGFloat x = (art.width - s) / 2;
     videoOutline_ = pf::View::create({x, art.height - s - x + 4, s, s});
-    videoOutline_->layer().cornerRadius = s / 2;
-    videoOutline_->layer().borderWidth = kRingWidth;
-    videoOutline_->layer().borderColor = pf::Color::whiteColor();
+    videoOutline_->layer().setCornerRadius(s / 2);
+    videoOutline_->layer().setBorderWidth(kRingWidth);
+    videoOutline_->layer().setBorderColor(pf::Color::whiteColor());
     videoOutline_->setAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin | pf::kAutoresizingFlexibleRightMargin |
                                        pf::kAutoresizingFlexibleTopMargin);
     videoOutline_->setUserInteractionEnabled(false);
     const pf::CGFloat inner = s - 2 * kVideoSourceInset;
     videoSource_ = std::make_shared<pf::ImageView>(pf::Rect{kVideoSourceInset, kVideoSourceInset, inner, inner});
     videoSource_->setBackgroundColor(Styles_n::fillColor());
-    videoSource_->layer().cornerRadius = inner / 2;
+    videoSource_->layer().setCornerRadius(inner / 2);
     videoSource_->setClipsToBounds(true);
     videoSource_->setContentMode(pf::ContentMode::ScaleAspectFill);
     videoOutline_->addSubview(videoSource_);
@@ -240,10 +240,10 @@ void GridCell_n::setUpCell() {
   videoIcon_->setImage(shell_images::templateImage(kVideoTagImage));
   videoIcon_->setContentMode(pf::ContentMode::ScaleAspectFit);
   videoIcon_->setTintColor(pf::Color::whiteColor().withAlpha(0.75f));
-  videoIcon_->layer().shadowColor = pf::Color::blackColor();
-  videoIcon_->layer().shadowRadius = 1.5f;
-  videoIcon_->layer().shadowOpacity = 0.48f;
-  videoIcon_->layer().shadowOffset = pf::Size{0, 0};
+  videoIcon_->layer().setShadowColor(pf::Color::blackColor());
+  videoIcon_->layer().setShadowRadius(1.5f);
+  videoIcon_->layer().setShadowOpacity(0.48f);
+  videoIcon_->layer().setShadowOffset(pf::Size{0, 0});
   videoIcon_->setAutoresizingMask(pf::kAutoresizingFlexibleTopMargin);
   videoIcon_->setHidden(true);
 
@@ -309,8 +309,8 @@ void GridCell_n::setUpCell() {
 }
 
 void GridCell_n::buildProfileParts(const pf::Size& art) {
-  imageWrap_->layer().cornerRadius = art.height / 2;
-  bevel_->layer().cornerRadius = art.height / 2;
+  imageWrap_->layer().setCornerRadius(art.height / 2);
+  bevel_->layer().setCornerRadius(art.height / 2);
   initialsLabel_ = pf::Label::create({0, 0, art.width, art.height - 1});
   initialsLabel_->setFont(Font_n::size(14, static_cast<int>(pf::FontWeight::Bold)));
   initialsLabel_->setTextColor(Styles_n::itemMetaColor());
@@ -318,14 +318,14 @@ void GridCell_n::buildProfileParts(const pf::Size& art) {
   initialsLabel_->setUserInteractionEnabled(false);
 
   callout_ = pf::View::create({0, 0, art.width, art.height});
-  callout_->layer().cornerRadius = art.height / 2;
-  callout_->layer().borderWidth = kRingWidth;
-  callout_->layer().borderColor = Styles_n::highlightColor();
+  callout_->layer().setCornerRadius(art.height / 2);
+  callout_->layer().setBorderWidth(kRingWidth);
+  callout_->layer().setBorderColor(Styles_n::highlightColor());
   callout_->setUserInteractionEnabled(false);
   calloutInnerBorder_ = pf::View::create({2, 2, art.width - 4, art.height - 4});
-  calloutInnerBorder_->layer().cornerRadius = (art.height - 4) / 2;
-  calloutInnerBorder_->layer().borderWidth = 2.5f;
-  calloutInnerBorder_->layer().borderColor = Styles_n::bgColor();
+  calloutInnerBorder_->layer().setCornerRadius((art.height - 4) / 2);
+  calloutInnerBorder_->layer().setBorderWidth(2.5f);
+  calloutInnerBorder_->layer().setBorderColor(Styles_n::bgColor());
   calloutInnerBorder_->setUserInteractionEnabled(false);
   callout_->addSubview(calloutInnerBorder_);
   defaultCallout_ = kLiveCallout;
@@ -389,12 +389,12 @@ void GridCell_n::applyColours() {
     imageView_->setBackgroundColor(pf::Color::clearColor());
     imageWrap_->setTintColor(pf::Color::clearColor());
     setBackgroundColor(pf::Color::clearColor());
-    bevel_->layer().borderColor = pf::Color::clearColor();
+    bevel_->layer().setBorderColor(pf::Color::clearColor());
   } else {
     setBackgroundColor(Styles_n::bgColor());
     imageWrap_->setBackgroundColor(Styles_n::bgColor());
     imageView_->setBackgroundColor(isRadio_ ? stationColor(cellData_) : Styles_n::subtleColor());
-    bevel_->layer().borderColor = Styles_n::artBevelColor();
+    bevel_->layer().setBorderColor(Styles_n::artBevelColor());
   }
 }
 
@@ -404,7 +404,7 @@ void GridCell_n::updateUIMode() {
   applyColours();
   if (isRadio_) {
     imageWrap_->setTintColor(stationColor(cellData_));
-    radioBevel_->layer().borderColor = Styles_n::bgColor();
+    radioBevel_->layer().setBorderColor(Styles_n::bgColor());
   }
   if (carouselDetails_) {
     carouselDetails_->setBackgroundColor(Styles_n::fillColor().withAlpha(0.62f));
@@ -420,16 +420,16 @@ void GridCell_n::updateUIMode() {
       divider_->setBackgroundColor(Styles_n::subtleColor());
     }
   }
-  if (calloutInnerBorder_) calloutInnerBorder_->layer().borderColor = Styles_n::bgColor();
+  if (calloutInnerBorder_) calloutInnerBorder_->layer().setBorderColor(Styles_n::bgColor());
 }
 
 void GridCell_n::layoutSubviews() {
   CollectionViewCell::layoutSubviews();
   if (isRadio_ && imageView_ && radioBevel_) {
     const pf::CGFloat disc = imageView_->frame().height() / 2;
-    if (imageView_->layer().cornerRadius != disc) imageView_->layer().cornerRadius = disc;
+    if (imageView_->layer().cornerRadius() != disc) imageView_->layer().setCornerRadius(disc);
     const pf::CGFloat ring = radioBevel_->frame().height() / 2;
-    if (radioBevel_->layer().cornerRadius != ring) radioBevel_->layer().cornerRadius = ring;
+    if (radioBevel_->layer().cornerRadius() != ring) radioBevel_->layer().setCornerRadius(ring);
   }
   if (callout_ && calloutBadge_) {
     callout_->setHidden(!showCallout_);
@@ -542,7 +542,7 @@ void GridCell_n::showAsSelected(bool selected, const std::optional<pf::Color>& t
   if (!selectedView_) {
     selectedView_ = pf::View::create(imageWrap_->frame());
     selectedView_->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
-    selectedView_->layer().cornerRadius = kArtRadius;
+    selectedView_->layer().setCornerRadius(kArtRadius);
     selectedView_->setAlpha(0);
     selectedView_->setUserInteractionEnabled(false);
     addSubview(selectedView_);
@@ -550,12 +550,12 @@ void GridCell_n::showAsSelected(bool selected, const std::optional<pf::Color>& t
     auto dot = pf::View::create(
         {box.width() - kSelectionDotInset, box.height() - kSelectionDotInset, kSelectionDot, kSelectionDot});
     dot->setBackgroundColor(pf::Color::whiteColor());
-    dot->layer().cornerRadius = kSelectionDot / 2;
+    dot->layer().setCornerRadius(kSelectionDot / 2);
     selectedView_->addSubview(dot);
     selectedDotCheck_ = std::make_shared<pf::ImageView>(pf::Rect{2, 2, kSelectionCheck, kSelectionCheck});
     selectedDotCheck_->setImage(shell_images::templateImage(kCheckImage));
     selectedDotCheck_->setTintColor(pf::Color::whiteColor());
-    selectedDotCheck_->layer().cornerRadius = kSelectionCheck / 2;
+    selectedDotCheck_->layer().setCornerRadius(kSelectionCheck / 2);
     selectedDotCheck_->setClipsToBounds(true);
     dot->addSubview(selectedDotCheck_);
   }

@@ -41,7 +41,7 @@ tile_art::Views tile_art::add(platform::View& host, const platform::Rect& frame,
   art.image = platform::ImageView::create(frame);
   art.image->setAutoresizingMask(mask);
   art.image->setBackgroundColor(fill);
-  art.image->layer().cornerRadius = radius;
+  art.image->layer().setCornerRadius(radius);
   art.image->setClipsToBounds(true);
   art.image->setUserInteractionEnabled(false);
   host.addSubview(art.image);
@@ -71,7 +71,7 @@ void GridTile::setUpArt(const platform::Rect& frame, unsigned mask) {
 
 void GridTile::updateUIMode() {
   if (image_) image_->setBackgroundColor(Styles_n::subtleColor());
-  if (bevel_) bevel_->layer().borderColor = Styles_n::artBevelColor();
+  if (bevel_) bevel_->layer().setBorderColor(Styles_n::artBevelColor());
 }
 
 void GridTile::setData(const Value& record) {

@@ -178,7 +178,7 @@ void MediaCell::initCell() {
 // The artwork, its outline (and a person's initials) are made when the row first needs its
 // image view: the album's rows, for one, never show artwork.
 void MediaCell::didMakeImageView(const std::shared_ptr<platform::ImageView>& artwork) {
-  artwork->layer().cornerRadius = kMediaArtRadius;
+  artwork->layer().setCornerRadius(kMediaArtRadius);
   artwork->setClipsToBounds(true);
   imgBevel_ = Layout::createOverlay(artwork->bounds(), kMediaArtRadius);
   imgBevel_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
@@ -334,7 +334,7 @@ void MediaCell::setData(const Value& mediaObject) {
     setAccessories();
   } else if (isCurrentVekTune) {
     currentVekTune_ = Layout::currentVekTuneAccessory();
-    currentVekTune_->layer().cornerRadius = 8;
+    currentVekTune_->layer().setCornerRadius(8);
     std::weak_ptr<MediaCell> weak = std::static_pointer_cast<MediaCell>(shared());
     currentVekTune_->addAction(
         [weak](platform::Control&) {
@@ -466,7 +466,7 @@ void MediaCell::applyTitleColor() {
 void MediaCell::updateUIMode() {
   const bool keepSelection = isSelected() && (!inPlayerQueue || !isBulkEditing);
   if (!isTransparent && !keepSelection) setBackgroundColor(Styles_n::bgColor());
-  if (imgBevel_) imgBevel_->layer().borderColor = Styles_n::artBevelColor();
+  if (imgBevel_) imgBevel_->layer().setBorderColor(Styles_n::artBevelColor());
   applyTitleColor();
   const platform::Color meta = isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemMetaColor();
   detailTextLabel()->setTextColor(meta);
@@ -515,7 +515,7 @@ void MediaCell::layoutSubviews() {
     accessory->setFrame(f);
     accessoryOffset = f.origin.x - given;
   }
-  if (currentVekTune_) currentVekTune_->layer().cornerRadius = static_cast<float>(kCurrentVekTuneRadius);
+  if (currentVekTune_) currentVekTune_->layer().setCornerRadius(static_cast<float>(kCurrentVekTuneRadius));
   if (customLayout) return;
 
   auto artwork = existingImageView();
@@ -535,8 +535,8 @@ void MediaCell::layoutSubviews() {
     if (initialsLabel_) initialsLabel_->setFrame({0, 0, f.width(), inner});
     if (shouldRoundImage) {
       shouldRoundImage = false;
-      artwork->layer().cornerRadius = static_cast<float>(f.height() / 2);
-      if (imgBevel_) imgBevel_->layer().cornerRadius = static_cast<float>(f.height() / 2);
+      artwork->layer().setCornerRadius(static_cast<float>(f.height() / 2));
+      if (imgBevel_) imgBevel_->layer().setCornerRadius(static_cast<float>(f.height() / 2));
     }
   }
 

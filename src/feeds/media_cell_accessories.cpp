@@ -124,7 +124,7 @@ void MediaCell::setAccessories() {
   }
   if (isCurrentVekTune) {
     currentVekTune_ = Layout::currentVekTuneAccessory();
-    currentVekTune_->layer().cornerRadius = static_cast<float>(kCurrentVekTuneRadius);
+    currentVekTune_->layer().setCornerRadius(static_cast<float>(kCurrentVekTuneRadius));
     target(*currentVekTune_, &MediaCell::currentVekTuneRemoveTap);
     setAccessoryView(currentVekTune_);
     return;
@@ -241,7 +241,7 @@ void MediaCell::setAsSelectable(bool selectable) {
     selectedMarker_->setAutoresizingMask(
         platform::kAutoresizingFlexibleLeftMargin | platform::kAutoresizingFlexibleRightMargin |
         platform::kAutoresizingFlexibleTopMargin | platform::kAutoresizingFlexibleBottomMargin);
-    selectedMarker_->layer().cornerRadius = kMarkerSize / 2;
+    selectedMarker_->layer().setCornerRadius(kMarkerSize / 2);
     selectedMarker_->setBackgroundColor(isSelected() ? Styles_n::highlightColor() : Styles_n::subtleColor());
     selectedMarker_->setTintColor(platform::Color::whiteColor());
     box->addSubview(selectedMarker_);

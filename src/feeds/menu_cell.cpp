@@ -128,7 +128,7 @@ void MenuCell::showAsBadge() {
   detail->setTextColor(platform::Color::whiteColor());
   detail->setTextAlignment(platform::TextAlignment::Center);
   detail->setBackgroundColor(platform::Color::redColor());
-  detail->layer().cornerRadius = isMyLibraryCell_ ? kLibraryBadgeRadius : kBadgeRadius;
+  detail->layer().setCornerRadius(isMyLibraryCell_ ? kLibraryBadgeRadius : kBadgeRadius);
   detail->setClipsToBounds(true);
 }
 

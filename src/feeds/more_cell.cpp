@@ -179,8 +179,8 @@ void EditorsNoteCell::layoutSubviews() {
   artwork->setFrame(a);
   if (shouldRoundImage) {
     shouldRoundImage = false;
-    artwork->layer().cornerRadius = static_cast<float>(a.height() / 2);
-    if (imgBevel()) imgBevel()->layer().cornerRadius = static_cast<float>(a.height() / 2);
+    artwork->layer().setCornerRadius(static_cast<float>(a.height() / 2));
+    if (imgBevel()) imgBevel()->layer().setCornerRadius(static_cast<float>(a.height() / 2));
   }
 
   const auto l = separatorLeft();

@@ -40,7 +40,7 @@ void MultiItemCell::setUpCell() {
   const pf::Rect box = marginContainer_->bounds();
   imageView_ = std::make_shared<pf::ImageView>(pf::Rect{0, 0, box.height(), box.height()});
   imageView_->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
-  imageView_->layer().cornerRadius = kMultiArtRadius;
+  imageView_->layer().setCornerRadius(kMultiArtRadius);
   imageView_->setClipsToBounds(true);
   imageView_->setBackgroundColor(Styles_n::subtleColor());
   imageView_->setContentMode(pf::ContentMode::ScaleAspectFill);
@@ -72,7 +72,7 @@ void MultiItemCell::updateUIMode() {
   if (marginContainer_) marginContainer_->setBackgroundColor(backgroundColor());
   if (label_) label_->setBackgroundColor(backgroundColor());
   if (imageView_) imageView_->setBackgroundColor(Styles_n::subtleColor());
-  if (bevel_) bevel_->layer().borderColor = Styles_n::artBevelColor();
+  if (bevel_) bevel_->layer().setBorderColor(Styles_n::artBevelColor());
   setLabelStyles();
 }
 

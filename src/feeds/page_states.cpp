@@ -29,9 +29,9 @@ void showNavigationBars(MelvoVC_n& page) {
     platform::NavigationBar& bar = nc->navigationBar();
     bar.setTintColor(Styles_n::fillColor());
     if (page.navBar) {
-      bar.standardAppearance = page.navBar->standardAppearance;
-      bar.compactAppearance = page.navBar->standardAppearance;
-      bar.scrollEdgeAppearance = page.navBar->standardAppearance;
+      bar.setStandardAppearance(page.navBar->standardAppearance());
+      bar.compactAppearance = page.navBar->standardAppearance();
+      bar.setScrollEdgeAppearance(page.navBar->standardAppearance());
     }
     nc->setNavigationBarHidden(false);
     bar.setHidden(false);

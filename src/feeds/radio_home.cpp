@@ -121,9 +121,9 @@ void RadioHomeVC::initDisabledHeader() {
   const auto h = static_cast<platform::CGFloat>(std::ceil(text.height + kButtonHeightPadding));
   const auto y = static_cast<platform::CGFloat>(kHeaderTop + fitted.height + kHeaderGap);
   button->setFrame({static_cast<platform::CGFloat>(std::ceil((width - w) / 2.0)), y, w, h});
-  button->layer().borderWidth = 1;
-  button->layer().borderColor = Styles_n::highlightColor();
-  button->layer().cornerRadius = static_cast<platform::CGFloat>(h / 2);
+  button->layer().setBorderWidth(1);
+  button->layer().setBorderColor(Styles_n::highlightColor());
+  button->layer().setCornerRadius(static_cast<platform::CGFloat>(h / 2));
   std::weak_ptr<RadioHomeVC> weak = std::static_pointer_cast<RadioHomeVC>(shared());
   button->addAction(
       [weak](platform::Control&) {

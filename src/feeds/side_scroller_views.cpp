@@ -103,7 +103,7 @@ void SideScrollerFeature::initView() {
   image_->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
   image_->setContentMode(pf::ContentMode::ScaleAspectFit);
   image_->setBackgroundColor(Styles_n::subtleColor());
-  image_->layer().cornerRadius = kFeatureArtRadius;
+  image_->layer().setCornerRadius(kFeatureArtRadius);
   image_->setClipsToBounds(true);
   bevel_ = Layout::createOverlay(image_->bounds(), static_cast<float>(kFeatureArtRadius));
   bevel_->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
@@ -152,7 +152,7 @@ void SideScrollerFeature::updateUIMode() {
   contentView_->setBackgroundColor(Styles_n::bgColor());
   label_->setBackgroundColor(Styles_n::bgColor());
   image_->setBackgroundColor(Styles_n::subtleColor());
-  bevel_->layer().borderColor = Styles_n::artBevelColor();
+  bevel_->layer().setBorderColor(Styles_n::artBevelColor());
   label_->setTextColor(Styles_n::itemTitleColor());
   titleStyles_ = Styles_n::getLabelTitleStylesAsCondensed(false);
   metaStyles_ = Styles_n::getLabelFeatureMetaStyles();
@@ -384,10 +384,10 @@ void SideScrollerVideoFeature::setData(const Value& section) {
   imageGroup_->setUserInteractionEnabled(false);
   for (long i = 0; i < n; ++i) {
     auto avatar = std::make_shared<pf::ImageView>(pf::Rect{static_cast<pf::CGFloat>(i) * step, 0, d, d});
-    avatar->layer().cornerRadius = d / 2;
+    avatar->layer().setCornerRadius(d / 2);
     avatar->setClipsToBounds(true);
-    avatar->layer().borderWidth = kAvatarBorder;
-    avatar->layer().borderColor = pf::Color::blackColor();
+    avatar->layer().setBorderWidth(kAvatarBorder);
+    avatar->layer().setBorderColor(pf::Color::blackColor());
     avatar->setBackgroundColor(Styles_n::getCustomColor(kAvatarBackground));
     avatar->setContentMode(pf::ContentMode::ScaleAspectFill);
     const Value url(MediaUtil_n::imageURLFor(items[static_cast<size_t>(i)]));

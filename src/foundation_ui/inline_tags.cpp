@@ -120,7 +120,7 @@ void MelvoBadge::initUI() {
   bgFill_ = platform::View::create(b);
   bgFill_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth | platform::kAutoresizingFlexibleHeight);
   bgFill_->setBackgroundColor(Styles_n::highlightColor());
-  bgFill_->layer().cornerRadius = kCornerRadius;
+  bgFill_->layer().setCornerRadius(kCornerRadius);
   bgFill_->setClipsToBounds(true);
   addSubview(bgFill_);
 
@@ -147,7 +147,7 @@ void MelvoBadge::showArrow() {
     arrow_->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin | platform::kAutoresizingFlexibleRightMargin |
                                 platform::kAutoresizingFlexibleTopMargin);
     arrow_->setBackgroundColor(bgFill_->backgroundColor());
-    arrow_->layer().cornerRadius = kArrowCornerRadius;
+    arrow_->layer().setCornerRadius(kArrowCornerRadius);
     arrow_->setClipsToBounds(true);
     arrow_->setTransform(platform::AffineTransform::rotation(static_cast<float>(std::numbers::pi / 4)));
     arrow_->setUserInteractionEnabled(false);
@@ -162,7 +162,7 @@ void MelvoBadge::hideArrow() {
 
 void MelvoBadge::showShadow() { layout_metrics::addSoftShadowTo(this); }
 
-void MelvoBadge::hideShadow() { layer().shadowOpacity = 0; }
+void MelvoBadge::hideShadow() { layer().setShadowOpacity(0); }
 
 void MelvoBadge::setTextColor(const platform::Color& color) {
   if (label_) label_->setTextColor(color);

@@ -37,11 +37,11 @@ double heightFor(unsigned code) {
 void addSoftShadowTo(platform::View* view) {
   if (view == nullptr) return;
   auto& layer = view->layer();
-  layer.shadowColor = Styles_n::softShadowColor();
-  layer.shadowOpacity = Styles_n::softShadowOpacity;
-  layer.shadowOffset = Styles_n::softShadowOffset;
-  layer.shadowRadius = Styles_n::softShadowRadius;
-  layer.shadowPath = platform::Path::roundedRect(view->bounds(), layer.cornerRadius);
+  layer.setShadowColor(Styles_n::softShadowColor());
+  layer.setShadowOpacity(Styles_n::softShadowOpacity);
+  layer.setShadowOffset(Styles_n::softShadowOffset);
+  layer.setShadowRadius(Styles_n::softShadowRadius);
+  layer.setShadowPath(platform::Path::roundedRect(view->bounds(), layer.cornerRadius()));
 }
 
 }  // namespace melvo::layout_metrics

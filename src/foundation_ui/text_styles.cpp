@@ -48,7 +48,7 @@ LabelStyles styles(FontPtr font, Color color, std::optional<Paragraph> paragraph
 
 std::shared_ptr<platform::Button> pillButton(const Color& title, const Color& fill) {
   auto button = platform::Button::create({0, 0, 210, 48});
-  button->layer().cornerRadius = 24;
+  button->layer().setCornerRadius(24);
   button->setClipsToBounds(true);
   button->titleLabel()->setFont(Font_n::itemTitle());
   button->setTitleColor(title, platform::kControlStateNormal);

@@ -22,9 +22,9 @@ void ViewExtension::addGradiant(platform::View& view, const std::vector<platform
                                 const Point& to, std::uint32_t index, bool shouldRasterize) {
   removeGradient(view);
   auto gradient = platform::GradientLayer::create();
-  gradient->colors = colors;
-  gradient->startPoint = from.unitPoint();
-  gradient->endPoint = to.unitPoint();
+  gradient->setColors(colors);
+  gradient->setStartPoint(from.unitPoint());
+  gradient->setEndPoint(to.unitPoint());
   gradient->setFrame(view.bounds());
   gradient->name = kGradientLayerName;
   gradient->shouldRasterize = shouldRasterize;
@@ -54,11 +54,11 @@ void ViewExtension::startRotating(platform::View& view) {
 void ViewExtension::addShadow(platform::View& view, platform::Size offset, platform::CGFloat radius, float opacity,
                               const platform::Color& color) {
   auto& layer = view.layer();
-  layer.shadowColor = color;
-  layer.shadowOpacity = opacity;
-  layer.shadowOffset = offset;
-  layer.shadowRadius = radius;
-  layer.shadowPath = platform::Path::roundedRect(view.bounds(), layer.cornerRadius);
+  layer.setShadowColor(color);
+  layer.setShadowOpacity(opacity);
+  layer.setShadowOffset(offset);
+  layer.setShadowRadius(radius);
+  layer.setShadowPath(platform::Path::roundedRect(view.bounds(), layer.cornerRadius()));
 }
 
 void SearchBarExtension::setIcon(const std::shared_ptr<platform::TextField>& field, const platform::Color& color) {

@@ -71,7 +71,7 @@ std::shared_ptr<Button> flatButton(const std::string& title, const Rect& frame, 
   auto button = Button::create(frame);
   button->setBackgroundColor(Color::clearColor());
   button->setClipsToBounds(true);
-  button->layer().cornerRadius = 4;
+  button->layer().setCornerRadius(4);
   button->setBackgroundImage(platform::Image::filled(1, 1, normalFill), platform::kControlStateNormal);
   button->setBackgroundImage(platform::Image::filled(1, 1, tapColor), platform::kControlStateHighlighted);
   button->setTitle(title, platform::kControlStateNormal);
@@ -86,7 +86,7 @@ float lineHeight(float size) { return Util::stringHeight("Gg", Font::normalFont(
 
 void setMask(const std::shared_ptr<Button>& button, ImagePtr picture) {
   auto mask = platform::Layer::create();
-  mask->contents = std::move(picture);
+  mask->setContents(std::move(picture));
   mask->setFrame(button->bounds());
   button->layer().setMask(mask);
 }
@@ -165,13 +165,13 @@ std::shared_ptr<View> Util::createCard() {
   auto card = View::create();
   card->setBackgroundColor(Color::whiteColor());
   auto& layer = card->layer();
-  layer.cornerRadius = 3;
-  layer.shadowColor = Color::blackColor();
-  layer.shadowOffset = {0, 1};
-  layer.shadowOpacity = 0.03f;
-  layer.shadowRadius = 0;
-  layer.borderColor = rgb(0xDDDDDD);
-  layer.borderWidth = hairline();
+  layer.setCornerRadius(3);
+  layer.setShadowColor(Color::blackColor());
+  layer.setShadowOffset({0, 1});
+  layer.setShadowOpacity(0.03f);
+  layer.setShadowRadius(0);
+  layer.setBorderColor(rgb(0xDDDDDD));
+  layer.setBorderWidth(hairline());
   return card;
 }
 
@@ -179,19 +179,19 @@ std::shared_ptr<View> Util::createOverlay(const Rect& frame, float radius) {
   auto overlay = View::create(frame);
   overlay->setAutoresizingMask(platform::kAutoresizingFlexibleWidth | platform::kAutoresizingFlexibleHeight);
   overlay->setBackgroundColor(Color::clearColor());
-  overlay->layer().borderColor = Color::blackColor().withAlpha(0.12f);
-  overlay->layer().borderWidth = hairline();
-  overlay->layer().cornerRadius = radius;
+  overlay->layer().setBorderColor(Color::blackColor().withAlpha(0.12f));
+  overlay->layer().setBorderWidth(hairline());
+  overlay->layer().setCornerRadius(radius);
   overlay->setUserInteractionEnabled(false);
   return overlay;
 }
 
 void Util::addShadowToView(View& view, const Color& color, Size offset, long radius) {
   auto& layer = view.layer();
-  layer.shadowColor = color;
-  layer.shadowOffset = offset;
-  layer.shadowRadius = static_cast<platform::CGFloat>(radius);
-  layer.shadowOpacity = 1;
+  layer.setShadowColor(color);
+  layer.setShadowOffset(offset);
+  layer.setShadowRadius(static_cast<platform::CGFloat>(radius));
+  layer.setShadowOpacity(1);
   view.setClipsToBounds(false);
 }
 
@@ -231,8 +231,8 @@ std::shared_ptr<Button> Util::newOutlineButton(const std::string& title, const R
                                                const Color& tapColor, const Color& textColor,
                                                const Color& tapTextColor, const platform::FontPtr& font) {
   auto button = flatButton(title, frame, Color::clearColor(), tapColor, textColor, tapTextColor, font);
-  button->layer().borderColor = borderColor;
-  button->layer().borderWidth = 1;
+  button->layer().setBorderColor(borderColor);
+  button->layer().setBorderWidth(1);
   return button;
 }
 

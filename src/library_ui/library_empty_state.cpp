@@ -420,9 +420,9 @@ void LibraryEmptyState::buildBasicMessage(const std::string& title, const std::s
     actionButton = pf::Button::create({static_cast<pf::CGFloat>(std::ceil((width - kButtonWidth) / 2)),
                                        static_cast<pf::CGFloat>(textHeight + kButtonGap),
                                        static_cast<pf::CGFloat>(kButtonWidth), static_cast<pf::CGFloat>(kButtonHeight)});
-    actionButton->layer().cornerRadius = static_cast<float>(kButtonHeight / 2);
-    actionButton->layer().borderWidth = 1;
-    actionButton->layer().borderColor = Styles_n::itemMetaColor();
+    actionButton->layer().setCornerRadius(static_cast<float>(kButtonHeight / 2));
+    actionButton->layer().setBorderWidth(1);
+    actionButton->layer().setBorderColor(Styles_n::itemMetaColor());
     actionButton->setTitle(buttonTitle);
     actionButton->setTitleColor(Styles_n::itemMetaColor());
     if (actionButton->titleLabel()) actionButton->titleLabel()->setFont(Font_n::size(17, 2));
@@ -657,11 +657,11 @@ void BrowseCard::initCell() {
   bg->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
   bg->setBackgroundColor(Styles_n::subtleColor());
   bg->setClipsToBounds(true);
-  bg->layer().cornerRadius = 3;
+  bg->layer().setCornerRadius(3);
   bgShadow = pf::View::create({15, 2, bg->frame().width(), bg->frame().height()});
   bgShadow->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
   bgShadow->setBackgroundColor(pf::Color::blackColor().withAlpha(0.02f));
-  bgShadow->layer().cornerRadius = 3;
+  bgShadow->layer().setCornerRadius(3);
   contentView()->addSubview(bgShadow);
   contentView()->addSubview(bg);
   const pf::CGFloat side = bg->frame().height();
@@ -672,15 +672,15 @@ void BrowseCard::initCell() {
   const pf::CGFloat circle = std::ceil(side * 0.75f);
   artistImage = pf::ImageView::create({(side - circle) / 2, (side - circle) / 2, circle, circle});
   artistImage->setClipsToBounds(true);
-  artistImage->layer().cornerRadius = circle / 2;
+  artistImage->layer().setCornerRadius(circle / 2);
   artistImage->setBackgroundColor(pf::Color::clearColor());
   albumArt->addSubview(artistImage);
   auto outline = pf::View::create(bg->frame());
   outline->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
   outline->setBackgroundColor(pf::Color::clearColor());
-  outline->layer().borderColor = Styles_n::bevelColor();
-  outline->layer().borderWidth = pf::Screen::main().scale() == 2 ? 0.5f : 1.0f;
-  outline->layer().cornerRadius = 3;
+  outline->layer().setBorderColor(Styles_n::bevelColor());
+  outline->layer().setBorderWidth(pf::Screen::main().scale() == 2 ? 0.5f : 1.0f);
+  outline->layer().setCornerRadius(3);
   outline->setUserInteractionEnabled(false);
   contentView()->addSubview(outline);
   textLabel()->setNumberOfLines(0);
@@ -700,7 +700,7 @@ void BrowseCard::layoutSubviews() {
   albumArt->setFrame({0, 0, side, side});
   const pf::CGFloat circle = std::ceil(side * 0.75f);
   artistImage->setFrame({(side - circle) / 2, (side - circle) / 2, circle, circle});
-  artistImage->layer().cornerRadius = circle / 2;
+  artistImage->layer().setCornerRadius(circle / 2);
   const double textX = side + 30;
   const double textWidth = contentView()->frame().width() - 30 - textX;
   const double titleHeight =

@@ -130,7 +130,7 @@ void MyLibraryVC::viewWillAppear(bool animated) {
   placeUserPicture();
   setupBackButton();
   auto parentScreen = parent();
-  if (parentScreen) parentScreen->navigationItem().titleView = nullptr;
+  if (parentScreen) parentScreen->navigationItem().setTitleView(nullptr);
   fitNavigationBar();
   app.setParentAppNC(parentScreen ? parentScreen->navigationController() : nullptr);
   app.setParentAppNCAsCurrentNC();
@@ -170,16 +170,16 @@ void MyLibraryVC::initNavBar() {
     pictureContainer_ = pf::View::create({0, kPictureTop, kPictureSize, kPictureSize});
     pictureContainer_->setUserInteractionEnabled(false);
     pictureShadow_ = pf::View::create({0, 0, kPictureSize, kPictureSize});
-    pictureShadow_->layer().shadowColor = pf::Color::blackColor().withAlpha(0.03f);
-    pictureShadow_->layer().shadowRadius = 0;
-    pictureShadow_->layer().shadowOffset = {0, 2};
-    pictureShadow_->layer().shadowOpacity = 1;
+    pictureShadow_->layer().setShadowColor(pf::Color::blackColor().withAlpha(0.03f));
+    pictureShadow_->layer().setShadowRadius(0);
+    pictureShadow_->layer().setShadowOffset({0, 2});
+    pictureShadow_->layer().setShadowOpacity(1);
     pictureShadow_->setUserInteractionEnabled(false);
 
     userImage = pf::ImageView::create({0, 0, kPictureSize, kPictureSize});
     userImage->setBackgroundColor(Styles_n::subtleColor());
     userImage->setTintColor(Styles_n::fillColor());
-    userImage->layer().cornerRadius = static_cast<float>(kPictureSize / 2);
+    userImage->layer().setCornerRadius(static_cast<float>(kPictureSize / 2));
     userImage->setClipsToBounds(true);
     userImage->setUserInteractionEnabled(false);
     userImageBevel = Layout::createOverlay(userImage->bounds(), static_cast<float>(kPictureSize / 2));
@@ -188,7 +188,7 @@ void MyLibraryVC::initNavBar() {
     pictureContainer_->addSubview(pictureShadow_);
     userImageView->addSubview(pictureContainer_);
   }
-  navigationItem().titleView = pf::View::create(pf::Rect::zero());
+  navigationItem().setTitleView(pf::View::create(pf::Rect::zero()));
   placeUserPicture();
 }
 
@@ -217,7 +217,7 @@ void MyLibraryVC::setupBackButton() {
   auto& item = parentScreen->navigationItem();
   item.setLeftBarButtonItems({back});
   item.setRightBarButtonItems(std::vector<pf::BarButtonItemPtr>{});
-  item.titleView = nullptr;
+  item.setTitleView(nullptr);
 }
 
 void MyLibraryVC::dismissView() {
@@ -276,7 +276,7 @@ void MyLibraryVC::updateUIMode() {
     userImage->setBackgroundColor(Styles_n::subtleColor());
     userImage->setTintColor(Styles_n::fillColor());
   }
-  if (userImageBevel) userImageBevel->layer().borderColor = Styles_n::artBevelColor();
+  if (userImageBevel) userImageBevel->layer().setBorderColor(Styles_n::artBevelColor());
 }
 
 void MyLibraryVC::updateUserState(const pf::Notification* notification) {

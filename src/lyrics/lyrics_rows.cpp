@@ -106,7 +106,7 @@ void LyricsCell::initCell() {
   annotationViewLine->setBackgroundColor(Styles_n::subtleColor());
   nowPlayingLine = pf::View::create({x, 0, static_cast<pf::CGFloat>(kLineWidth), b.height()});
   nowPlayingLine->setBackgroundColor(Styles_n::highlightColor());
-  nowPlayingLine->layer().cornerRadius = 1;
+  nowPlayingLine->layer().setCornerRadius(1);
   nowPlayingLine->setHidden(true);
   for (const auto& line : {annotationViewLine, nowPlayingLine}) {
     line->setAutoresizingMask(pf::kAutoresizingFlexibleHeight);
@@ -218,7 +218,7 @@ void LyricsHeaderView::build() {
   setBackgroundColor(Styles_n::bgColor());
   dragHandle = pf::View::create({static_cast<pf::CGFloat>((w - 48) / 2), 12, 48, 2.5f});
   dragHandle->setAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin | pf::kAutoresizingFlexibleRightMargin);
-  dragHandle->layer().cornerRadius = 1.25f;
+  dragHandle->layer().setCornerRadius(1.25f);
   dragHandle->setBackgroundColor(Styles_n::subtleColor());
   addSubview(dragHandle);
   const auto titleFont = Font_n::size(17, kLyricsBold);

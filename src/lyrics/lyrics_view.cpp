@@ -84,18 +84,18 @@ void LyricsView::build() {
   auto me = self();
   setBackgroundColor(pf::Color::clearColor());
   setAutoresizingMask(pf::kAutoresizingFlexibleWidth);
-  layer().shadowColor = pf::Color::blackColor();
-  layer().shadowOffset = {0, 0};
-  layer().shadowOpacity = static_cast<float>(kPanelShadowOpacity);
-  layer().shadowRadius = 5;
+  layer().setShadowColor(pf::Color::blackColor());
+  layer().setShadowOffset({0, 0});
+  layer().setShadowOpacity(static_cast<float>(kPanelShadowOpacity));
+  layer().setShadowRadius(5);
   initPanBounds();
 
   wrapperView = pf::View::create(b);
   wrapperView->setClipsToBounds(true);
-  wrapperView->layer().cornerRadius = static_cast<pf::CGFloat>(kPanelCornerRadius);
-  wrapperView->layer().maskedCorners = pf::kCornerTopLeft | pf::kCornerTopRight;
-  wrapperView->layer().borderWidth = 0.5f;
-  wrapperView->layer().borderColor = Styles_n::bevelColor();
+  wrapperView->layer().setCornerRadius(static_cast<pf::CGFloat>(kPanelCornerRadius));
+  wrapperView->layer().setMaskedCorners(pf::kCornerTopLeft | pf::kCornerTopRight);
+  wrapperView->layer().setBorderWidth(0.5f);
+  wrapperView->layer().setBorderColor(Styles_n::bevelColor());
   wrapperView->setBackgroundColor(Styles_n::bgColor());
 
   headerView = LyricsHeaderView::create({0, 0, b.width(), static_cast<pf::CGFloat>(LyricsHeaderView::height())});
@@ -124,15 +124,15 @@ void LyricsView::build() {
                                          static_cast<pf::CGFloat>(kScrollButtonSize),
                                          static_cast<pf::CGFloat>(kScrollButtonSize)});
   autoScrollButton->setAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin | pf::kAutoresizingFlexibleRightMargin);
-  autoScrollButton->layer().cornerRadius = static_cast<pf::CGFloat>(kScrollButtonSize / 2);
+  autoScrollButton->layer().setCornerRadius(static_cast<pf::CGFloat>(kScrollButtonSize / 2));
   autoScrollButton->setClipsToBounds(false);
-  autoScrollButton->layer().shadowColor = Styles_n::highlightColor();
-  autoScrollButton->layer().shadowOffset = {0, 3};
-  autoScrollButton->layer().shadowOpacity = 1;
-  autoScrollButton->layer().shadowRadius = 9.3f;
+  autoScrollButton->layer().setShadowColor(Styles_n::highlightColor());
+  autoScrollButton->layer().setShadowOffset({0, 3});
+  autoScrollButton->layer().setShadowOpacity(1);
+  autoScrollButton->layer().setShadowRadius(9.3f);
   autoScrollArrow = std::make_shared<pf::ImageView>(autoScrollButton->bounds());
   autoScrollArrow->setBackgroundColor(Styles_n::highlightColor());
-  autoScrollArrow->layer().cornerRadius = static_cast<pf::CGFloat>(kScrollButtonSize / 2);
+  autoScrollArrow->layer().setCornerRadius(static_cast<pf::CGFloat>(kScrollButtonSize / 2));
   autoScrollArrow->setClipsToBounds(true);
   autoScrollArrow->setImage(pf::ImageRegistry::shared().image(kScrollImage)->withRenderingMode(pf::RenderingMode::AlwaysTemplate));
   autoScrollArrow->setTintColor(pf::Color::whiteColor());
@@ -722,7 +722,7 @@ void LyricsView::updateUIMode() {
   headerView->setBackgroundColor(Styles_n::bgColor());
   tableWrap->setBackgroundColor(Styles_n::bgColor());
   wrapperView->setBackgroundColor(Styles_n::bgColor());
-  wrapperView->layer().borderColor = Styles_n::bevelColor();
+  wrapperView->layer().setBorderColor(Styles_n::bevelColor());
   if (spinner) {
     spinner->setStyle(Settings::singleton().isDarkMode() ? pf::ActivityIndicatorStyle::White : pf::ActivityIndicatorStyle::Gray);
   }

@@ -178,7 +178,7 @@ void BadgeView::setupColors() {
       switch (badgeType_.likeStatus) {
         case LikeStatus::unliked: tint(Styles_n::itemTitleColor()); break;
         case LikeStatus::pending:
-          if (loaderView) loaderView->color = Styles_n::fillColor();
+          if (loaderView) loaderView->setColor(Styles_n::fillColor());
           break;
         case LikeStatus::liked: tint(Styles_n::alertColor()); break;
       }

@@ -144,8 +144,8 @@ void BasicCell::setupFonts() {
 }
 
 void BasicCell::setupLayers() {
-  layer().cornerRadius = LayoutConstants::cornerRadius;
-  if (imageContainerView) imageContainerView->layer().cornerRadius = LayoutConstants::cornerRadius;
+  layer().setCornerRadius(LayoutConstants::cornerRadius);
+  if (imageContainerView) imageContainerView->layer().setCornerRadius(LayoutConstants::cornerRadius);
 }
 
 pf::ImagePtr BasicCell::imageForCTA() const { return imageView ? imageView->image() : nullptr; }

@@ -52,7 +52,7 @@ void LoaderFooterView::awakeFromNib() {
 
 void LoaderFooterView::updateUIMode() {
   setBackgroundColor(Color::clearColor());
-  if (loader) loader->color = Styles_n::fillColor();
+  if (loader) loader->setColor(Styles_n::fillColor());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -72,13 +72,13 @@ void TagsCell::registerNib(pf::NibRegistry& registry) {
 void TagsCell::awakeFromNib() {
   BaseCollectionViewCell::awakeFromNib();
   updateUIMode();
-  layer().borderWidth = 1;
+  layer().setBorderWidth(1);
   if (titleLabel) titleLabel->setFont(Font_n::itemTitle());
 }
 
 void TagsCell::layoutSubviews() {
   BaseCollectionViewCell::layoutSubviews();
-  layer().cornerRadius = bounds().size.height / 2;
+  layer().setCornerRadius(bounds().size.height / 2);
 }
 
 void TagsCell::prepareForReuse() {
@@ -94,7 +94,7 @@ void TagsCell::updateUIMode() {
 
 void TagsCell::mark(bool selected) {
   setBackgroundColor(selected ? Styles_n::highlightColor() : Styles_n::menuBGColor());
-  layer().borderColor = selected ? Styles_n::bgColor() : Styles_n::subtleColor();
+  layer().setBorderColor(selected ? Styles_n::bgColor() : Styles_n::subtleColor());
   if (titleLabel) titleLabel->setTextColor(selected ? Color::whiteColor() : Styles_n::itemTitleColor());
 }
 

@@ -164,7 +164,7 @@ void TableViewLoaderFooter::awakeFromNib() {
 
 void TableViewLoaderFooter::updateUIMode() {
   setBackgroundColor(Color::clearColor());
-  if (loader) loader->color = Styles_n::fillColor();
+  if (loader) loader->setColor(Styles_n::fillColor());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -44,7 +44,7 @@ void loadOrClear(const std::optional<std::string>& link, const std::shared_ptr<p
   }
 }
 
-void makeCircular(platform::View& view) { view.layer().cornerRadius = view.bounds().width() / 2; }
+void makeCircular(platform::View& view) { view.layer().setCornerRadius(view.bounds().width() / 2); }
 
 bool systemAtLeast(int major) {
   const std::string version = platform::World::current().service<platform::DeviceInfo>().systemVersion();

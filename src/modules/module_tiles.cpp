@@ -60,8 +60,8 @@ void TextOverlayCell::setupFonts() {
 }
 
 void TextOverlayCell::setupLayers() {
-  layer().cornerRadius = LayoutConstants::cornerRadius;
-  if (imageView) imageView->layer().cornerRadius = LayoutConstants::cornerRadius;
+  layer().setCornerRadius(LayoutConstants::cornerRadius);
+  if (imageView) imageView->layer().setCornerRadius(LayoutConstants::cornerRadius);
 }
 
 pf::ImagePtr TextOverlayCell::imageForCTA() const { return imageView ? imageView->image() : nullptr; }
@@ -102,8 +102,8 @@ void CustomTextOverlayCell::setupFonts() {
 }
 
 void CustomTextOverlayCell::setupLayers() {
-  layer().cornerRadius = LayoutConstants::cornerRadius;
-  if (imageView) imageView->layer().cornerRadius = LayoutConstants::cornerRadius;
+  layer().setCornerRadius(LayoutConstants::cornerRadius);
+  if (imageView) imageView->layer().setCornerRadius(LayoutConstants::cornerRadius);
 }
 
 pf::ImagePtr CustomTextOverlayCell::imageForCTA() const { return imageView ? imageView->image() : nullptr; }
@@ -216,8 +216,8 @@ void CarousalDescriptionCell::setupFonts() {
 }
 
 void CarousalDescriptionCell::setupLayers() {
-  layer().cornerRadius = LayoutConstants::cornerRadius;
-  if (imageView) imageView->layer().cornerRadius = LayoutConstants::cornerRadius;
+  layer().setCornerRadius(LayoutConstants::cornerRadius);
+  if (imageView) imageView->layer().setCornerRadius(LayoutConstants::cornerRadius);
 }
 
 pf::ImagePtr CarousalDescriptionCell::imageForCTA() const { return imageView ? imageView->image() : nullptr; }
@@ -250,7 +250,7 @@ void LoaderCollectionViewCell::awakeFromNib() {
 
 void LoaderCollectionViewCell::updateUIMode() {
   BaseCollectionViewCell::updateUIMode();
-  if (loader) loader->color = Styles_n::fillColor();
+  if (loader) loader->setColor(Styles_n::fillColor());
 }
 
 // ---------------------------------------------------------------------------------------------

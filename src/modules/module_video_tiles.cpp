@@ -120,7 +120,7 @@ void ShortVideosCell::updateUIMode() {
   if (mainImageView) mainImageView->setBackgroundColor(subtle);
   if (centreImageContainer) {
     centreImageContainer->setBackgroundColor(Color::clearColor());
-    centreImageContainer->layer().borderColor = Color::whiteColor();
+    centreImageContainer->layer().setBorderColor(Color::whiteColor());
   }
   if (userImageView) userImageView->setBackgroundColor(subtle);
   if (userNameLabel) {
@@ -143,16 +143,16 @@ void ShortVideosCell::setupFonts() {
 }
 
 void ShortVideosCell::setupLayers() {
-  layer().cornerRadius = 4;
+  layer().setCornerRadius(4);
   if (mainImageView) {
-    mainImageView->layer().cornerRadius = 3;
+    mainImageView->layer().setCornerRadius(3);
     ViewExtension::addGradiant(*mainImageView,
                                {Styles_n::getCustomColor(kShortVideoCardRGB, 0), Styles_n::getCustomColor(kShortVideoCardRGB)},
                                Point::top(), Point::bottom(), 0, false);
   }
   if (centreImageContainer) {
     module_tiles::makeCircular(*centreImageContainer);
-    centreImageContainer->layer().borderWidth = kRingBorderWidth;
+    centreImageContainer->layer().setBorderWidth(kRingBorderWidth);
   }
   if (centreImageView) module_tiles::makeCircular(*centreImageView);
   if (userImageView) module_tiles::makeCircular(*userImageView);
@@ -251,16 +251,16 @@ void VideoCarousalCell::updateUIMode() {
 }
 
 void VideoCarousalCell::setupLayers() {
-  layer().cornerRadius = 3;
+  layer().setCornerRadius(3);
   if (videoThumbnailImageView) {
-    videoThumbnailImageView->layer().cornerRadius = 3;
+    videoThumbnailImageView->layer().setCornerRadius(3);
     ViewExtension::addGradiant(*videoThumbnailImageView, {Color::blackColor().withAlpha(0), Color::blackColor()},
                                Point::center(), Point::bottom(), 0, true);
   }
   if (songArtContainerView) {
     module_tiles::makeCircular(*songArtContainerView);
-    songArtContainerView->layer().borderColor = Color::whiteColor();
-    songArtContainerView->layer().borderWidth = kRingBorderWidth;
+    songArtContainerView->layer().setBorderColor(Color::whiteColor());
+    songArtContainerView->layer().setBorderWidth(kRingBorderWidth);
   }
   if (songArtImageView) module_tiles::makeCircular(*songArtImageView);
   if (firstPrimaryArtistImageView) module_tiles::makeCircular(*firstPrimaryArtistImageView);
@@ -341,10 +341,10 @@ void VideoStationCell::awakeFromNib() {
   for (pf::View* label : {static_cast<pf::View*>(stationLabel.get()), static_cast<pf::View*>(titleLabel.get())}) {
     if (!label) continue;
     pf::Layer& l = label->layer();
-    l.shadowColor = Color::blackColor().withAlpha(0.29f);
-    l.shadowOffset = {0, 2};
-    l.shadowRadius = 4;
-    l.shadowOpacity = 0.7f;
+    l.setShadowColor(Color::blackColor().withAlpha(0.29f));
+    l.setShadowOffset({0, 2});
+    l.setShadowRadius(4);
+    l.setShadowOpacity(0.7f);
   }
 }
 
@@ -353,9 +353,9 @@ void VideoStationCell::updateUIMode() {
 }
 
 void VideoStationCell::setupLayers() {
-  layer().cornerRadius = 4;
-  if (stationArtImageView) stationArtImageView->layer().cornerRadius = 4;
-  if (stationArtBackgroundView) stationArtBackgroundView->layer().cornerRadius = 4;
+  layer().setCornerRadius(4);
+  if (stationArtImageView) stationArtImageView->layer().setCornerRadius(4);
+  if (stationArtBackgroundView) stationArtBackgroundView->layer().setCornerRadius(4);
 }
 
 void VideoStationCell::refreshView() {

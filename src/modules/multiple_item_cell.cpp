@@ -173,8 +173,8 @@ void MultipleItemCell::setupFonts() {
 }
 
 void MultipleItemCell::setupLayers() {
-  layer().cornerRadius = LayoutConstants::cornerRadius;
-  if (imageView) imageView->layer().cornerRadius = LayoutConstants::cornerRadius;
+  layer().setCornerRadius(LayoutConstants::cornerRadius);
+  if (imageView) imageView->layer().setCornerRadius(LayoutConstants::cornerRadius);
 }
 
 pf::ImagePtr MultipleItemCell::imageForCTA() const { return imageView ? imageView->image() : nullptr; }

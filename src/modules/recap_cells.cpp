@@ -41,7 +41,7 @@ void registerRecapRow(pf::NibRegistry& registry, std::shared_ptr<pf::ImageView> 
 
 void TopSongsCell::awakeFromNib() {
   View::awakeFromNib();
-  if (songImageView) songImageView->layer().cornerRadius = kImageCornerRadius;
+  if (songImageView) songImageView->layer().setCornerRadius(kImageCornerRadius);
 }
 
 void TopPlaylistCell::awakeFromNib() {
@@ -51,7 +51,7 @@ void TopPlaylistCell::awakeFromNib() {
 
 void TopPlaylistCell::layoutSubviews() {
   View::layoutSubviews();
-  if (playlistImageView) playlistImageView->layer().cornerRadius = kImageCornerRadius;
+  if (playlistImageView) playlistImageView->layer().setCornerRadius(kImageCornerRadius);
 }
 
 void TopArtistCell::layoutSubviews() {

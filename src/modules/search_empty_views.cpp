@@ -93,8 +93,8 @@ void SearchEmptyResultsView::awakeFromNib() {
   BaseXIBView::awakeFromNib();
   updateUIMode();
   setupFonts();
-  if (contentView()) contentView()->layer().cornerRadius = LayoutConstants::cornerRadius;
-  if (button) button->layer().cornerRadius = LayoutConstants::cornerRadius;
+  if (contentView()) contentView()->layer().setCornerRadius(LayoutConstants::cornerRadius);
+  if (button) button->layer().setCornerRadius(LayoutConstants::cornerRadius);
 }
 
 void SearchEmptyResultsView::updateUIMode() {

@@ -65,7 +65,7 @@ std::shared_ptr<ArtView> ArtView::create(const pf::Rect& frame) { return View::m
 void ArtView::didCreate() {
   PressableTile<pf::ImageView>::didCreate();
   addSubview(Layout::createOverlay(bounds(), pagerF(kCornerRadius)));
-  layer().cornerRadius = pagerF(kCornerRadius);
+  layer().setCornerRadius(pagerF(kCornerRadius));
   setClipsToBounds(true);
   setBackgroundColor(Styles_n::subtleColor());
   setUserInteractionEnabled(true);

@@ -92,7 +92,7 @@ void MiniPlayer::initUI() {
 
   image = pf::ImageView::create({static_cast<pf::CGFloat>(kArtX), 3, static_cast<pf::CGFloat>(kArtSide),
                                  static_cast<pf::CGFloat>(kArtSide)});
-  image->layer().cornerRadius = 3;
+  image->layer().setCornerRadius(3);
   image->setClipsToBounds(true);
   image->setUserInteractionEnabled(false);
   imgBevel = Layout::createOverlay(image->bounds(), 3);
@@ -212,7 +212,7 @@ void MiniPlayer::updateUIMode() {
   setBackgroundColor(Styles_n::fillColor());
   tap->setBackgroundColor(Styles_n::bgColor());
   bevel->setBackgroundColor(Styles_n::bevelColor());
-  imgBevel->layer().borderColor = Styles_n::artBevelColor();
+  imgBevel->layer().setBorderColor(Styles_n::artBevelColor());
   image->setBackgroundColor(Styles_n::subtleColor());
   playPause->setTintColor(Styles_n::fillColor());
   setVideoStripColors();

@@ -158,7 +158,7 @@ void PlayerCallout::setupView() {
   button->setImage(pf::ImageRegistry::shared().image(kButtonImage));
   button->titleLabel()->setFont(Font_n::size(12, kCalloutBold));
   button->contentEdgeInsets = {0, 13.5, 0, 13.5};
-  button->layer().cornerRadius = button->bounds().height() / 2;
+  button->layer().setCornerRadius(button->bounds().height() / 2);
   button->addTarget(std::static_pointer_cast<PlayerCallout>(shared()), &PlayerCallout::topButtonAction,
                     pf::kControlEventTouchUpInside);
   label->setFont(Font_n::size(12, kCalloutBold));
@@ -172,21 +172,21 @@ void PlayerCallout::setupView() {
     if (auto parent = stack->superview()) parent->bringSubviewToFront(stack);
   }
   gradient->setBackgroundColor(pf::Color::clearColor());
-  gradient->layer().cornerRadius = 4;
+  gradient->layer().setCornerRadius(4);
   gradient->layer().setMasksToBounds(true);
-  gradient->layer().borderWidth = 1;
-  gradient->layer().borderColor = pf::Color::blackColor().withAlpha(0.05f);
-  outer->layer().cornerRadius = 4;
+  gradient->layer().setBorderWidth(1);
+  gradient->layer().setBorderColor(pf::Color::blackColor().withAlpha(0.05f));
+  outer->layer().setCornerRadius(4);
   holder->setBackgroundColor(pf::Color::clearColor());
-  holder->layer().cornerRadius = 12;
-  art->layer().cornerRadius = 12;
+  holder->layer().setCornerRadius(12);
+  art->layer().setCornerRadius(12);
   art->setBackgroundColor(Styles_n::subtleColor());
   art->setContentMode(pf::ContentMode::ScaleAspectFill);
   // Filled art is cut to its rounded frame instead of spilling round the card.
   art->setClipsToBounds(true);
   wrap->setBackgroundColor(pf::Color::clearColor());
-  wrap->layer().cornerRadius = wrap->bounds().height() / 2;
-  artist->layer().cornerRadius = artist->bounds().height() / 2;
+  wrap->layer().setCornerRadius(wrap->bounds().height() / 2);
+  artist->layer().setCornerRadius(artist->bounds().height() / 2);
   refreshData();
 }
 

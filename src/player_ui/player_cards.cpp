@@ -59,7 +59,7 @@ void PlayerCardView::didCreate() {
   const double w = bounds().width();
   const double h = bounds().height();
   const double p = kPadding;
-  layer().cornerRadius = cardF(kCardCornerRadius);
+  layer().setCornerRadius(cardF(kCardCornerRadius));
   setBackgroundColor(Styles_n::fillColor());
   cardType_ = 0;
 
@@ -89,7 +89,7 @@ void PlayerCardView::didCreate() {
   addSubview(content);
 
   image = pf::ImageView::create({content->frame().origin.x, cardF(p / 3 + y0 + 1), cardF(kImageSize), cardF(kImageSize)});
-  image->layer().cornerRadius = cardF(kCardCornerRadius);
+  image->layer().setCornerRadius(cardF(kCardCornerRadius));
   image->setBackgroundColor(pf::Color::blackColor().withAlpha(kCardImageAlpha));
   image->setHidden(true);
   addSubview(image);
@@ -111,7 +111,7 @@ void PlayerCardView::setType(int type) {
     case 1:
     case 2:
       image->setHidden(false);
-      image->layer().cornerRadius = cardF(type == 1 ? image->frame().height() / 2 : kCardCornerRadius);
+      image->layer().setCornerRadius(cardF(type == 1 ? image->frame().height() / 2 : kCardCornerRadius));
       content->setFrame({cardF(p + m), cf.origin.y, cardF(w - 2 * p - m), cf.height()});
       break;
     default:
@@ -243,7 +243,7 @@ void PlayerCardCell::updateProgressBar() {
   for (std::size_t i = 0; i < cardsData_.size(); ++i) {
     auto segment = pf::View::create(
         {cardF(static_cast<double>(i) * (segmentW + kSegmentGap)), 0, cardF(segmentW), cardF(kProgressHeight)});
-    segment->layer().cornerRadius = 1;
+    segment->layer().setCornerRadius(1);
     segment->setBackgroundColor(Styles_n::subtleColor());
     segment->setClipsToBounds(true);
     auto fill = pf::View::create({0, 0, 0, cardF(kProgressHeight)});

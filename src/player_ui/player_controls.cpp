@@ -163,7 +163,7 @@ void VPlayerControls::initUI() {
   const double yr = p + 10 + lh + 10;
   const double playX = (w - 60) / 2;
   playBtn = imageButton({static_cast<pf::CGFloat>(playX), static_cast<pf::CGFloat>(yr), 60, 60}, kPlayImage);
-  playBtn->layer().cornerRadius = 30;
+  playBtn->layer().setCornerRadius(30);
   playBtn->setAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin | pf::kAutoresizingFlexibleRightMargin);
   nextBtn = imageButton({static_cast<pf::CGFloat>(playX + kSideButtonOffset), static_cast<pf::CGFloat>(yr), 60, 60},
                         kNextImage);
@@ -224,7 +224,7 @@ void VPlayerControls::initUI() {
   autoplayBtn->titleEdgeInsets = {-2, 0, 0, 0};
   autoplayBtn->contentHorizontalAlignment = pf::ControlContentHorizontalAlignment::Left;
   auto badge = pf::ImageView::create({88 - 26 - 8, 8, 26, 26});
-  badge->layer().cornerRadius = 13;
+  badge->layer().setCornerRadius(13);
   badge->setClipsToBounds(true);
   badge->setBackgroundColor(Styles_n::highlightColor());
   badge->setImage(shell_images::templateImage(kAutoplayImage));

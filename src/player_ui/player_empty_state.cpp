@@ -241,7 +241,7 @@ void PlayerEmptyState::initQuickPlayTable() {
   quickPlayWrap = pf::View::create({emptyF(kSideInset), 0, emptyF(w - 2 * kSideInset), 0});
   quickPlayWrap->setAutoresizingMask(pf::kAutoresizingFlexibleWidth | pf::kAutoresizingFlexibleTopMargin);
   quickPlayWrap->setBackgroundColor(Styles_n::menuBGColor());
-  quickPlayWrap->layer().cornerRadius = 3;
+  quickPlayWrap->layer().setCornerRadius(3);
   quickPlayWrap->setClipsToBounds(true);
   quickPlayTable = pf::TableView::create({0, 0, quickPlayWrap->bounds().width(), 0}, pf::TableViewStyle::Plain);
   quickPlayTable->setBackgroundColor(pf::Color::clearColor());
@@ -261,9 +261,9 @@ void PlayerEmptyState::initQuickPlayTable() {
   quickPlayBevel = pf::View::create(quickPlayWrap->bounds());
   quickPlayBevel->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
   quickPlayBevel->setBackgroundColor(pf::Color::clearColor());
-  quickPlayBevel->layer().cornerRadius = 3;
-  quickPlayBevel->layer().borderWidth = 0.5f;
-  quickPlayBevel->layer().borderColor = Styles_n::bevelColor();
+  quickPlayBevel->layer().setCornerRadius(3);
+  quickPlayBevel->layer().setBorderWidth(0.5f);
+  quickPlayBevel->layer().setBorderColor(Styles_n::bevelColor());
   quickPlayBevel->setUserInteractionEnabled(false);
   quickPlayWrap->addSubview(quickPlayBevel);
   addSubview(quickPlayWrap);
@@ -288,7 +288,7 @@ void PlayerEmptyState::updateUIMode() {
   setBackgroundColor(Styles_n::bgColor());
   emptyLabel->setAttributedText(greeting());
   quickPlayWrap->setBackgroundColor(Styles_n::menuBGColor());
-  quickPlayBevel->layer().borderColor = Styles_n::bevelColor();
+  quickPlayBevel->layer().setBorderColor(Styles_n::bevelColor());
   quickPlayTable->reloadData();
 }
 

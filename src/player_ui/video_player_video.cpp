@@ -157,7 +157,7 @@ void VideoPlayerVC::initVideoLayer() {
   videoArtistLabel->setNumberOfLines(1);
   videoArtist->addSubview(videoArtistLabel);
   videoArtistImage = pf::ImageView::create({20, 20, 42, 42});
-  videoArtistImage->layer().cornerRadius = 21;
+  videoArtistImage->layer().setCornerRadius(21);
   videoArtistImage->setClipsToBounds(true);
   videoArtistImage->setBackgroundColor(Styles_n::getCustomColor(kVideoArtistBackground));
   videoArtist->addSubview(videoArtistImage);

@@ -175,7 +175,7 @@ void HostWindowLayout::viewDidLayoutSubviews() {
 
 void HostWindowLayout::addTabButtons() {
   pf::TabBar& bar = tabs_->tabBar();
-  bar.barTintColor = dark_ ? pf::Color::fromInt(0x161616) : pf::Color::fromInt(0xF7F7F7);
+  bar.setBarTintColor(dark_ ? pf::Color::fromInt(0x161616) : pf::Color::fromInt(0xF7F7F7));
   std::weak_ptr<HostWindowLayout> weak = std::static_pointer_cast<HostWindowLayout>(shared());
   for (std::size_t i = 0; i < tabList_.size(); ++i) {
     auto button = pf::Button::create();

@@ -134,7 +134,7 @@ void SettingsSubviewVC::initNavBarItems() {
     logo_->setTintColor(Styles_n::fillColor());
     auto container = platform::View::create({0, 0, logo_->frame().width(), static_cast<platform::CGFloat>(kLogoHeight)});
     container->addSubview(logo_);
-    navigationItem().titleView = container;
+    navigationItem().setTitleView(container);
   }
   navigationItem().setLeftBarButtonItems({platform::BarButtonItem::withImage(
       platform::ImageRegistry::shared().find(kBackImage), platform::BarButtonItemStyle::Plain,

@@ -102,7 +102,7 @@ void MelvoVC_n::viewDidLoad() {
     auto self = weak.lock();
     return self ? self->makeLoader() : nullptr;
   });
-  navigationItem().backBarButtonItem = platform::BarButtonItem::withTitle(Styles_n::backButtonLabel());
+  navigationItem().setBackBarButtonItem(platform::BarButtonItem::withTitle(Styles_n::backButtonLabel()));
   if (auto nc = navigationController()) {
     if (!navBar) {
       // A bar not laid out yet has the size it will take: the screen's width, its own height.

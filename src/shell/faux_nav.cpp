@@ -341,7 +341,7 @@ void FauxNav::initPinnedExtras() {
   imageView->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
   imageView->setContentMode(platform::ContentMode::ScaleAspectFill);
   imageView->setClipsToBounds(true);
-  imageView->layer().cornerRadius = 3;
+  imageView->layer().setCornerRadius(3);
   imageViewWrap_->addSubview(imageView);
   extrasWrap_->addSubview(imageViewWrap_);
   addSubview(extrasWrap_);
@@ -396,10 +396,10 @@ void FauxNav::bringExtrasToFront() {
 void FauxNav::useCircleArt() {
   if (!imageViewWrap_ || !imageView) return;
   const platform::CGFloat radius = imageViewWrap_->bounds().height() / 2;
-  imageViewWrap_->layer().cornerRadius = radius;
-  imageView->layer().cornerRadius = radius;
+  imageViewWrap_->layer().setCornerRadius(radius);
+  imageView->layer().setCornerRadius(radius);
   layout_metrics::addSoftShadowTo(imageViewWrap_.get());
-  imageViewWrap_->layer().shadowOpacity = kCircleArtShadowOpacity;
+  imageViewWrap_->layer().setShadowOpacity(kCircleArtShadowOpacity);
 }
 
 void FauxNav::fadeTitle(double fraction) {
@@ -475,7 +475,7 @@ void FauxNav::addBacking(platform::Button& button, const char* image, const plat
   const platform::Rect frame{(static_cast<platform::CGFloat>(alignedButtonWidth()) - side) / 2, kBackingTop * nbH, side,
                              side};
   auto backing = platform::View::create(frame);
-  backing->layer().cornerRadius = side / 2;
+  backing->layer().setCornerRadius(side / 2);
   backing->setClipsToBounds(true);
   backing->setBackgroundColor(platform::Color::grey(18 / 255.0f, 1));
   backing->layer().setOpacity(kBackingOpacity);

@@ -185,7 +185,7 @@ void MelvoVC::showOffline(bool offline) {
     auto online = Util::newOutlineButton(
         kGoOnlineTitle, {cloudX, label->frame().maxY() + 21, kCloudWidth, kOnlineButtonHeight}, kSecondaryGrey,
         kSecondaryGrey, kSecondaryGrey, platform::Color::whiteColor(), Font::normalFont(15));
-    online->layer().cornerRadius = kOnlineButtonHeight / 2;
+    online->layer().setCornerRadius(kOnlineButtonHeight / 2);
     online->addTarget(weakSelf().lock(), &MelvoVC::setOnline, platform::kControlEventTouchUpInside);
     content->addSubview(online);
 
@@ -287,7 +287,7 @@ void MelvoVC::initToggleWithAttributes(const platform::AttributedString& text, s
   tabToggle->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin);
   tabToggle->onTintColor = Styles_n::highlightColor();
   tabToggle->setBackgroundColor(tabs_OLD->backgroundColor());
-  tabToggle->layer().cornerRadius = 18;
+  tabToggle->layer().setCornerRadius(18);
   tabToggle->setUserInteractionEnabled(false);
   button->addSubview(tabToggle);
 
@@ -364,7 +364,7 @@ void MelvoVC::initViewAction(const std::string& titleText, std::function<void()>
 
   viewActionBtn = platform::Button::create({0, fixed ? 0.0f : 15.0f, kActionWidth, kActionButtonHeight});
   viewActionBtn->setAutoresizingMask(sideMargins);
-  viewActionBtn->layer().cornerRadius = kActionRadius;
+  viewActionBtn->layer().setCornerRadius(kActionRadius);
   viewActionBtn->setClipsToBounds(true);
   const auto fill = Styles_n::highlightColor();
   viewActionBtn->setBackgroundImage(platform::Image::filled(1, 1, fill), platform::kControlStateNormal);
@@ -377,7 +377,7 @@ void MelvoVC::initViewAction(const std::string& titleText, std::function<void()>
   auto backing = platform::View::create({0, fixed ? 0.0f : 17.0f, kActionWidth, kActionButtonHeight});
   backing->setAutoresizingMask(sideMargins);
   backing->setBackgroundColor(platform::Color::grey(0, 0.03f));
-  backing->layer().cornerRadius = kActionRadius;
+  backing->layer().setCornerRadius(kActionRadius);
   viewAction->addSubview(backing);
   viewAction->addSubview(viewActionBtn);
 
@@ -390,11 +390,11 @@ void MelvoVC::initViewAction(const std::string& titleText, std::function<void()>
   auto glow = platform::View::create(viewActionBtn->frame().insetBy(1, 1));
   glow->setAutoresizingMask(sideMargins);
   glow->setBackgroundColor(fill);
-  glow->layer().cornerRadius = glow->frame().height() / 2;
-  glow->layer().shadowColor = platform::Color::blackColor();
-  glow->layer().shadowOffset = {0, 3.4f};
-  glow->layer().shadowOpacity = 0.39f;
-  glow->layer().shadowRadius = 4.3f;
+  glow->layer().setCornerRadius(glow->frame().height() / 2);
+  glow->layer().setShadowColor(platform::Color::blackColor());
+  glow->layer().setShadowOffset({0, 3.4f});
+  glow->layer().setShadowOpacity(0.39f);
+  glow->layer().setShadowRadius(4.3f);
   viewAction->insertSubview(glow, 0);
   v->addSubview(viewAction);
   v->bringSubviewToFront(viewAction);

@@ -64,8 +64,8 @@ platform::StatusBarStyle MelvoNC::preferredStatusBarStyle() const {
   // header, so they take the items'.
   if (const auto top = topViewController(); top && !isNavigationBarHidden()) {
     for (const auto& item : top->navigationItem().leftBarButtonItems()) {
-      if (item && item->tintColor) {
-        return Styles_n::isDarkColor(*item->tintColor) ? platform::StatusBarStyle::DarkContent
+      if (item && item->tintColor()) {
+        return Styles_n::isDarkColor(*item->tintColor()) ? platform::StatusBarStyle::DarkContent
                                                        : platform::StatusBarStyle::LightContent;
       }
     }

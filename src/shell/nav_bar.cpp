@@ -100,16 +100,16 @@ void MelvoNavBar::initUI() {
 void MelvoNavBar::paint(const platform::Color& barTint, const platform::Color& background,
                         const platform::Color& bevel, const platform::Color& tint,
                         const platform::NavigationBarAppearance& appearance, bool backIndicator) {
-  barTintColor = barTint;
+  setBarTintColor(barTint);
   if (fadeMask_) fadeMask_->setBackgroundColor(background);
   if (bevel_) bevel_->setBackgroundColor(bevel);
   setTintColor(tint);
-  titleTextAttributes = appearance.titleTextAttributes;
+  setTitleTextAttributes(appearance.titleTextAttributes);
   if (statusBarFill_) statusBarFill_->setBackgroundColor(background);
-  backIndicatorImage = backIndicator ? shell_images::templateImage(kBackIndicatorImage) : nullptr;
-  standardAppearance = appearance;
+  setBackIndicatorImage(backIndicator ? shell_images::templateImage(kBackIndicatorImage) : nullptr);
+  setStandardAppearance(appearance);
   compactAppearance = appearance;
-  scrollEdgeAppearance = appearance;
+  setScrollEdgeAppearance(appearance);
 }
 
 platform::NavigationBarAppearance MelvoNavBar::appearanceFor(const platform::Color& background,

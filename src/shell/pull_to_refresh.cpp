@@ -63,9 +63,9 @@ void MelvoRefresh::initUI() {
   iconReady_->setAlpha(0);
   iconBorder_ = platform::View::create(inner);
   iconBorder_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
-  iconBorder_->layer().cornerRadius = kIconSide / 2;
-  iconBorder_->layer().borderWidth = 1;
-  iconBorder_->layer().borderColor = Styles_n::headerSubtitleColor();
+  iconBorder_->layer().setCornerRadius(kIconSide / 2);
+  iconBorder_->layer().setBorderWidth(1);
+  iconBorder_->layer().setBorderColor(Styles_n::headerSubtitleColor());
   iconBorder_->setAlpha(0);
   iconBorder_->setTransform(iconBorderHide_);
   icon_->addSubview(iconPull_);
@@ -79,7 +79,7 @@ void MelvoRefresh::updateUIMode() {
   setBackgroundColor(Styles_n::subtleColor());
   if (iconPull_) iconPull_->setTintColor(Styles_n::fillColor());
   if (iconReady_) iconReady_->setTintColor(Styles_n::fillColor());
-  if (iconBorder_) iconBorder_->layer().borderColor = Styles_n::headerSubtitleColor();
+  if (iconBorder_) iconBorder_->layer().setBorderColor(Styles_n::headerSubtitleColor());
 }
 
 void MelvoRefresh::enableRefresh(bool enabled) {

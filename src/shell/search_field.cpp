@@ -63,7 +63,7 @@ std::shared_ptr<SearchField> SearchField::initInNavBar(const std::shared_ptr<Mel
   field->initUI();
   // The navigation item holds the wrapper from here on (it has no superview until a bar shows
   // it).
-  screen->navigationItem().titleView = wrap;
+  screen->navigationItem().setTitleView(wrap);
   field->unplacedWrap_.reset();
   return field;
 }
@@ -137,8 +137,8 @@ void SearchField::updateStyles() {
   if (wrap) wrap->setBackgroundColor(Styles_n::bgColor());
   if (!isInNavBar_) {
     barTintColor = Styles_n::bgColor();
-    layer().borderWidth = 1;
-    layer().borderColor = Styles_n::bgColor();
+    layer().setBorderWidth(1);
+    layer().setBorderColor(Styles_n::bgColor());
   }
   if (bevel_) bevel_->setBackgroundColor(Styles_n::bevelColor());
   if (const auto& field = searchTextField()) {

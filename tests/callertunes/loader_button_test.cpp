@@ -54,9 +54,9 @@ TEST_F(LoaderButtonTest, TheSpinnerIsMadeOnceAndKeepsThePlatformColourUntilOneIs
   int spinners = 0;
   for (const auto& v : b->subviews()) spinners += dynamic_cast<pf::ActivityIndicator*>(v.get()) != nullptr;
   EXPECT_EQ(spinners, 1);
-  EXPECT_FALSE(b->loader()->color.has_value()) << "the gray loaderColor is not applied until assigned";
+  EXPECT_FALSE(b->loader()->color().has_value()) << "the gray loaderColor is not applied until assigned";
   b->setLoaderColor(pf::Color::redColor());
-  EXPECT_EQ(b->loader()->color, pf::Color::redColor());
+  EXPECT_EQ(b->loader()->color(), pf::Color::redColor());
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ TEST_F(VekTuneCellsTest, TheCurrentTuneShowsItsPictureBySubtypeAndAsksForRemoval
     world().runUntilIdle();
     EXPECT_EQ(cell->imageView->isHidden(), c.hidden) << c.subtype;
     if (c.hidden) continue;
-    EXPECT_EQ(cell->imageView->layer().cornerRadius == cell->imageView->bounds().width() / 2, c.round) << c.subtype;
+    EXPECT_EQ(cell->imageView->layer().cornerRadius() == cell->imageView->bounds().width() / 2, c.round) << c.subtype;
     EXPECT_EQ(loader->urlsFor(*cell->imageView).size() > asked, c.loads) << c.subtype;
   }
   hostRow(*row, makeModule("MYVEKTUNE", items(1, "vektune", "NAMETUNE")), {0, 0});

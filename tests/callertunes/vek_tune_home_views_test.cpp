@@ -113,8 +113,8 @@ TEST_F(VekTuneHomeViewsTest, FooterViewsCarryTheirTextsAndTellOnlyTheirOwnOwner)
   EXPECT_EQ(more->topLabel->text(), "Looking for your favourite VekTunes?");
   EXPECT_EQ(more->subLabel->text(),
             "Search and choose songs that you want to set as VekTunes and we'll make it happen, Cap'n!");
-  EXPECT_EQ(quick->topImageContainer->layer().cornerRadius, quick->topImageContainer->bounds().width() / 2);
-  EXPECT_EQ(more->searchMoreVekTuneButton->layer().cornerRadius, more->searchMoreVekTuneButton->frame().height() / 2);
+  EXPECT_EQ(quick->topImageContainer->layer().cornerRadius(), quick->topImageContainer->bounds().width() / 2);
+  EXPECT_EQ(more->searchMoreVekTuneButton->layer().cornerRadius(), more->searchMoreVekTuneButton->frame().height() / 2);
 
   // Without an owner a tap does nothing; two owners each hear their own view only.
   quick->quickActionStackViewTapped();
@@ -147,10 +147,10 @@ TEST_F(VekTuneHomeViewsTest, AModeSwitchRecoloursTheFootersBordersToo) {
   auto more = platform::View::make<SearchMoreVekTuneView>(platform::Rect{0, 0, 375, 200});
   Styles_n::toggleUIMode();
   EXPECT_EQ(quick->containerView->backgroundColor(), Styles_n::menuBGColor());
-  EXPECT_EQ(quick->topImageContainer->layer().borderColor, Styles_n::bevelColor());
+  EXPECT_EQ(quick->topImageContainer->layer().borderColor(), Styles_n::bevelColor());
   EXPECT_EQ(quick->centreBorder->backgroundColor(), Styles_n::bevelColor());
   EXPECT_EQ(quick->subLabel->textColor(), Styles_n::itemMetaColor());
-  EXPECT_EQ(more->bottomContainerView->layer().borderColor, Styles_n::bevelColor());
+  EXPECT_EQ(more->bottomContainerView->layer().borderColor(), Styles_n::bevelColor());
   EXPECT_EQ(more->topLabel->textColor(), Styles_n::headerTitleColor());
   EXPECT_EQ(quick->topLabel->text(), "Want selecting VekTunes to always be this easy?");
   Styles_n::toggleUIMode();

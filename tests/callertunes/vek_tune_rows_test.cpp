@@ -67,7 +67,7 @@ TEST_F(RowTest, AnArtistIsARoundPictureOverItsName) {
   const pf::Size picture = cell->imageView->bounds().size;
   EXPECT_EQ(picture.width, frameOf(*row, 0).width());
   EXPECT_EQ(picture.height, picture.width);
-  EXPECT_EQ(cell->imageView->layer().cornerRadius, picture.width / 2);
+  EXPECT_EQ(cell->imageView->layer().cornerRadius(), picture.width / 2);
   EXPECT_EQ(cell->titleLabel->text(), "Item 1");
   EXPECT_GE(cell->titleLabel->frame().minY(), picture.height);
 }

@@ -1010,9 +1010,9 @@ TEST_F(AlbumPageTest, TheSeeThroughBarKeepsTheBarsTextsWithoutMakingTheBar) {
     EXPECT_EQ(page->navBar.ifMade(), nullptr);
     EXPECT_EQ(page->footer.ifMade(), nullptr);
 
-    platform::NavigationBarAppearance painted = MelvoNavBar::create({0, 0, 390, 44})->standardAppearance;
+    platform::NavigationBarAppearance painted = MelvoNavBar::create({0, 0, 390, 44})->standardAppearance();
     painted.configureWithTransparentBackground();
-    for (const auto& look : {page->navigationItem().standardAppearance, page->navigationItem().scrollEdgeAppearance}) {
+    for (const auto& look : {page->navigationItem().standardAppearance(), page->navigationItem().scrollEdgeAppearance()}) {
       ASSERT_TRUE(look.has_value());
       EXPECT_FALSE(look->backgroundColor.has_value());
       EXPECT_FALSE(look->shadowColor.has_value());

@@ -173,7 +173,7 @@ TEST_F(DetailHeaderTest, TheBarInkReadsOnTheHeadersTop) {
       EXPECT_EQ(Styles_n::isDarkColor(barInk), darkInk) << barInk.description();
       EXPECT_EQ(Styles_n::isDarkColor(p->logo()->tintColor()), darkInk);
       const auto& back = p->navigationItem().leftBarButtonItems().front();
-      EXPECT_EQ(Styles_n::isDarkColor(back->tintColor.value_or(Styles_n::fillColor())), darkInk);
+      EXPECT_EQ(Styles_n::isDarkColor(back->tintColor().value_or(Styles_n::fillColor())), darkInk);
     }
   }
   Settings::singleton().setIsDarkMode(false);
@@ -303,12 +303,12 @@ TEST_F(DetailHeaderTest, TheBackButtonAndTheLogoAreWhiteOverDarkHeaderArt) {
       const auto expectTint = [&](bool whiteTint, const char* where) {
         SCOPED_TRACE(where);
         if (whiteTint) {
-          ASSERT_TRUE(back->tintColor);
-          EXPECT_TRUE(back->tintColor->isClose(white)) << back->tintColor->description();
+          ASSERT_TRUE(back->tintColor());
+          EXPECT_TRUE(back->tintColor()->isClose(white)) << back->tintColor()->description();
           EXPECT_TRUE(p->logo()->tintColor().isClose(white)) << p->logo()->tintColor().description();
         } else {
-          ASSERT_TRUE(back->tintColor);
-          EXPECT_TRUE(back->tintColor->isClose(Styles_n::fillColor())) << back->tintColor->description();
+          ASSERT_TRUE(back->tintColor());
+          EXPECT_TRUE(back->tintColor()->isClose(Styles_n::fillColor())) << back->tintColor()->description();
           EXPECT_TRUE(p->logo()->tintColor().isClose(Styles_n::fillColor())) << p->logo()->tintColor().description();
         }
       };
@@ -344,8 +344,8 @@ TEST_F(DetailHeaderTest, PartsByPageKind) {
     EXPECT_EQ(h.setVekTuneButton() != nullptr, c.tuneButton);
     if (h.setVekTuneButton()) EXPECT_TRUE(h.setVekTuneButton()->isHidden());
     ASSERT_NE(h.playBtn(), nullptr);
-    EXPECT_EQ(h.playBtn()->layer().shadowOpacity, 0);
-    EXPECT_FALSE(h.playBtn()->layer().shadowPath.has_value());
+    EXPECT_EQ(h.playBtn()->layer().shadowOpacity(), 0);
+    EXPECT_FALSE(h.playBtn()->layer().shadowPath().has_value());
     nc->popToRoot(false);
     world().runUntilIdle();
   }
@@ -661,8 +661,8 @@ TEST_F(DetailHeaderTest, TheBarsExtrasFadeInAndPin) {
   bar.fadeTitle(1);
   EXPECT_EQ(bar.extrasWrap()->alpha(), 0);
   bar.useCircleArt();
-  EXPECT_EQ(bar.imageViewWrap()->layer().cornerRadius, bar.imageViewWrap()->bounds().height() / 2);
-  EXPECT_EQ(bar.imageViewWrap()->layer().shadowOpacity, FauxNav::kCircleArtShadowOpacity);
+  EXPECT_EQ(bar.imageViewWrap()->layer().cornerRadius(), bar.imageViewWrap()->bounds().height() / 2);
+  EXPECT_EQ(bar.imageViewWrap()->layer().shadowOpacity(), FauxNav::kCircleArtShadowOpacity);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(ToastTest, TheBoxFitsItsTextAndSitsCentredAtTop500ColouredByType) {
     EXPECT_EQ(box->center().y - box->bounds().height() / 2, 500);
     EXPECT_EQ(box->center().x - box->bounds().width() / 2, std::ceil((375 - c.width) / 2));
     EXPECT_EQ(box->backgroundColor(), c.box);
-    EXPECT_EQ(box->layer().cornerRadius, 25);
+    EXPECT_EQ(box->layer().cornerRadius(), 25);
     EXPECT_FLOAT_EQ(box->alpha(), 1.0f) << "opaque: nothing under it shows through";
     const auto runs = alerts().simpleAlertLabel->attributedText().runs();
     ASSERT_FALSE(runs.empty());

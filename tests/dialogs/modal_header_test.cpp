@@ -74,7 +74,7 @@ TEST_F(ModalHeaderTest, ArtByKind) {
     auto h = header(c.record);
     EXPECT_TRUE(h->hasImage());
     EXPECT_EQ(h->imageView()->frame(), c.art);
-    EXPECT_EQ(h->imageView()->layer().cornerRadius, c.round ? c.art.height() / 2 : 3);
+    EXPECT_EQ(h->imageView()->layer().cornerRadius(), c.round ? c.art.height() / 2 : 3);
     EXPECT_EQ(h->bgArtFade()->image()->name(), c.fade);
     const platform::Rect blur = h->blurArt()->frame();
     EXPECT_EQ(blur.width(), std::floor(1.42 * c.art.width()));

@@ -112,7 +112,7 @@ TEST_F(ModalTest, TheDialogCardFollowsItsTextAndActions) {
     EXPECT_EQ(card.minX(), 40);
     EXPECT_FLOAT_EQ(card.height(), height);
     EXPECT_EQ(card.minY(), std::ceil((667 - height) / 2));
-    EXPECT_EQ(modal->getContentsWrap()->layer().cornerRadius, 6);
+    EXPECT_EQ(modal->getContentsWrap()->layer().cornerRadius(), 6);
     // The buttons are stacked 54 apart under the text, 27 from the sides.
     const auto& shown = modal->getDialogButtons();
     ASSERT_EQ(shown.size(), c.actions);
@@ -162,7 +162,7 @@ TEST_F(ModalTest, ButtonsTakeTheLookOfTheirStyleOrTint) {
     EXPECT_EQ(buttons[i]->tag(), static_cast<long>(i));
   }
   EXPECT_EQ(buttons[4]->currentTitleColor(), pf::Color::whiteColor());
-  EXPECT_EQ(buttons[4]->layer().cornerRadius, 24);
+  EXPECT_EQ(buttons[4]->layer().cornerRadius(), 24);
 }
 
 TEST_F(ModalTest, ADialogIsNeverBlurredASheetIs) {

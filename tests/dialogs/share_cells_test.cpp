@@ -44,7 +44,7 @@ TEST_F(ShareCellsTest, ACellShowsItsItemAndNothingAfterReuse) {
   EXPECT_EQ(row->titleLabel()->text(), "Chat");
   EXPECT_EQ(row->iconImageView()->image(), target->icon);
   EXPECT_EQ(row->iconImageView()->backgroundColor(), target->backgroundColor());
-  EXPECT_EQ(row->iconImageView()->layer().cornerRadius, 20);
+  EXPECT_EQ(row->iconImageView()->layer().cornerRadius(), 20);
   EXPECT_EQ(tile->titleLabel()->text(), "Chat");
   // A target that cannot share the data object is dimmed in the grid only.
   EXPECT_FLOAT_EQ(tile->imageView()->alpha(), 0.3f);
@@ -63,7 +63,7 @@ TEST_F(ShareCellsTest, ACellShowsItsItemAndNothingAfterReuse) {
   // The tile's icon becomes a circle once the main queue runs after its first layout.
   tile->layoutIfNeeded();
   world().runUntilIdle();
-  EXPECT_EQ(tile->imageView()->layer().cornerRadius, tile->imageView()->frame().width() / 2);
+  EXPECT_EQ(tile->imageView()->layer().cornerRadius(), tile->imageView()->frame().width() / 2);
 }
 
 TEST_F(ShareCellsTest, AModeChangeRecolours) {

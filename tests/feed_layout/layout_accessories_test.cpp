@@ -27,7 +27,7 @@ std::vector<Point> pathPoints(const platform::View& view) {
   std::vector<Point> points;
   auto* shape = dynamic_cast<platform::ShapeLayer*>(view.layer().mask().get());
   if (shape == nullptr) return points;
-  for (const auto& e : shape->path.elements()) {
+  for (const auto& e : shape->path().elements()) {
     if (e.op == platform::Path::Op::Move || e.op == platform::Path::Op::Line) points.push_back(e.points[0]);
   }
   return points;
@@ -136,8 +136,8 @@ TEST_F(LayoutTest, MasksCutTheBoundsAtTheMomentOfTheCall) {
   EXPECT_EQ(pathPoints(*view), (std::vector<Point>{{0, 0}, {375, 0}, {375, 100}, {0, 77}}));
   auto* shape = dynamic_cast<platform::ShapeLayer*>(view->layer().mask().get());
   ASSERT_NE(shape, nullptr);
-  EXPECT_EQ(shape->fillColor, platform::Color::blackColor());
-  EXPECT_FALSE(shape->strokeColor.has_value());
+  EXPECT_EQ(shape->fillColor(), platform::Color::blackColor());
+  EXPECT_FALSE(shape->strokeColor().has_value());
   // A later size change keeps the mask.
   view->setFrame(platform::Rect(0, 0, 200, 50));
   EXPECT_EQ(pathPoints(*view).back(), Point(0, 77));
@@ -165,23 +165,23 @@ TEST_F(LayoutTest, MasksCutTheBoundsAtTheMomentOfTheCall) {
 TEST_F(LayoutTest, OverlayShadowAnchorAndCellMargins) {
   auto overlay = Layout::createOverlay(platform::Rect(1, 2, 30, 40), 4.5f);
   EXPECT_EQ(overlay->frame(), platform::Rect(1, 2, 30, 40));
-  EXPECT_EQ(overlay->layer().borderWidth, 0.5f);
-  EXPECT_EQ(overlay->layer().cornerRadius, 4.5f);
-  EXPECT_EQ(overlay->layer().borderColor, Styles_n::artBevelColor());
+  EXPECT_EQ(overlay->layer().borderWidth(), 0.5f);
+  EXPECT_EQ(overlay->layer().cornerRadius(), 4.5f);
+  EXPECT_EQ(overlay->layer().borderColor(), Styles_n::artBevelColor());
   EXPECT_FALSE(overlay->isUserInteractionEnabled());
   EXPECT_EQ(overlay->autoresizingMask(), platform::kAutoresizingFlexibleSize);
 
   auto card = platform::View::create(platform::Rect(0, 0, 100, 50));
-  card->layer().cornerRadius = 8;
+  card->layer().setCornerRadius(8);
   Layout::addSoftShadowTo(card.get());
-  EXPECT_EQ(card->layer().shadowOpacity, 0.26f);
-  EXPECT_EQ(card->layer().shadowOffset, platform::Size(0, 1.5f));
-  EXPECT_EQ(card->layer().shadowRadius, 5);
-  EXPECT_EQ(card->layer().shadowPath, platform::Path::roundedRect(platform::Rect(0, 0, 100, 50), 8));
+  EXPECT_EQ(card->layer().shadowOpacity(), 0.26f);
+  EXPECT_EQ(card->layer().shadowOffset(), platform::Size(0, 1.5f));
+  EXPECT_EQ(card->layer().shadowRadius(), 5);
+  EXPECT_EQ(card->layer().shadowPath(), platform::Path::roundedRect(platform::Rect(0, 0, 100, 50), 8));
   Layout::addSoftShadowTo(card.get(), 0.5f, platform::Size(1, 2), 3);
-  EXPECT_EQ(card->layer().shadowOpacity, 0.5f);
-  EXPECT_EQ(card->layer().shadowOffset, platform::Size(1, 2));
-  EXPECT_EQ(card->layer().shadowRadius, 3);
+  EXPECT_EQ(card->layer().shadowOpacity(), 0.5f);
+  EXPECT_EQ(card->layer().shadowOffset(), platform::Size(1, 2));
+  EXPECT_EQ(card->layer().shadowRadius(), 3);
   Layout::addSoftShadowTo(nullptr);
 
   auto moved = platform::View::create(platform::Rect(20, 30, 100, 60));

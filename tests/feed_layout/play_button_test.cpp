@@ -24,14 +24,14 @@ void expectNear(const platform::Rect& actual, const platform::Rect& expected) {
 TEST_F(LayoutTest, PlayButtonLookAndSmallSize) {
   auto play = MelvoPlayButton::create();
   EXPECT_EQ(play->frame(), platform::Rect(0, 0, 49, 49));
-  EXPECT_EQ(play->layer().cornerRadius, 24.5f);
-  EXPECT_EQ(play->layer().shadowOpacity, 0.21f);
-  EXPECT_EQ(play->layer().shadowRadius, 5);
+  EXPECT_EQ(play->layer().cornerRadius(), 24.5f);
+  EXPECT_EQ(play->layer().shadowOpacity(), 0.21f);
+  EXPECT_EQ(play->layer().shadowRadius(), 5);
   ASSERT_EQ(play->subviews().size(), 1u);
   const auto& button = play->button();
   EXPECT_EQ(play->subviews()[0], button);
   EXPECT_TRUE(button->clipsToBounds());
-  EXPECT_EQ(button->layer().cornerRadius, 24.5f);
+  EXPECT_EQ(button->layer().cornerRadius(), 24.5f);
   const auto& inner = button->subviews();
   ASSERT_GE(inner.size(), 2u);
   EXPECT_EQ(inner[inner.size() - 2], play->waveView());
@@ -48,8 +48,8 @@ TEST_F(LayoutTest, PlayButtonLookAndSmallSize) {
   play->setFrame(platform::Rect(100, 200, 49, 49));
   play->useSmallSize();
   EXPECT_EQ(play->frame(), platform::Rect(100, 200, 41, 41));
-  EXPECT_EQ(play->layer().cornerRadius, 20.5f);
-  EXPECT_EQ(button->layer().cornerRadius, 20.5f);
+  EXPECT_EQ(play->layer().cornerRadius(), 20.5f);
+  EXPECT_EQ(button->layer().cornerRadius(), 20.5f);
   EXPECT_EQ(button->frame().size, platform::Size(41, 41)) << "the inner button follows the view";
   expectNear(play->iconView()->frame(), icon);  // kept from the 49-point layout
 
@@ -112,12 +112,12 @@ TEST_F(LayoutTest, PlayButtonBackgroundsAreTheFillsOfTheirColours) {
 TEST_F(LayoutTest, FlatPlayButtonHasNoShadow) {
   auto shadowed = MelvoPlayButton::create();
   auto flat = MelvoPlayButton::createFlat();
-  EXPECT_TRUE(shadowed->layer().shadowPath.has_value());
-  EXPECT_EQ(flat->layer().shadowOpacity, 0);
-  EXPECT_FALSE(flat->layer().shadowPath.has_value());
-  EXPECT_FALSE(flat->layer().shadowColor.has_value());
+  EXPECT_TRUE(shadowed->layer().shadowPath().has_value());
+  EXPECT_EQ(flat->layer().shadowOpacity(), 0);
+  EXPECT_FALSE(flat->layer().shadowPath().has_value());
+  EXPECT_FALSE(flat->layer().shadowColor().has_value());
   EXPECT_EQ(flat->frame(), shadowed->frame());
-  EXPECT_EQ(flat->layer().cornerRadius, shadowed->layer().cornerRadius);
+  EXPECT_EQ(flat->layer().cornerRadius(), shadowed->layer().cornerRadius());
   ASSERT_EQ(flat->subviews().size(), 1u);
   EXPECT_EQ(flat->subviews()[0], flat->button());
   EXPECT_EQ(flat->iconView()->frame(), shadowed->iconView()->frame());
@@ -132,10 +132,10 @@ TEST_F(LayoutTest, SmallFlatPlayButtonCentresItsIconInTheSmallCircle) {
   auto small = MelvoPlayButton::createFlatSmall();
   const platform::CGFloat side = MelvoPlayButton::kSmallSide;
   EXPECT_EQ(small->frame(), platform::Rect(0, 0, side, side));
-  EXPECT_EQ(small->layer().cornerRadius, side / 2);
-  EXPECT_EQ(small->button()->layer().cornerRadius, side / 2);
+  EXPECT_EQ(small->layer().cornerRadius(), side / 2);
+  EXPECT_EQ(small->button()->layer().cornerRadius(), side / 2);
   EXPECT_EQ(small->button()->frame(), small->bounds());
-  EXPECT_EQ(small->layer().shadowOpacity, 0);
+  EXPECT_EQ(small->layer().shadowOpacity(), 0);
   expectNear(small->iconView()->frame(), platform::Rect(side * 0.16f, side * 0.15f, side * 0.7f, side * 0.7f));
   EXPECT_NEAR(small->iconView()->frame().midX(), side / 2, 0.5f);
   EXPECT_NEAR(small->iconView()->frame().midY(), side / 2, 0.5f);

@@ -24,7 +24,7 @@ class VekTuneButtonTest : public LayoutTest {
     for (const auto& part : {button.vekTuneAnimationView(), button.vekTuneAnimationViewRing()}) {
       EXPECT_EQ(part->alpha(), 0);
       EXPECT_EQ(part->bounds().size, platform::Size::zero());
-      EXPECT_EQ(part->layer().cornerRadius, 0);
+      EXPECT_EQ(part->layer().cornerRadius(), 0);
       EXPECT_EQ(part->center(), button.imageView()->center());
     }
     EXPECT_EQ(button.imageView()->ownTintColor(), Styles_n::highlightColor());
@@ -43,8 +43,8 @@ TEST_F(VekTuneButtonTest, TheFourStepsEndWhereTheyBegan) {
   const auto ring = button->vekTuneAnimationViewRing();
   EXPECT_EQ(disc->bounds().size, platform::Size(45, 45));
   EXPECT_EQ(ring->bounds().size, platform::Size(49, 49));
-  EXPECT_EQ(disc->layer().cornerRadius, 22.5f);
-  EXPECT_EQ(ring->layer().cornerRadius, 24.5f);
+  EXPECT_EQ(disc->layer().cornerRadius(), 22.5f);
+  EXPECT_EQ(ring->layer().cornerRadius(), 24.5f);
   EXPECT_EQ(disc->alpha(), 1);
   EXPECT_EQ(ring->alpha(), 1);
   EXPECT_EQ(disc->center(), button->imageView()->center());

@@ -57,7 +57,7 @@ TEST_F(ListRowsTest, MenuRowsDrawTheirGroup) {
   ASSERT_TRUE(badge->detailTextLabel());
   EXPECT_TRUE(badge->isBadge());
   EXPECT_EQ(badge->detailTextLabel()->backgroundColor(), platform::Color::redColor());
-  EXPECT_FLOAT_EQ(badge->detailTextLabel()->layer().cornerRadius, 10);
+  EXPECT_FLOAT_EQ(badge->detailTextLabel()->layer().cornerRadius(), 10);
   EXPECT_FLOAT_EQ(badge->detailTextLabel()->frame().width(), 20);
   EXPECT_FLOAT_EQ(badge->detailTextLabel()->frame().height(), 20);
 

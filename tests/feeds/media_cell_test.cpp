@@ -272,7 +272,7 @@ TEST_F(MediaCellTest, ArtworkShapes) {
   ASSERT_TRUE(person->initialsLabel());
   EXPECT_EQ(person->initialsLabel()->text(), Characters::getInitials(artist));
   EXPECT_FALSE(person->initialsLabel()->text().empty());
-  EXPECT_FLOAT_EQ(person->imageView()->layer().cornerRadius, 49.0f / 2);
+  EXPECT_FLOAT_EQ(person->imageView()->layer().cornerRadius(), 49.0f / 2);
 
   // Track numbers instead of artwork, even with the image hidden.
   auto numbered = MediaCell::create("MC_Song-Padded");
@@ -335,12 +335,12 @@ TEST_F(MediaCellTest, ARowMakesItsArtworkOnlyWhenItShowsOne) {
       EXPECT_EQ(cell->contentView()->subviews().front(), artwork) << "at the back, under the texts";
       EXPECT_TRUE(artwork->clipsToBounds());
       const float radius = c.art == Art::Initials ? artwork->frame().height() / 2 : 3;
-      EXPECT_FLOAT_EQ(artwork->layer().cornerRadius, radius);
+      EXPECT_FLOAT_EQ(artwork->layer().cornerRadius(), radius);
       ASSERT_TRUE(cell->imgBevel());
       EXPECT_EQ(cell->imgBevel()->superviewPtr(), artwork.get());
-      EXPECT_FLOAT_EQ(cell->imgBevel()->layer().borderWidth, 0.5f);
-      EXPECT_EQ(cell->imgBevel()->layer().borderColor, Styles_n::artBevelColor());
-      EXPECT_FLOAT_EQ(cell->imgBevel()->layer().cornerRadius, radius);
+      EXPECT_FLOAT_EQ(cell->imgBevel()->layer().borderWidth(), 0.5f);
+      EXPECT_EQ(cell->imgBevel()->layer().borderColor(), Styles_n::artBevelColor());
+      EXPECT_FLOAT_EQ(cell->imgBevel()->layer().cornerRadius(), radius);
       EXPECT_EQ(cell->imgBevel()->frame(), artwork->bounds()) << "the outline covers the artwork";
       EXPECT_EQ(cell->imgBevel()->isHidden(), c.art == Art::Number);
       EXPECT_NE(artwork->image(), nullptr);

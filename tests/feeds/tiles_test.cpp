@@ -197,11 +197,11 @@ TEST_F(TileTest, FramesOfCondensedDescriptionStationVideoAndCarouselTiles) {
   // Station: the disc 3 points inside the square, a 2-point ring half a point outside it.
   auto station = builtTile(GT::Station, {100, 160});
   EXPECT_EQ(station->imageView()->frame(), (platform::Rect{3, 3, 94, 94}));
-  EXPECT_EQ(station->imageView()->layer().cornerRadius, 47);
+  EXPECT_EQ(station->imageView()->layer().cornerRadius(), 47);
   ASSERT_TRUE(station->radioBevel());
   EXPECT_EQ(station->radioBevel()->frame(), (platform::Rect{2.5f, 2.5f, 95, 95}));
-  EXPECT_EQ(station->radioBevel()->layer().borderWidth, 2);
-  EXPECT_EQ(station->radioBevel()->layer().cornerRadius, 47.5f);
+  EXPECT_EQ(station->radioBevel()->layer().borderWidth(), 2);
+  EXPECT_EQ(station->radioBevel()->layer().cornerRadius(), 47.5f);
   EXPECT_TRUE(station->bevel()->isHidden());
   EXPECT_EQ(station->imageWrap()->image()->name(), GridCell_n::kRadioFillImage);
 
@@ -211,8 +211,8 @@ TEST_F(TileTest, FramesOfCondensedDescriptionStationVideoAndCarouselTiles) {
   ASSERT_TRUE(video->videoOutline());
   // The ring's side is ceil(0.6 x 100) in single precision: 61.
   EXPECT_EQ(video->videoOutline()->frame(), (platform::Rect{19.5f, 100.5f, 61, 61}));
-  EXPECT_EQ(video->videoOutline()->layer().borderColor, platform::Color::whiteColor());
-  EXPECT_EQ(video->videoOutline()->layer().borderWidth, 2);
+  EXPECT_EQ(video->videoOutline()->layer().borderColor(), platform::Color::whiteColor());
+  EXPECT_EQ(video->videoOutline()->layer().borderWidth(), 2);
   EXPECT_EQ(video->videoSource()->frame(), (platform::Rect{6, 6, 49, 49}));
   EXPECT_EQ(video->videoOverlay()->image()->name(), GridCell_n::kScrollFadeImage);
 
@@ -235,7 +235,7 @@ TEST_F(TileTest, FramesOfCondensedDescriptionStationVideoAndCarouselTiles) {
 
   // Profile: circular artwork with a hidden callout and badge over it.
   auto profile = builtTile(GT::Profile, {100, 160});
-  EXPECT_EQ(profile->imageWrap()->layer().cornerRadius, 50);
+  EXPECT_EQ(profile->imageWrap()->layer().cornerRadius(), 50);
   ASSERT_TRUE(profile->callout());
   EXPECT_TRUE(profile->callout()->isHidden());
   EXPECT_EQ(profile->calloutBadge()->frame().maxY(), 100);
@@ -451,11 +451,11 @@ TEST_F(TileTest, AModeChangeRepaintsTilesAndFeatures) {
   world().runUntilIdle();
   ASSERT_NE(Styles_n::bgColor(), lightBackground);
   EXPECT_EQ(stationTile->backgroundColor(), Styles_n::bgColor());
-  EXPECT_EQ(stationTile->radioBevel()->layer().borderColor, Styles_n::bgColor());
+  EXPECT_EQ(stationTile->radioBevel()->layer().borderColor(), Styles_n::bgColor());
   EXPECT_EQ(stationTile->imageWrap()->ownTintColor(), MediaUtil_n::getColor(station));
   EXPECT_EQ(carousel->carouselDetails()->backgroundColor(), Styles_n::fillColor().withAlpha(0.62f));
   EXPECT_EQ(carousel->label()->textColor(), Styles_n::bgColor());
-  EXPECT_EQ(carousel->bevel()->layer().borderColor, Styles_n::artBevelColor());
+  EXPECT_EQ(carousel->bevel()->layer().borderColor(), Styles_n::artBevelColor());
   EXPECT_EQ(feature->backgroundColor(), Styles_n::bgColor());
   EXPECT_EQ(feature->label()->textColor(), Styles_n::itemTitleColor());
   EXPECT_EQ(feature->divider()->backgroundColor(), Styles_n::subtleColor());

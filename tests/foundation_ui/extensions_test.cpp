@@ -79,9 +79,9 @@ TEST_F(ViewExtensionTest, GradientLayerReplacesTheOldOne) {
   ASSERT_EQ(named.size(), 1u);
   auto gradient = std::dynamic_pointer_cast<platform::GradientLayer>(named[0]);
   ASSERT_NE(gradient, nullptr);
-  EXPECT_EQ(gradient->colors.size(), 3u);
-  EXPECT_EQ(gradient->startPoint, (platform::Point{0, 0}));
-  EXPECT_EQ(gradient->endPoint, (platform::Point{1, 0.25f})) << "horizontal as x, vertical as y";
+  EXPECT_EQ(gradient->colors().size(), 3u);
+  EXPECT_EQ(gradient->startPoint(), (platform::Point{0, 0}));
+  EXPECT_EQ(gradient->endPoint(), (platform::Point{1, 0.25f})) << "horizontal as x, vertical as y";
   EXPECT_EQ(gradient->frame(), (platform::Rect{0, 0, 100, 50}));
   EXPECT_FALSE(gradient->shouldRasterize);
   EXPECT_EQ(view->layer().sublayers().size(), 2u);
@@ -107,13 +107,13 @@ TEST_F(ViewExtensionTest, EndlessSpinAndShadow) {
   world().advance(3600);
   EXPECT_NE(view->layer().animationForKey("rotationAnimation"), nullptr) << "for ever";
 
-  view->layer().cornerRadius = 5;
+  view->layer().setCornerRadius(5);
   ViewExtension::addShadow(*view, {0, 2}, 4, 0.3f, Color::redColor());
-  EXPECT_EQ(view->layer().shadowColor, Color::redColor());
-  EXPECT_FLOAT_EQ(view->layer().shadowOpacity, 0.3f);
-  EXPECT_EQ(view->layer().shadowOffset, (platform::Size{0, 2}));
-  EXPECT_FLOAT_EQ(view->layer().shadowRadius, 4);
-  EXPECT_EQ(view->layer().shadowPath, platform::Path::roundedRect({0, 0, 30, 30}, 5));
+  EXPECT_EQ(view->layer().shadowColor(), Color::redColor());
+  EXPECT_FLOAT_EQ(view->layer().shadowOpacity(), 0.3f);
+  EXPECT_EQ(view->layer().shadowOffset(), (platform::Size{0, 2}));
+  EXPECT_FLOAT_EQ(view->layer().shadowRadius(), 4);
+  EXPECT_EQ(view->layer().shadowPath(), platform::Path::roundedRect({0, 0, 30, 30}, 5));
 }
 
 TEST_F(ViewExtensionTest, SearchIconBecomesATintedTemplate) {

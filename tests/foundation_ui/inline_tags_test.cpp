@@ -166,7 +166,7 @@ TEST_F(InlineTagsTest, BadgeLayout) {
   EXPECT_EQ(badge->subviews()[1], badge->label());
   EXPECT_EQ(badge->bgFill()->frame(), (platform::Rect{0, 0, 60, 20}));
   EXPECT_EQ(badge->bgFill()->backgroundColor(), Styles_n::highlightColor());
-  EXPECT_FLOAT_EQ(badge->bgFill()->layer().cornerRadius, 3);
+  EXPECT_FLOAT_EQ(badge->bgFill()->layer().cornerRadius(), 3);
   EXPECT_TRUE(badge->bgFill()->clipsToBounds());
   EXPECT_EQ(badge->label()->frame(), (platform::Rect{0, 0, 60, 18}));
   EXPECT_TRUE(platform::sameFont(badge->label()->font(), Font_n::itemBadge()));
@@ -188,7 +188,7 @@ TEST_F(InlineTagsTest, BadgeLayout) {
   EXPECT_EQ(arrow->center(), (platform::Point{30, 18}));  // x 26, y 20 - 6, 8 x 8
   EXPECT_EQ(arrow->transform(), platform::AffineTransform::rotation(static_cast<float>(std::numbers::pi / 4)));
   EXPECT_FALSE(arrow->isUserInteractionEnabled());
-  EXPECT_FLOAT_EQ(arrow->layer().cornerRadius, 1.5f);
+  EXPECT_FLOAT_EQ(arrow->layer().cornerRadius(), 1.5f);
   badge->setFillColor(Color::greenColor());
   EXPECT_EQ(arrow->backgroundColor(), Color::redColor()) << "the arrow keeps its colour";
 
@@ -202,10 +202,10 @@ TEST_F(InlineTagsTest, BadgeLayout) {
   EXPECT_FALSE(arrow->isHidden());
 
   badge->showShadow();
-  EXPECT_FLOAT_EQ(badge->layer().shadowOpacity, Styles_n::softShadowOpacity);
-  EXPECT_EQ(badge->layer().shadowOffset, Styles_n::softShadowOffset);
+  EXPECT_FLOAT_EQ(badge->layer().shadowOpacity(), Styles_n::softShadowOpacity);
+  EXPECT_EQ(badge->layer().shadowOffset(), Styles_n::softShadowOffset);
   badge->hideShadow();
-  EXPECT_FLOAT_EQ(badge->layer().shadowOpacity, 0);
+  EXPECT_FLOAT_EQ(badge->layer().shadowOpacity(), 0);
   badge->setTextColor(Color::blackColor());
   EXPECT_EQ(badge->label()->textColor(), Color::blackColor());
 }

@@ -147,10 +147,10 @@ TEST_F(TextStylesTest, Shadows) {
   EXPECT_FLOAT_EQ(Styles_n::softShadowRadius, 5);
   EXPECT_FLOAT_EQ(Styles_n::softShadowOpacity, 0.26f);
   auto view = platform::View::create({0, 0, 40, 20});
-  view->layer().cornerRadius = 4;
+  view->layer().setCornerRadius(4);
   layout_metrics::addSoftShadowTo(view.get());
-  EXPECT_FLOAT_EQ(view->layer().shadowOpacity, 0.26f);
-  EXPECT_EQ(view->layer().shadowPath, platform::Path::roundedRect({0, 0, 40, 20}, 4));
+  EXPECT_FLOAT_EQ(view->layer().shadowOpacity(), 0.26f);
+  EXPECT_EQ(view->layer().shadowPath(), platform::Path::roundedRect({0, 0, 40, 20}, 4));
 }
 
 TEST_F(TextStylesTest, PillButtons) {
@@ -169,7 +169,7 @@ TEST_F(TextStylesTest, PillButtons) {
     SCOPED_TRACE(c.name);
     auto b = c.make();
     EXPECT_EQ(b->frame(), (platform::Rect{0, 0, 210, 48}));
-    EXPECT_FLOAT_EQ(b->layer().cornerRadius, 24);
+    EXPECT_FLOAT_EQ(b->layer().cornerRadius(), 24);
     EXPECT_TRUE(b->clipsToBounds());
     EXPECT_TRUE(platform::sameFont(b->titleLabel()->font(), Font_n::itemTitle()));
     EXPECT_EQ(hexOf(*b->titleColorForState(platform::kControlStateNormal)), c.title);
@@ -215,7 +215,7 @@ TEST_F(TextStylesTest, RightNavigationBarButtons) {
   EXPECT_EQ(*high->titleColorForState(platform::kControlStateHighlighted),
             *Styles_n::tapColor(Styles_n::highlightColor()));
   ASSERT_EQ(screen->navigationItem().rightBarButtonItems().size(), 1u);
-  auto container = screen->navigationItem().rightBarButtonItem()->customView;
+  auto container = screen->navigationItem().rightBarButtonItem()->customView();
   ASSERT_NE(container, nullptr);
   EXPECT_EQ(container->frame(), (platform::Rect{0, 0, 35, 44}));  // ceil(5 x 7)
   EXPECT_EQ(high->superview(), container);

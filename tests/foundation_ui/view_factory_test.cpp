@@ -108,26 +108,26 @@ TEST_F(ViewFactoryTest, CardsOverlaysShadowsAndLabels) {
   screen().setScale(2);
   auto card = Util::createCard();
   EXPECT_EQ(card->backgroundColor(), Color::whiteColor());
-  EXPECT_FLOAT_EQ(card->layer().cornerRadius, 3);
-  EXPECT_FLOAT_EQ(card->layer().shadowOpacity, 0.03f);
-  EXPECT_FLOAT_EQ(card->layer().shadowRadius, 0);
-  EXPECT_EQ(card->layer().shadowOffset, (Size{0, 1}));
-  EXPECT_EQ(Util_n::hexStringFromColor(card->layer().borderColor), "#DDDDDD");
-  EXPECT_FLOAT_EQ(card->layer().borderWidth, 0.5f);
+  EXPECT_FLOAT_EQ(card->layer().cornerRadius(), 3);
+  EXPECT_FLOAT_EQ(card->layer().shadowOpacity(), 0.03f);
+  EXPECT_FLOAT_EQ(card->layer().shadowRadius(), 0);
+  EXPECT_EQ(card->layer().shadowOffset(), (Size{0, 1}));
+  EXPECT_EQ(Util_n::hexStringFromColor(card->layer().borderColor()), "#DDDDDD");
+  EXPECT_FLOAT_EQ(card->layer().borderWidth(), 0.5f);
 
   auto overlay = Util::createOverlay({1, 2, 30, 40}, 6);
   EXPECT_EQ(overlay->frame(), (Rect{1, 2, 30, 40}));
   EXPECT_EQ(overlay->autoresizingMask(), 18u);
   EXPECT_FALSE(overlay->isUserInteractionEnabled());
-  EXPECT_FLOAT_EQ(overlay->layer().cornerRadius, 6);
-  EXPECT_FLOAT_EQ(overlay->layer().borderColor->alpha(), 0.12f);
+  EXPECT_FLOAT_EQ(overlay->layer().cornerRadius(), 6);
+  EXPECT_FLOAT_EQ(overlay->layer().borderColor()->alpha(), 0.12f);
 
   auto view = platform::View::create();
   view->setClipsToBounds(true);
   Util::addShadowToView(*view, Color::redColor(), {2, 3}, 7);
-  EXPECT_EQ(view->layer().shadowColor, Color::redColor());
-  EXPECT_FLOAT_EQ(view->layer().shadowOpacity, 1);
-  EXPECT_FLOAT_EQ(view->layer().shadowRadius, 7);
+  EXPECT_EQ(view->layer().shadowColor(), Color::redColor());
+  EXPECT_FLOAT_EQ(view->layer().shadowOpacity(), 1);
+  EXPECT_FLOAT_EQ(view->layer().shadowRadius(), 7);
   EXPECT_FALSE(view->clipsToBounds());
 
   auto label = Util::newLabel("Hi", Color::blueColor(), Font::boldFont(13));
@@ -150,7 +150,7 @@ TEST_F(ViewFactoryTest, FlatAndOutlineButtons) {
   auto flat = Util::newFlatButton("Go", {0, 0, 80, 30}, Color::redColor(), Color::greenColor(), Color::whiteColor(),
                                   Color::blackColor(), Font::boldFont(14));
   EXPECT_TRUE(flat->clipsToBounds());
-  EXPECT_FLOAT_EQ(flat->layer().cornerRadius, 4);
+  EXPECT_FLOAT_EQ(flat->layer().cornerRadius(), 4);
   EXPECT_EQ(flat->backgroundImageForState(platform::kControlStateNormal)->pixelColor(0, 0), Color::redColor().toRGB());
   EXPECT_EQ(flat->backgroundImageForState(platform::kControlStateHighlighted)->pixelColor(0, 0),
             Color::greenColor().toRGB());
@@ -161,8 +161,8 @@ TEST_F(ViewFactoryTest, FlatAndOutlineButtons) {
   auto outline = Util::newOutlineButton("Go", {0, 0, 80, 30}, Color::blueColor(), Color::greenColor(),
                                         Color::whiteColor(), Color::blackColor(), Font::boldFont(14));
   EXPECT_FLOAT_EQ(outline->backgroundImageForState(platform::kControlStateNormal)->pixelColor(0, 0).alpha(), 0);
-  EXPECT_EQ(outline->layer().borderColor, Color::blueColor());
-  EXPECT_FLOAT_EQ(outline->layer().borderWidth, 1);
+  EXPECT_EQ(outline->layer().borderColor(), Color::blueColor());
+  EXPECT_FLOAT_EQ(outline->layer().borderWidth(), 1);
   EXPECT_NE(outline->titleLabel()->textAlignment(), platform::TextAlignment::Center) << "alignment left as it was";
 }
 
@@ -208,9 +208,9 @@ TEST_F(ViewFactoryTest, KnockoutTitlesMaskTheButton) {
   auto mask = button->layer().mask();
   ASSERT_NE(mask, nullptr);
   EXPECT_EQ(mask->frame(), (Rect{0, 0, 100, 40}));
-  ASSERT_NE(mask->contents, nullptr);
-  EXPECT_EQ(mask->contents->size(), (Size{100, 40}));
-  EXPECT_FLOAT_EQ(mask->contents->pixelColor(5, 5).alpha(), 1) << "white where there is no letter";
+  ASSERT_NE(mask->contents(), nullptr);
+  EXPECT_EQ(mask->contents()->size(), (Size{100, 40}));
+  EXPECT_FLOAT_EQ(mask->contents()->pixelColor(5, 5).alpha(), 1) << "white where there is no letter";
 
   auto attributed = platform::Button::create({0, 0, 100, 40});
   platform::TextAttributes a;

@@ -59,14 +59,14 @@ TEST_F(HistorySheetTest, ShowsTheNewestTwentyQueuesAndTheFullHistoryRow) {
     while (!open.empty()) {
       platform::View* view = open.back();
       open.pop_back();
-      if (view->layer().shadowPath) shaded.push_back(view);
+      if (view->layer().shadowPath()) shaded.push_back(view);
       for (const auto& sub : view->subviews()) open.push_back(sub.get());
     }
     ASSERT_FALSE(shaded.empty());
     const platform::View* card = *std::max_element(shaded.begin(), shaded.end(), [](auto* a, auto* b) {
       return a->bounds().height() < b->bounds().height();
     });
-    EXPECT_EQ(card->layer().shadowPath->bounds(), card->bounds());
+    EXPECT_EQ(card->layer().shadowPath()->bounds(), card->bounds());
     sheet->dismissCancelTapped();
     world().advance(1.0);
     settle();

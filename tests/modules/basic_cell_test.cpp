@@ -56,10 +56,10 @@ TEST_F(BasicCellTest, NibIsRegisteredUnderEveryBasicKindAndStyledAtWake) {
   EXPECT_EQ(cell->subTitleLabel->textColor(), Styles_n::itemMetaColor());
   EXPECT_EQ(cell->imageView->backgroundColor(), Styles_n::subtleColor());
   EXPECT_EQ(cell->xibContentView->backgroundColor(), Styles_n::bgColor());
-  EXPECT_EQ(cell->layer().cornerRadius, 0) << "layers wait for the main queue";
+  EXPECT_EQ(cell->layer().cornerRadius(), 0) << "layers wait for the main queue";
   world().runUntilIdle();
-  EXPECT_EQ(cell->layer().cornerRadius, 3);
-  EXPECT_EQ(cell->imageContainerView->layer().cornerRadius, 3);
+  EXPECT_EQ(cell->layer().cornerRadius(), 3);
+  EXPECT_EQ(cell->imageContainerView->layer().cornerRadius(), 3);
   EXPECT_EQ(cell->imageForCTA(), nullptr);
 
   switchMode();

@@ -125,7 +125,7 @@ TEST_F(GridViewsTest, BadgeModeSwitchRetintsTheCurrentKind) {
   switchMode();
   EXPECT_EQ(b->backgroundColor(), Color::clearColor());
   EXPECT_EQ(b->contentView()->backgroundColor(), Color::clearColor());
-  EXPECT_EQ(b->loaderView->color, Styles_n::fillColor());
+  EXPECT_EQ(b->loaderView->color(), Styles_n::fillColor());
 }
 
 TEST_F(GridViewsTest, BadgeSizesGoIntoTheirConstraints) {
@@ -156,11 +156,11 @@ TEST_F(GridViewsTest, LoaderFooterIsClearWithAFillColouredSpinner) {
   ASSERT_TRUE(footer && footer->loader);
   EXPECT_STREQ(LoaderFooterView::reuseId, "LoaderFooterView");
   EXPECT_EQ(footer->backgroundColor(), Color::clearColor());
-  EXPECT_EQ(footer->loader->color, Styles_n::fillColor());
+  EXPECT_EQ(footer->loader->color(), Styles_n::fillColor());
   const Color light = Styles_n::fillColor();
   switchMode();
   ASSERT_NE(Styles_n::fillColor(), light);
-  EXPECT_EQ(footer->loader->color, Styles_n::fillColor());
+  EXPECT_EQ(footer->loader->color(), Styles_n::fillColor());
   EXPECT_EQ(footer->backgroundColor(), Color::clearColor());
 }
 
@@ -180,7 +180,7 @@ TEST_F(GridViewsTest, TagChipColoursBySelection) {
     auto chip = load<TagsCell>(TagsCell::kNibName);
     chip->mark(c.selected);
     EXPECT_EQ(chip->backgroundColor(), c.background());
-    EXPECT_EQ(chip->layer().borderColor, c.border());
+    EXPECT_EQ(chip->layer().borderColor(), c.border());
     EXPECT_EQ(chip->titleLabel->textColor(), c.title());
   }
 }
@@ -188,12 +188,12 @@ TEST_F(GridViewsTest, TagChipColoursBySelection) {
 TEST_F(GridViewsTest, TagChipIsAPillAndRepaintsByItsTag) {
   auto chip = load<TagsCell>(TagsCell::kNibName);
   ASSERT_TRUE(chip && chip->titleLabel);
-  EXPECT_EQ(chip->layer().borderWidth, 1);
+  EXPECT_EQ(chip->layer().borderWidth(), 1);
   EXPECT_EQ(chip->titleLabel->font()->pointSize(), Font_n::itemTitle()->pointSize());
   EXPECT_FALSE(chip->backgroundColor().has_value()) << "without a tag nothing is painted";
   chip->setFrame({0, 0, 90, 30});
   chip->layoutIfNeeded();
-  EXPECT_EQ(chip->layer().cornerRadius, 15);
+  EXPECT_EQ(chip->layer().cornerRadius(), 15);
 
   // The strip hands the chip out with a selected tag.
   auto tag = std::make_shared<Tag>(Value{{"name", "Party"}});
@@ -216,7 +216,7 @@ TEST_F(GridViewsTest, TagChipIsAPillAndRepaintsByItsTag) {
   EXPECT_EQ(chip->backgroundColor(), Styles_n::menuBGColor());
   EXPECT_EQ(chip->titleLabel->textColor(), Styles_n::itemTitleColor());
   switchMode();
-  EXPECT_EQ(chip->layer().borderColor, Styles_n::subtleColor());
+  EXPECT_EQ(chip->layer().borderColor(), Styles_n::subtleColor());
 }
 
 TEST_F(GridViewsTest, ViewAllTileStyledAndRepainted) {

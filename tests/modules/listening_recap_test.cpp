@@ -225,22 +225,22 @@ TEST_F(RecapCellsTest, ViewsFromTheirNibsShapeTheirArtwork) {
   auto song = load<TopSongsCell>(TopSongsCell::kNibName);
   ASSERT_TRUE(song && song->songImageView && song->nameLabel && song->detailLabel);
   EXPECT_EQ(song->song, nullptr);
-  EXPECT_FLOAT_EQ(song->songImageView->layer().cornerRadius, 8);
-  song->songImageView->layer().cornerRadius = 2;
+  EXPECT_FLOAT_EQ(song->songImageView->layer().cornerRadius(), 8);
+  song->songImageView->layer().setCornerRadius(2);
   song->setNeedsLayout();
   song->layoutIfNeeded();
-  EXPECT_FLOAT_EQ(song->songImageView->layer().cornerRadius, 2) << "layout passes leave it";
+  EXPECT_FLOAT_EQ(song->songImageView->layer().cornerRadius(), 2) << "layout passes leave it";
 
   auto artist = load<TopArtistCell>(TopArtistCell::kNibName);
   ASSERT_TRUE(artist && artist->artistImageView);
   artist->artistImageView->setFrame({0, 0, 64, 64});
   artist->setNeedsLayout();
   artist->layoutIfNeeded();
-  EXPECT_FLOAT_EQ(artist->artistImageView->layer().cornerRadius, 32);
+  EXPECT_FLOAT_EQ(artist->artistImageView->layer().cornerRadius(), 32);
   artist->artistImageView->setFrame({0, 0, 80, 80});
   artist->setNeedsLayout();
   artist->layoutIfNeeded();
-  EXPECT_FLOAT_EQ(artist->artistImageView->layer().cornerRadius, 40);
+  EXPECT_FLOAT_EQ(artist->artistImageView->layer().cornerRadius(), 40);
 
   EXPECT_TRUE(load<SummaryDetailsCell>(SummaryDetailsCell::kNibName)->titleLabel);
   auto mood = load<MoodDetailsCell>(MoodDetailsCell::kNibName);
@@ -258,7 +258,7 @@ TEST_F(RecapCellsTest, PlaylistArtworkTakesTheModeAtWakeAndKeepsItsCorners) {
     EXPECT_EQ(*cell->playlistImageView->backgroundColor(), expected);
     cell->setFrame({0, 0, 200, 90});
     cell->layoutIfNeeded();
-    EXPECT_FLOAT_EQ(cell->playlistImageView->layer().cornerRadius, 7);
+    EXPECT_FLOAT_EQ(cell->playlistImageView->layer().cornerRadius(), 7);
     switchMode();
     EXPECT_EQ(*cell->playlistImageView->backgroundColor(), expected) << "no repaint on a switch";
     switchMode();
@@ -270,14 +270,14 @@ TEST_F(RecapCellsTest, ViewsMadeFromAFrameNeverWake) {
   EXPECT_EQ(song->songImageView, nullptr);
   song->songImageView = platform::ImageView::create({0, 0, 40, 40});
   song->layoutIfNeeded();
-  EXPECT_FLOAT_EQ(song->songImageView->layer().cornerRadius, 0);
+  EXPECT_FLOAT_EQ(song->songImageView->layer().cornerRadius(), 0);
 
   auto artist = platform::View::make<TopArtistCell>(platform::Rect{0, 0, 100, 50});
   artist->layoutIfNeeded();  // no image view yet: nothing to shape
   artist->artistImageView = platform::ImageView::create({0, 0, 50, 50});
   artist->setNeedsLayout();
   artist->layoutIfNeeded();
-  EXPECT_FLOAT_EQ(artist->artistImageView->layer().cornerRadius, 25);
+  EXPECT_FLOAT_EQ(artist->artistImageView->layer().cornerRadius(), 25);
 }
 
 }  // namespace

@@ -106,13 +106,13 @@ TEST_F(HeaderViewsTest, LoaderFooterSpinsInTheFillColourOnClear) {
   auto footer = pf::View::make<TableViewLoaderFooter>(pf::Rect{0, 0, 320, 40});
   ASSERT_TRUE(footer->loader);
   EXPECT_EQ(footer->contentView()->frame(), (pf::Rect{0, 0, 320, 40}));
-  EXPECT_EQ(footer->loader->color, Styles_n::fillColor());
+  EXPECT_EQ(footer->loader->color(), Styles_n::fillColor());
   EXPECT_EQ(*footer->backgroundColor(), Color::clearColor());
   EXPECT_FALSE(footer->loader->isAnimating()) << "made in code it waits for its owner";
   footer->awakeFromNib();
   EXPECT_TRUE(footer->loader->isAnimating());
   switchMode();
-  EXPECT_EQ(footer->loader->color, Styles_n::fillColor());
+  EXPECT_EQ(footer->loader->color(), Styles_n::fillColor());
   EXPECT_EQ(*footer->backgroundColor(), Color::clearColor());
 }
 

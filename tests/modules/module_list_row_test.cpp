@@ -81,8 +81,8 @@ TEST_F(ModuleListRowTest, TheNibConnectsEveryOutletAndStartsBare) {
   EXPECT_EQ(cell->baseStackView->customSpacingAfterView(cell->imageView), Row::kImageSpacing);
   EXPECT_EQ(*cell->titleLabel->font(), *Font_n::itemTitle());
   EXPECT_EQ(*cell->descriptionLabel->font(), *Font_n::itemMeta());
-  EXPECT_FLOAT_EQ(cell->imageView->layer().cornerRadius, 3);
-  EXPECT_FLOAT_EQ(cell->layer().cornerRadius, 3);
+  EXPECT_FLOAT_EQ(cell->imageView->layer().cornerRadius(), 3);
+  EXPECT_FLOAT_EQ(cell->layer().cornerRadius(), 3);
   auto fresh = platform::View::make<Row>(pf::Rect{0, 0, 300, 45});
   EXPECT_EQ(fresh->contentType, Row::ContentType::basic) << "basic until the host says otherwise";
 }

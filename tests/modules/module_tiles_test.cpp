@@ -353,10 +353,10 @@ TEST_F(TilesTest, StationCard) {
   auto gradient = std::dynamic_pointer_cast<pf::GradientLayer>(tile->layer().sublayerNamed("gradientLayer"));
   ASSERT_TRUE(gradient);
   EXPECT_EQ(tile->layer().sublayers().front(), gradient) << "below the subviews";
-  EXPECT_EQ(gradient->colors.size(), 2u);
-  EXPECT_FLOAT_EQ(tile->stationLabel->layer().shadowOpacity, 0.7f);
-  EXPECT_EQ(tile->stationLabel->layer().shadowOffset, (pf::Size{0, 2}));
-  EXPECT_EQ(tile->layer().cornerRadius, 4);
+  EXPECT_EQ(gradient->colors().size(), 2u);
+  EXPECT_FLOAT_EQ(tile->stationLabel->layer().shadowOpacity(), 0.7f);
+  EXPECT_EQ(tile->stationLabel->layer().shadowOffset(), (pf::Size{0, 2}));
+  EXPECT_EQ(tile->layer().cornerRadius(), 4);
 
   // No more-info: one clear colour, and subtleColor behind.
   Value bare = r;
@@ -365,7 +365,7 @@ TEST_F(TilesTest, StationCard) {
   gradient = std::dynamic_pointer_cast<pf::GradientLayer>(tile->layer().sublayerNamed("gradientLayer"));
   ASSERT_TRUE(gradient);
   EXPECT_EQ(tile->layer().sublayersNamed("gradientLayer").size(), 1u) << "the old gradient is replaced";
-  EXPECT_EQ(gradient->colors, std::vector<Color>{Color::clearColor()});
+  EXPECT_EQ(gradient->colors(), std::vector<Color>{Color::clearColor()});
   tile->updateUIMode();
   EXPECT_EQ(tile->backgroundColor(), Styles_n::subtleColor());
 }
@@ -377,8 +377,8 @@ TEST_F(TilesTest, ShortVideoTexts) {
   EXPECT_TRUE(asked(*tile->mainImageView, "v-video"));
   EXPECT_TRUE(asked(*tile->centreImageView, "v-image"));
   EXPECT_TRUE(asked(*tile->userImageView, "v-user"));
-  EXPECT_EQ(tile->layer().cornerRadius, 4);
-  EXPECT_EQ(tile->centreImageContainer->layer().borderWidth, 2);
+  EXPECT_EQ(tile->layer().cornerRadius(), 4);
+  EXPECT_EQ(tile->centreImageContainer->layer().borderWidth(), 2);
   EXPECT_TRUE(tile->mainImageView->layer().sublayerNamed("gradientLayer"));
   EXPECT_EQ(tile->onPartnerButton->backgroundColor(), Styles_n::bgColor());
 
@@ -445,13 +445,13 @@ TEST_F(TilesTest, GradientTileRingsAndArtwork) {
   auto tile = bound<GradientImageCell>(item(fullRecord("g"), CellType::of(TK::gradientImage)));
   EXPECT_EQ(lastUrl(*tile->imageView), kArt + "g-image.jpg") << "the link as it is, no size rewriting";
   EXPECT_EQ(tile->titleLabel->text(), "Title g");
-  EXPECT_EQ(tile->outerView->layer().cornerRadius, tile->outerView->bounds().width() / 2);
-  EXPECT_EQ(tile->imageView->layer().cornerRadius, tile->imageView->bounds().width() / 2);
+  EXPECT_EQ(tile->outerView->layer().cornerRadius(), tile->outerView->bounds().width() / 2);
+  EXPECT_EQ(tile->imageView->layer().cornerRadius(), tile->imageView->bounds().width() / 2);
   auto outer = std::dynamic_pointer_cast<pf::GradientLayer>(tile->outerView->layer().sublayerNamed("gradientLayer"));
   auto mid = std::dynamic_pointer_cast<pf::GradientLayer>(tile->midView->layer().sublayerNamed("gradientLayer"));
   ASSERT_TRUE(outer && mid);
-  EXPECT_EQ(outer->startPoint, (pf::Point{0, 0}));
-  EXPECT_EQ(mid->startPoint, (pf::Point{1, 1}));
+  EXPECT_EQ(outer->startPoint(), (pf::Point{0, 0}));
+  EXPECT_EQ(mid->startPoint(), (pf::Point{1, 1}));
   rebind(*tile, item(fullRecord("h"), CellType::of(TK::gradientImage)));
   EXPECT_EQ(tile->outerView->layer().sublayersNamed("gradientLayer").size(), 1u);
 }
@@ -460,15 +460,15 @@ TEST_F(TilesTest, TextOverlayTileAndLoaderCell) {
   auto tile = bound<TextOverlayCell>(item(fullRecord("t"), CellType::of(TK::textOverlay)));
   EXPECT_EQ(tile->titleLabel->text(), "Title t");
   EXPECT_TRUE(asked(*tile->imageView, "t-image"));
-  EXPECT_EQ(tile->layer().cornerRadius, LayoutConstants::cornerRadius);
+  EXPECT_EQ(tile->layer().cornerRadius(), LayoutConstants::cornerRadius);
   EXPECT_EQ(tile->imageView->backgroundColor(), Styles_n::subtleColor());
   EXPECT_EQ(tile->backgroundColor(), Styles_n::bgColor());
 
   auto loaderCell = load<LoaderCollectionViewCell>(LoaderCollectionViewCell::kNibName);
   ASSERT_TRUE(loaderCell && loaderCell->loader);
-  EXPECT_EQ(loaderCell->loader->color, Styles_n::fillColor());
+  EXPECT_EQ(loaderCell->loader->color(), Styles_n::fillColor());
   switchMode();
-  EXPECT_EQ(loaderCell->loader->color, Styles_n::fillColor());
+  EXPECT_EQ(loaderCell->loader->color(), Styles_n::fillColor());
   EXPECT_EQ(loaderCell->contentView()->backgroundColor(), Styles_n::bgColor());
   EXPECT_EQ(tile->backgroundColor(), Styles_n::bgColor());
 }

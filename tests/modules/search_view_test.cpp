@@ -77,8 +77,8 @@ TEST_F(SearchViewTest, SetUpFromTheHostNib) {
   const pf::Rect panel = view->emptyView->frame();
   EXPECT_FLOAT_EQ(panel.origin.x, 27);
   EXPECT_FLOAT_EQ(view->emptyContainerView->bounds().width() - panel.maxX(), 27);
-  EXPECT_FLOAT_EQ(view->emptyView->contentView()->layer().cornerRadius, 3);
-  EXPECT_FLOAT_EQ(view->emptyView->button->layer().cornerRadius, 3);
+  EXPECT_FLOAT_EQ(view->emptyView->contentView()->layer().cornerRadius(), 3);
+  EXPECT_FLOAT_EQ(view->emptyView->button->layer().cornerRadius(), 3);
 }
 
 // Under the bar lies one line, the underline: the field, a fill of the page's colour, draws no

@@ -136,9 +136,9 @@ TEST_F(PlayerCardsTest, TheCardLaysOutEachTypeAndTheAnnotationCardIsQuieter) {
   EXPECT_EQ(copyFont->pointSize(), 14);
   // The round picture of type 1, the square one of type 2.
   view->setType(1);
-  EXPECT_EQ(view->image->layer().cornerRadius, 30);
+  EXPECT_EQ(view->image->layer().cornerRadius(), 30);
   view->setType(2);
-  EXPECT_EQ(view->image->layer().cornerRadius, 3);
+  EXPECT_EQ(view->image->layer().cornerRadius(), 3);
   // A type above 3 changes nothing but the type; missing texts are empty.
   const auto frame = view->content->frame();
   view->setType(7);

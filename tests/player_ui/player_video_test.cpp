@@ -548,10 +548,10 @@ TEST_F(PlayerVideoTest, TheHintsShadeRunsFromTheTopDownward) {
   ASSERT_NE(hint, nullptr);
   auto shade = std::dynamic_pointer_cast<pf::GradientLayer>(hint->layer().sublayerNamed("gradientLayer"));
   ASSERT_TRUE(shade);
-  EXPECT_EQ(shade->startPoint, (pf::Point{0.5f, 0.0f}));
-  EXPECT_EQ(shade->endPoint, (pf::Point{0.5f, 1.0f}));
-  ASSERT_EQ(shade->colors.size(), 2u);
-  EXPECT_GT(shade->colors.front().alpha(), shade->colors.back().alpha()) << "dark at the top";
+  EXPECT_EQ(shade->startPoint(), (pf::Point{0.5f, 0.0f}));
+  EXPECT_EQ(shade->endPoint(), (pf::Point{0.5f, 1.0f}));
+  ASSERT_EQ(shade->colors().size(), 2u);
+  EXPECT_GT(shade->colors().front().alpha(), shade->colors().back().alpha()) << "dark at the top";
 }
 
 TEST_F(PlayerVideoTest, TheHintPlaysOnTheFirstVideoAndALandscapeEntryWorksWithoutIt) {
@@ -836,8 +836,8 @@ TEST_F(PlayerCalloutTest, TheCardShowsOverTheArtForASongWithAVideo) {
   ASSERT_NE(shadeView, nullptr);
   auto shade = std::dynamic_pointer_cast<pf::GradientLayer>(shadeView->layer().sublayerNamed("gradientLayer"));
   ASSERT_TRUE(shade);
-  EXPECT_EQ(shade->startPoint, (pf::Point{0.5f, 0.0f}));
-  EXPECT_EQ(shade->endPoint, (pf::Point{0.5f, 1.0f}));
+  EXPECT_EQ(shade->startPoint(), (pf::Point{0.5f, 0.0f}));
+  EXPECT_EQ(shade->endPoint(), (pf::Point{0.5f, 1.0f}));
   screen->hidePlayerCallout();
   EXPECT_EQ(screen->playerCallout, nullptr);
   EXPECT_FALSE(screen->artPager->bgArt()->isHidden()) << "the art's backdrop is back with the art";

@@ -33,7 +33,7 @@ TEST_F(DoorwaySnapshotTest, ARootScreenShowsItsNavigationBarTitle) {
   window->setRootViewController(nav);
   window->makeKeyAndVisible();
   ASSERT_TRUE(settle());
-  ASSERT_FALSE(screen->navigationItem().title.empty());
+  ASSERT_FALSE(screen->navigationItem().title().empty());
 
   const auto& bar = nav->navigationBar();
   const platform::Rect barFrame = bar.convertRectTo(bar.bounds(), nullptr);
@@ -41,10 +41,10 @@ TEST_F(DoorwaySnapshotTest, ARootScreenShowsItsNavigationBarTitle) {
   options.scale = 2;
   options.statusBar = false;
   auto titled = platform::renderWindow(*window, options);
-  const std::string title = screen->navigationItem().title;
-  screen->navigationItem().title.clear();
+  const std::string title = screen->navigationItem().title();
+  screen->navigationItem().setTitle({});
   auto untitled = platform::renderWindow(*window, options);
-  screen->navigationItem().title = title;
+  screen->navigationItem().setTitle(title);
   ASSERT_TRUE(titled && untitled);
 
   // The title's pixels are the difference between the two pictures: there are some, all

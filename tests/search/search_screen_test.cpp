@@ -41,7 +41,7 @@ TEST_F(SearchTest, TheFieldSitsInTheShownNavigationBar) {
   EXPECT_FALSE(nc->isNavigationBarHidden());
   EXPECT_FALSE(nc->navigationBar().isHidden());
   ASSERT_TRUE(search->searchBar);
-  EXPECT_EQ(search->navigationItem().titleView, search->searchBar->getWrapper());
+  EXPECT_EQ(search->navigationItem().titleView(), search->searchBar->getWrapper());
   EXPECT_EQ(search->searchBar->delegate(), search);
   EXPECT_TRUE(search->searchBar->isFirstResponder()) << "the keyboard comes up on the first appearance";
   EXPECT_EQ(MelvoSDKDelegate::doorway().currentTab, RootTabSearch);

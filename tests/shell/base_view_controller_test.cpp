@@ -246,13 +246,13 @@ TEST_F(BaseScreenTest, CancelAndOptionsButtons) {
   EXPECT_EQ(screen->navCancel->currentTitle().value_or(""), "Cancel");
   ASSERT_EQ(screen->navigationItem().leftBarButtonItems().size(), 1u);
   EXPECT_NE(screen->navigationItem().leftBarButtonItems()[0], firstItem);  // a new bar item
-  EXPECT_EQ(screen->navigationItem().leftBarButtonItems()[0]->customView, first);
+  EXPECT_EQ(screen->navigationItem().leftBarButtonItems()[0]->customView(), first);
 
   screen->addOptionsButton();
   const auto side = screen->navBar->bounds().height();
   EXPECT_EQ(screen->navOptions->frame(), platform::Rect(0, 0, side, side));
   EXPECT_EQ(screen->navOptions->imageEdgeInsets.left, 18);
-  EXPECT_EQ(screen->navigationItem().rightBarButtonItems().at(0)->customView, screen->navOptions);
+  EXPECT_EQ(screen->navigationItem().rightBarButtonItems().at(0)->customView(), screen->navOptions);
 }
 
 TEST_F(BaseScreenTest, ObserversGoWithTheScreen) {

@@ -199,7 +199,7 @@ TEST_F(FauxNavTest, ButtonFactoriesAndBackingOpacity) {
   EXPECT_NEAR(backing->frame().minX(), expected.minX(), 1e-4);
   EXPECT_NEAR(backing->frame().minY(), expected.minY(), 1e-4);
   EXPECT_NEAR(backing->frame().width(), expected.width(), 1e-4);
-  EXPECT_EQ(backing->layer().cornerRadius, backing->frame().width() / 2);
+  EXPECT_EQ(backing->layer().cornerRadius(), backing->frame().width() / 2);
   EXPECT_FLOAT_EQ(backing->layer().opacity(), 0.2f);
 
   auto options = bar->getOptionsButton(true);

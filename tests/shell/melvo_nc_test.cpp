@@ -75,10 +75,10 @@ TEST_F(MelvoNCTest, TheStatusBarTakesTheInkOfTheTopPagesBarItems) {
   auto nc = MelvoNC::create(page);
   nc->resetStatusBar();
   EXPECT_EQ(nc->preferredStatusBarStyle(), StatusBarStyle::DarkContent) << "items in the bar's own ink";
-  back->tintColor = platform::Color::whiteColor();
+  back->setTintColor(platform::Color::whiteColor());
   EXPECT_EQ(nc->preferredStatusBarStyle(), StatusBarStyle::LightContent);
   Settings::singleton().setIsDarkMode(true);
-  back->tintColor = platform::Color::blackColor();
+  back->setTintColor(platform::Color::blackColor());
   EXPECT_EQ(nc->preferredStatusBarStyle(), StatusBarStyle::DarkContent);
   nc->showLightStatusBar();
   EXPECT_EQ(nc->preferredStatusBarStyle(), StatusBarStyle::LightContent) << "a forced style wins";

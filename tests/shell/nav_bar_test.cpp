@@ -36,23 +36,23 @@ TEST_F(BaseScreenTest, NavBarPaintsForTheModeAndRepaintsOnEverySwitch) {
   for (const auto& [name, e] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(*bar->fadeMask()->backgroundColor(), e.background);
-    EXPECT_EQ(bar->standardAppearance.backgroundColor, e.background);
+    EXPECT_EQ(bar->standardAppearance().backgroundColor, e.background);
     EXPECT_EQ(bar->tintColor(), e.tint);
-    EXPECT_EQ(bar->titleTextAttributes.foregroundColor, e.tint);
+    EXPECT_EQ(bar->titleTextAttributes().foregroundColor, e.tint);
     EXPECT_EQ(*bar->bevel()->backgroundColor(), e.bevel);
-    EXPECT_EQ(bar->barTintColor, Styles_n::navColor());
-    EXPECT_FALSE(bar->standardAppearance.shadowColor.has_value());
+    EXPECT_EQ(bar->barTintColor(), Styles_n::navColor());
+    EXPECT_FALSE(bar->standardAppearance().shadowColor.has_value());
     Styles_n::toggleUIMode();  // the bar repaints with no one asking it
   }
 
   // Forced dark, then a switch: the switch wins.
   bar->forceDarkBar();
-  EXPECT_EQ(bar->barTintColor, Color::rgb(24 / 255.0f, 27 / 255.0f, 37 / 255.0f));
-  EXPECT_EQ(bar->backIndicatorImage, nullptr);
+  EXPECT_EQ(bar->barTintColor(), Color::rgb(24 / 255.0f, 27 / 255.0f, 37 / 255.0f));
+  EXPECT_EQ(bar->backIndicatorImage(), nullptr);
   Styles_n::toggleUIMode();  // dark
-  EXPECT_EQ(bar->barTintColor, Color::fromInt(0x121212));
-  ASSERT_TRUE(bar->backIndicatorImage);
-  EXPECT_EQ(bar->backIndicatorImage->name(), MelvoNavBar::kBackIndicatorImage);
+  EXPECT_EQ(bar->barTintColor(), Color::fromInt(0x121212));
+  ASSERT_TRUE(bar->backIndicatorImage());
+  EXPECT_EQ(bar->backIndicatorImage()->name(), MelvoNavBar::kBackIndicatorImage);
 }
 
 // The mode's look is kept, yet always what a fresh build would give: per mode, after switches
@@ -93,8 +93,8 @@ TEST_F(BaseScreenTest, NavBarLookForTheModeIsKeptUntilWhatItIsMadeOfChanges) {
     step.change();
     expectFresh(MelvoNavBar::appearanceForMode());
     auto bar = MelvoNavBar::create({0, 0, 390, 44});
-    expectFresh(bar->standardAppearance);
-    EXPECT_EQ(bar->titleTextAttributes.font, bar->standardAppearance.titleTextAttributes.font);
+    expectFresh(bar->standardAppearance());
+    EXPECT_EQ(bar->titleTextAttributes().font, bar->standardAppearance().titleTextAttributes.font);
   }
   EXPECT_EQ(MelvoNavBar::appearanceForMode().titleTextAttributes.font->faceName(), "Lato-Heavy");
   EXPECT_EQ(MelvoNavBar::appearanceForMode().buttonTitleTextAttributes.font->faceName(), "Lato-Semibold");

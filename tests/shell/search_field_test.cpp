@@ -38,7 +38,7 @@ TEST_F(SearchFieldTest, PlacementsAndWrapperHeights) {
   auto inNav = SearchField::initInNavBar(screen);
   ASSERT_TRUE(inNav);
   EXPECT_TRUE(inNav->isInNavBar());
-  EXPECT_EQ(screen->navigationItem().titleView, inNav->getWrapper());
+  EXPECT_EQ(screen->navigationItem().titleView(), inNav->getWrapper());
   EXPECT_DOUBLE_EQ(inNav->getWrapperHeight(), 36);
   const float navWidth = screen->navBar->bounds().width();
   EXPECT_EQ(inNav->frame(), platform::Rect(7, 0, navWidth - 14, 36));
@@ -147,7 +147,7 @@ TEST_F(SearchFieldTest, ModeSwitchRestyles) {
   EXPECT_EQ(*field->getWrapper()->backgroundColor(), Styles_n::bgColor());
   EXPECT_EQ(*field->bevel()->backgroundColor(), Styles_n::bevelColor());
   EXPECT_EQ(field->searchTextField()->textColor(), Styles_n::inputFieldTextColor());
-  EXPECT_EQ(field->layer().borderColor, Styles_n::bgColor());
+  EXPECT_EQ(field->layer().borderColor(), Styles_n::bgColor());
   EXPECT_TRUE(field->searchFieldBackgroundImage());
 }
 

@@ -27,13 +27,13 @@ void ActivityIndicator::setHidesWhenStopped(bool hides) {
 
 void ActivityIndicator::startAnimating() {
   if (animating_) return;
-  animating_ = true;
+  setDrawn(animating_, true);
   setHidden(false);
 }
 
 void ActivityIndicator::stopAnimating() {
   if (!animating_) return;
-  animating_ = false;
+  setDrawn(animating_, false);
   if (hidesWhenStopped_) setHidden(true);
 }
 

@@ -18,8 +18,10 @@ class ActivityIndicator : public View {
   const char* className() const override { return "ActivityIndicator"; }
 
   ActivityIndicatorStyle style() const { return style_; }
-  void setStyle(ActivityIndicatorStyle style) { style_ = style; }
-  std::optional<Color> color;
+  void setStyle(ActivityIndicatorStyle style) { setDrawn(style_, style); }
+  // Unset: white or grey by the style.
+  const std::optional<Color>& color() const { return color_; }
+  void setColor(std::optional<Color> color) { setDrawn(color_, color); }
   bool hidesWhenStopped() const { return hidesWhenStopped_; }
   void setHidesWhenStopped(bool hides);
   bool isAnimating() const { return animating_; }
@@ -32,6 +34,7 @@ class ActivityIndicator : public View {
 
  private:
   ActivityIndicatorStyle style_;
+  std::optional<Color> color_;
   bool hidesWhenStopped_ = true;
   bool animating_ = false;
 };

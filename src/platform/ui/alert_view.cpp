@@ -70,7 +70,7 @@ AlertView::AlertView(const std::string& title, const std::string& message, const
 
   card_ = View::create();
   card_->setBackgroundColor(colors.card);
-  card_->layer().cornerRadius = kCornerRadius;
+  card_->layer().setCornerRadius(kCornerRadius);
   card_->setClipsToBounds(true);
   addSubview(card_);
 

@@ -13,6 +13,8 @@
 
 namespace melvo::platform {
 
+class NavigationItem;
+
 enum class BarButtonItemStyle { Plain, Bordered, Done };
 
 enum class BarButtonSystemItem {
@@ -32,17 +34,24 @@ class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
   static std::shared_ptr<BarButtonItem> withSystemItem(BarButtonSystemItem item, Action action = nullptr);
   static std::shared_ptr<BarButtonItem> withCustomView(ViewPtr view);
 
-  std::optional<std::string> title;
-  ImagePtr image;
-  BarButtonItemStyle style = BarButtonItemStyle::Plain;
-  std::optional<BarButtonSystemItem> systemItem;
-  ViewPtr customView;
-  std::optional<Color> tintColor;
-  float width = 0;
+  // What a bar draws of the item; each setter marks the bar that shows it.
+  const std::optional<std::string>& title() const { return title_; }
+  void setTitle(std::optional<std::string> title);
+  const ImagePtr& image() const { return image_; }
+  void setImage(ImagePtr image);
+  BarButtonItemStyle style() const { return style_; }
+  void setStyle(BarButtonItemStyle style);
+  const std::optional<BarButtonSystemItem>& systemItem() const { return systemItem_; }
+  const ViewPtr& customView() const { return customView_; }
+  void setCustomView(ViewPtr view);
+  const std::optional<Color>& tintColor() const { return tintColor_; }
+  void setTintColor(std::optional<Color> color);
+  float width() const { return width_; }
+  void setWidth(float width);
   long tag = 0;
   std::string accessibilityLabel;
   bool isEnabled() const { return enabled_; }
-  void setEnabled(bool enabled) { enabled_ = enabled; }
+  void setEnabled(bool enabled);
 
   void setAction(Action action) { action_ = std::move(action); }
   template <class T>
@@ -66,8 +75,19 @@ class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
   bool press();
 
  private:
+  friend class NavigationItem;
+  void changed() const;
+
   Action action_;
+  std::optional<std::string> title_;
+  ImagePtr image_;
+  BarButtonItemStyle style_ = BarButtonItemStyle::Plain;
+  std::optional<BarButtonSystemItem> systemItem_;
+  ViewPtr customView_;
+  std::optional<Color> tintColor_;
+  float width_ = 0;
   bool enabled_ = true;
+  NavigationItem* heldBy_ = nullptr;  // the navigation item that holds it (it lets go as it goes)
 };
 
 using BarButtonItemPtr = std::shared_ptr<BarButtonItem>;

@@ -13,7 +13,7 @@ void CollectionReusableView::applyLayoutAttributes(const CollectionViewLayoutAtt
   setAlpha(attributes.alpha);
   setHidden(attributes.hidden);
   if (!(transform() == attributes.transform)) setTransform(attributes.transform);
-  layer().zPosition = static_cast<float>(attributes.zIndex);
+  layer().setZPosition(static_cast<float>(attributes.zIndex));
 }
 
 CollectionViewCell::CollectionViewCell(const Rect& frame) : CollectionReusableView(frame) {

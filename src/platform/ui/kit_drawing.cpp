@@ -434,10 +434,10 @@ void drawSlider(ViewPainter& painter, const Slider& slider) {
 
 void drawPageControl(ViewPainter& painter, const PageControl& control) {
   const int n = control.numberOfPages();
-  if (n == 0 || (n == 1 && control.hidesForSinglePage)) return;
+  if (n == 0 || (n == 1 && control.hidesForSinglePage())) return;
   const Color tint = control.tintColor();
-  const Color other = control.pageIndicatorTintColor.value_or(tint.withAlpha(tint.alpha() / 3));
-  const Color current = control.currentPageIndicatorTintColor.value_or(tint);
+  const Color other = control.pageIndicatorTintColor().value_or(tint.withAlpha(tint.alpha() / 3));
+  const Color current = control.currentPageIndicatorTintColor().value_or(tint);
   constexpr CGFloat r = PageControl::kDotDiameter / 2;
   for (int page = 0; page < n; ++page) {
     const Point c = control.dotCentre(page);
@@ -450,7 +450,7 @@ void drawSegmentedControl(ViewPainter& painter, const SegmentedControl& control)
   const Rect b = control.bounds();
   const int n = control.numberOfSegments();
   const Color tint = control.isEnabled() ? control.tintColor() : control.tintColor().withAlpha(0.4f);
-  const Color fill = control.selectedSegmentTintColor.value_or(tint);
+  const Color fill = control.selectedSegmentTintColor().value_or(tint);
   const Color paper = control.backgroundColor().value_or(Color::whiteColor());
   const CGFloat line = 1;
   const Rect outline = b.insetBy(line / 2, line / 2);
@@ -500,21 +500,21 @@ void drawSegmentedControl(ViewPainter& painter, const SegmentedControl& control)
 void drawProgressView(ViewPainter& painter, const ProgressView& view) {
   DrawingContext& ctx = painter.ctx;
   const Rect b = view.bounds();
-  const bool bar = view.style == ProgressViewStyle::Bar;
+  const bool bar = view.style() == ProgressViewStyle::Bar;
   const CGFloat radius = bar ? 0 : b.height() / 2;
-  if (auto track = view.trackTintColor ? view.trackTintColor : (bar ? std::nullopt : std::optional<Color>(kitColors().track))) {
+  if (auto track = view.trackTintColor() ? view.trackTintColor() : (bar ? std::nullopt : std::optional<Color>(kitColors().track))) {
     ctx.fillPath(Path::roundedRect(b, radius), *track);
   }
   const Rect filled = view.fillRect();
   if (filled.width() > 0) {
-    ctx.fillPath(Path::roundedRect(filled, std::min(radius, filled.width() / 2)), view.progressTintColor.value_or(view.tintColor()));
+    ctx.fillPath(Path::roundedRect(filled, std::min(radius, filled.width() / 2)), view.progressTintColor().value_or(view.tintColor()));
   }
 }
 
 void drawActivityIndicator(ViewPainter& painter, const ActivityIndicator& spinner) {
   if (!spinner.isAnimating() && spinner.hidesWhenStopped()) return;
   const bool white = spinner.style() == ActivityIndicatorStyle::White || spinner.style() == ActivityIndicatorStyle::WhiteLarge;
-  const Color ink = spinner.color.value_or(white ? Color::whiteColor() : Color::grayColor());
+  const Color ink = spinner.color().value_or(white ? Color::whiteColor() : Color::grayColor());
   const Size natural = spinner.intrinsicContentSize();
   const Rect b = spinner.bounds();
   const CGFloat radius = std::min({natural.width, natural.height, b.width(), b.height()}) / 2;
@@ -580,11 +580,11 @@ const char* systemItemTitle(BarButtonSystemItem item) {
 
 // The text a bar item shows (nothing for a custom view or an image), in its attributes.
 AttributedString barItemText(const BarButtonItem& item, const TextAttributes& textAttributes, const Color& ink) {
-  std::string title = item.title ? *item.title : item.systemItem ? systemItemTitle(*item.systemItem) : "";
+  std::string title = item.title() ? *item.title() : item.systemItem() ? systemItemTitle(*item.systemItem()) : "";
   if (title.empty()) return {};
   TextAttributes a = textAttributes;
   a.foregroundColor = ink;
-  if (item.style == BarButtonItemStyle::Done || item.systemItem == BarButtonSystemItem::Done) {
+  if (item.style() == BarButtonItemStyle::Done || item.systemItem() == BarButtonSystemItem::Done) {
     a.font = Font::systemFont(a.font ? a.font->pointSize() : 17, FontWeight::Semibold);
   }
   return AttributedString(title, a);
@@ -598,11 +598,11 @@ Size singleLineSize(TextMeasurer& measurer, const AttributedString& text) {
 
 // The width a bar item takes (where drawBarItem draws it).
 CGFloat barItemWidth(TextMeasurer& measurer, const BarButtonItem& item, const TextAttributes& textAttributes) {
-  if (item.customView) return item.customView->bounds().size.width;
-  if (item.image && !item.image->isEmpty()) return std::max(item.image->size().width, item.width);
+  if (item.customView()) return item.customView()->bounds().size.width;
+  if (item.image() && !item.image()->isEmpty()) return std::max(item.image()->size().width, item.width());
   const AttributedString text = barItemText(item, textAttributes, Color::blackColor());
-  if (text.empty()) return item.width;
-  return std::max(singleLineSize(measurer, text).width, item.width);
+  if (text.empty()) return item.width();
+  return std::max(singleLineSize(measurer, text).width, item.width());
 }
 
 // One bar item in its band (`at`, the bar's height), vertically centred, against the band's
@@ -610,18 +610,18 @@ CGFloat barItemWidth(TextMeasurer& measurer, const BarButtonItem& item, const Te
 void drawBarItem(ViewPainter& painter, const NavigationBar& bar, const BarButtonItem& item, const Rect& at,
                  bool fromRight, const Color& tint, const TextAttributes& textAttributes) {
   const CGFloat height = at.height();
-  if (item.customView) {
-    const Size s = item.customView->bounds().size;
-    painter.paintDetached(*item.customView, {at.minX(), (height - s.height) / 2});
-    item.customView->setShownBy(bar);
+  if (item.customView()) {
+    const Size s = item.customView()->bounds().size;
+    painter.paintDetached(*item.customView(), {at.minX(), (height - s.height) / 2});
+    item.customView()->setShownBy(bar);
     return;
   }
-  const Color ink = item.isEnabled() ? item.tintColor.value_or(tint) : Color::grey(0.5f, 0.5f);
-  if (item.image && !item.image->isEmpty()) {
-    ImagePtr image = item.image->renderingMode() == RenderingMode::AlwaysOriginal
-                         ? item.image
-                         : item.image->withRenderingMode(RenderingMode::AlwaysTemplate);
-    const Size s = item.image->size();
+  const Color ink = item.isEnabled() ? item.tintColor().value_or(tint) : Color::grey(0.5f, 0.5f);
+  if (item.image() && !item.image()->isEmpty()) {
+    ImagePtr image = item.image()->renderingMode() == RenderingMode::AlwaysOriginal
+                         ? item.image()
+                         : item.image()->withRenderingMode(RenderingMode::AlwaysTemplate);
+    const Size s = item.image()->size();
     const Rect place{fromRight ? at.maxX() - s.width : at.minX(), (height - s.height) / 2, s.width, s.height};
     const auto draw = [&](ViewPainter& into) { into.ctx.drawImage(*image, place, BlendMode::Normal, 1, ink); };
     if (image->renderingMode() == RenderingMode::AlwaysOriginal) {
@@ -665,13 +665,13 @@ NavigationBarLayout layOutNavigationBar(const NavigationBar& bar, TextMeasurer& 
   out.buttonText = barTextAttributes(look.buttonTitleTextAttributes, {}, Font::systemFont(17), bar.tintColor());
   const CGFloat h = b.height();
   // Left: the back button (unless items replace it), then the left items.
-  const bool backShown = bar.backButtonTitle() && (item->leftBarButtonItems().empty() || item->leftItemsSupplementBackButton);
+  const bool backShown = bar.backButtonTitle() && (item->leftBarButtonItems().empty() || item->leftItemsSupplementBackButton());
   CGFloat left = b.minX() + (backShown ? kKitBarBackMargin : View::systemSideMargin());
   if (backShown) {
     const CGFloat backStart = b.minX();
     out.backIndicatorX = left;
-    if (bar.backIndicatorImage && !bar.backIndicatorImage->isEmpty()) {
-      left += bar.backIndicatorImage->size().width + 6;
+    if (bar.backIndicatorImage() && !bar.backIndicatorImage()->isEmpty()) {
+      left += bar.backIndicatorImage()->size().width + 6;
     } else {
       left += 20;
     }
@@ -699,16 +699,16 @@ NavigationBarLayout layOutNavigationBar(const NavigationBar& bar, TextMeasurer& 
   }
   // The title (or title view) centred in the bar, kept clear of the items.
   const CGFloat side = std::max(left - b.minX(), b.maxX() - right);
-  if (item->titleView) {
-    const Size s = item->titleView->bounds().size;
+  if (item->titleView()) {
+    const Size s = item->titleView()->bounds().size;
     out.titleAt = {b.minX() + (b.width() - s.width) / 2, (h - s.height) / 2};
     out.parts.push_back({NavigationBar::Part::Kind::TitleView, 0, {out.titleAt.x, out.titleAt.y, s.width, s.height}});
     return out;
   }
-  if (item->title.empty()) return out;
-  const TextAttributes titleText = barTextAttributes(look.titleTextAttributes, bar.titleTextAttributes,
+  if (item->title().empty()) return out;
+  const TextAttributes titleText = barTextAttributes(look.titleTextAttributes, bar.titleTextAttributes(),
                                                      Font::systemFont(17, FontWeight::Semibold), kitColors().label);
-  out.title = AttributedString(item->title, titleText);
+  out.title = AttributedString(item->title(), titleText);
   const Size s = singleLineSize(measurer, out.title);
   out.titleRoom = std::max<CGFloat>(0, b.width() - 2 * side);
   const CGFloat width = std::min(s.width, out.titleRoom);
@@ -747,11 +747,11 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
     switch (part.kind) {
       case NavigationBar::Part::Kind::Back: {
         const CGFloat left = layout.backIndicatorX;
-        if (bar.backIndicatorImage && !bar.backIndicatorImage->isEmpty()) {
-          const Size s = bar.backIndicatorImage->size();
-          ImagePtr image = bar.backIndicatorImage->renderingMode() == RenderingMode::AlwaysOriginal
-                               ? bar.backIndicatorImage
-                               : bar.backIndicatorImage->withRenderingMode(RenderingMode::AlwaysTemplate);
+        if (bar.backIndicatorImage() && !bar.backIndicatorImage()->isEmpty()) {
+          const Size s = bar.backIndicatorImage()->size();
+          ImagePtr image = bar.backIndicatorImage()->renderingMode() == RenderingMode::AlwaysOriginal
+                               ? bar.backIndicatorImage()
+                               : bar.backIndicatorImage()->withRenderingMode(RenderingMode::AlwaysTemplate);
           const Rect at{left, (h - s.height) / 2, s.width, s.height};
           const auto draw = [&](ViewPainter& into) { into.ctx.drawImage(*image, at, BlendMode::Normal, 1, tint); };
           if (image->renderingMode() == RenderingMode::AlwaysOriginal) {
@@ -781,8 +781,8 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
         break;
       }
       case NavigationBar::Part::Kind::TitleView:
-        painter.paintDetached(*item->titleView, layout.titleAt);
-        item->titleView->setShownBy(bar);
+        painter.paintDetached(*item->titleView(), layout.titleAt);
+        item->titleView()->setShownBy(bar);
         break;
     }
   }
@@ -791,13 +791,13 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
   drawInk(
       painter, bar, {layout.titleAt.x, layout.titleAt.y, std::min(s.width, layout.titleRoom), s.height},
       [&](ViewPainter& into) { drawSingleLine(into, layout.title, layout.titleAt, layout.titleRoom); },
-      [&] { return quoted("title", item->title); });
+      [&] { return quoted("title", item->title()); });
 }
 
 void drawTabBar(ViewPainter& painter, const TabBar& bar) {
   const Rect b = bar.bounds();
   const KitColors& kit = kitColors();
-  painter.ctx.fillRect(b, bar.barTintColor.value_or(bar.translucent ? kit.bar : kit.opaqueBar));
+  painter.ctx.fillRect(b, bar.barTintColor().value_or(bar.isTranslucent() ? kit.bar : kit.opaqueBar));
   painter.ctx.fillRect({b.minX(), b.minY() - painter.hairline, b.width(), painter.hairline}, kit.barHairline);
 }
 

@@ -36,6 +36,7 @@ bool LayerAnimation::isEndless() const {
 Layer::Layer() = default;
 
 Layer::~Layer() {
+  if (mask_ && mask_->masked_ == this) mask_->masked_ = nullptr;
   for (auto& sub : sublayers_) {
     sub->superlayer_ = nullptr;
     sub->superlayerChanged();
@@ -90,15 +91,24 @@ WindowFrames* framesOf(const Layer& start) {
 
 }  // namespace
 
+const Layer& Layer::markedAs() const {
+  const Layer* layer = this;
+  for (int depth = 0; layer->masked_ && depth < 8; ++depth) layer = layer->masked_;
+  return *layer;
+}
+
 void Layer::pictureChanged() const {
-  if (WindowFrames* frames = framesOf(*this)) frames->markLayer(*this);
+  const Layer& marked = markedAs();
+  if (WindowFrames* frames = framesOf(marked)) frames->markLayer(marked);
 }
 
 void Layer::setBounds(const Rect& bounds) {
   Rect old = bounds_;
   bounds_ = bounds;
   if (!(old == bounds)) {
-    if (WindowFrames* frames = framesOf(*this)) {
+    if (masked_) {
+      pictureChanged();
+    } else if (WindowFrames* frames = framesOf(*this)) {
       // The origin alone moved: a scroll, whose pixels the frame may move.
       if (old.size == bounds.size) {
         frames->markScrolled(*this, old.origin);
@@ -146,11 +156,31 @@ void Layer::setMasksToBounds(bool masks) {
   if (layerValueChanged(masksToBounds_, masks)) pictureChanged();
 }
 
+void Layer::setZPosition(float z) { setShown(zPosition_, z); }
+void Layer::setCornerRadius(CGFloat radius) { setShown(cornerRadius_, radius); }
+void Layer::setMaskedCorners(unsigned corners) { setShown(maskedCorners_, corners); }
+void Layer::setBorderWidth(CGFloat width) { setShown(borderWidth_, width); }
+void Layer::setBorderColor(std::optional<Color> color) { setShown(borderColor_, color); }
+void Layer::setShadowColor(std::optional<Color> color) { setShown(shadowColor_, color); }
+void Layer::setShadowOffset(Size offset) { setShown(shadowOffset_, offset); }
+void Layer::setShadowRadius(CGFloat radius) { setShown(shadowRadius_, radius); }
+void Layer::setShadowOpacity(float opacity) { setShown(shadowOpacity_, opacity); }
+void Layer::setShadowPath(std::optional<Path> path) { setShown(shadowPath_, std::move(path)); }
+
+void Layer::setContents(ImagePtr contents) {
+  if (!contents_ && !contents) return;
+  contents_ = std::move(contents);
+  pictureChanged();
+}
+
 void Layer::setMask(LayerPtr mask) {
   if (mask && mask.get() == this) return;
   if (mask) mask->removeFromSuperlayer();
-  if (mask_ != mask) pictureChanged();
+  if (mask_ == mask) return;
+  if (mask_ && mask_->masked_ == this) mask_->masked_ = nullptr;
   mask_ = std::move(mask);
+  if (mask_) mask_->masked_ = this;
+  pictureChanged();
 }
 
 LayerPtr Layer::superlayer() const { return superlayer_ ? superlayer_->shared_from_this() : nullptr; }
@@ -332,19 +362,20 @@ AnimationValue Layer::valueForKeyPath(std::string_view keyPath) const {
   if (keyPath == "bounds.origin") return bounds_.origin;
   if (keyPath == "transform") return transform_;
   if (keyPath == "anchorPoint") return anchorPoint_;
-  if (keyPath == "cornerRadius") return static_cast<double>(cornerRadius);
-  if (keyPath == "borderWidth") return static_cast<double>(borderWidth);
-  if (keyPath == "shadowOpacity") return static_cast<double>(shadowOpacity);
-  if (keyPath == "shadowRadius") return static_cast<double>(shadowRadius);
+  if (keyPath == "cornerRadius") return static_cast<double>(cornerRadius_);
+  if (keyPath == "borderWidth") return static_cast<double>(borderWidth_);
+  if (keyPath == "shadowOpacity") return static_cast<double>(shadowOpacity_);
+  if (keyPath == "shadowRadius") return static_cast<double>(shadowRadius_);
   if (keyPath == "backgroundColor" && backgroundColor_) return *backgroundColor_;
-  if (keyPath == "borderColor" && borderColor) return *borderColor;
+  if (keyPath == "borderColor" && borderColor_) return *borderColor_;
   return {};
 }
 
 std::optional<Color> GradientLayer::colorAt(float t) const {
+  const std::vector<Color>& colors = colors_;
   if (colors.empty()) return std::nullopt;
   if (colors.size() == 1) return colors.front();
-  std::vector<float> stops = locations;
+  std::vector<float> stops = locations_;
   if (stops.size() != colors.size()) {
     stops.clear();
     for (size_t i = 0; i < colors.size(); ++i) stops.push_back(static_cast<float>(i) / (colors.size() - 1));

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -95,7 +96,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // Sets bounds size and position so that frame() answers the rectangle (identity transform);
   // with a transform in force, only the position moves so that the frame's centre is kept.
   void setFrame(const Rect& frame);
-  float zPosition = 0;
+  // The drawing order among siblings (higher on top; equal ones keep their order).
+  float zPosition() const { return zPosition_; }
+  void setZPosition(float z);
 
   // --- appearance ---
   bool isHidden() const { return hidden_; }
@@ -107,23 +110,40 @@ class Layer : public std::enable_shared_from_this<Layer> {
   bool masksToBounds() const { return masksToBounds_; }
   void setMasksToBounds(bool masks);
 
-  CGFloat cornerRadius = 0;
-  unsigned maskedCorners = kAllCorners;  // RectCorner bits
-  CGFloat borderWidth = 0;
-  std::optional<Color> borderColor;      // nullptr-like: none means opaque black on the platform
-  std::optional<Color> shadowColor;      // none: opaque black
-  Size shadowOffset{0, -3};
-  CGFloat shadowRadius = 3;
-  float shadowOpacity = 0;
-  std::optional<Path> shadowPath;
-  ImagePtr contents;
+  // What the layer shows past its geometry. Each setter that changes a value marks the layer's
+  // window (window_frames.h), as every setter of what a layer shows does.
+  CGFloat cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(CGFloat radius);
+  unsigned maskedCorners() const { return maskedCorners_; }  // RectCorner bits
+  void setMaskedCorners(unsigned corners);
+  CGFloat borderWidth() const { return borderWidth_; }
+  void setBorderWidth(CGFloat width);
+  // None: opaque black, as on the platform.
+  const std::optional<Color>& borderColor() const { return borderColor_; }
+  void setBorderColor(std::optional<Color> color);
+  // None: opaque black.
+  const std::optional<Color>& shadowColor() const { return shadowColor_; }
+  void setShadowColor(std::optional<Color> color);
+  Size shadowOffset() const { return shadowOffset_; }
+  void setShadowOffset(Size offset);
+  CGFloat shadowRadius() const { return shadowRadius_; }
+  void setShadowRadius(CGFloat radius);
+  float shadowOpacity() const { return shadowOpacity_; }
+  void setShadowOpacity(float opacity);
+  const std::optional<Path>& shadowPath() const { return shadowPath_; }
+  void setShadowPath(std::optional<Path> path);
+  // The picture the layer shows in its bounds. Setting a picture marks even when it is the one
+  // held: its maker may have drawn new pixels into it.
+  const ImagePtr& contents() const { return contents_; }
+  void setContents(ImagePtr contents);
   bool shouldRasterize = false;
   CGFloat rasterizationScale = 1;
   bool isOpaque = false;
   std::string name;
 
   // The layer whose alpha masks this one (a ShapeLayer path, a GradientLayer, or a layer
-  // with an image as contents). Setting it detaches the mask from any superlayer.
+  // with an image as contents). Setting it detaches the mask from any superlayer. What a mask
+  // changes marks the layer it masks.
   const LayerPtr& mask() const { return mask_; }
   void setMask(LayerPtr mask);
 
@@ -154,10 +174,6 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // Where the layer's subtree lay in the frame drawn last, in frame points (null: not shown).
   const Rect& frameDrawnRect() const { return frameDrawnRect_; }
   void setFrameDrawnRect(const Rect& rect) const { frameDrawnRect_ = rect; }
-  // A digest of the fields no setter marks (corner radius, border, shadow, contents, ...) as
-  // the frame drawn last found them.
-  uint64_t frameLook() const { return frameLook_; }
-  void setFrameLook(uint64_t look) const { frameLook_ = look; }
   // Whether the layer's own content drew a picture or a gradient when last drawn (such
   // content is drawn whole or not at all: DrawingContext::sampledDraws).
   bool frameSampled() const { return frameSampled_; }
@@ -188,6 +204,13 @@ class Layer : public std::enable_shared_from_this<Layer> {
   virtual void superlayerChanged() {}
   // What the layer shows changed: its window's frame damages its place (window_frames.h).
   void pictureChanged() const;
+  // Sets the field and marks the layer when the value changed.
+  template <class T, class U>
+  void setShown(T& field, U&& value) {
+    if (field == value) return;
+    field = std::forward<U>(value);
+    pictureChanged();
+  }
 
  public:
 
@@ -229,6 +252,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void finishAnimation(uint64_t serial);
   bool isAncestorOrSelf(const Layer* other) const;
 
+  // The layer a mask layer masks (its marks are that layer's).
+  const Layer& markedAs() const;
+
   Rect bounds_;
   Point position_;
   Point anchorPoint_{0.5f, 0.5f};
@@ -237,14 +263,25 @@ class Layer : public std::enable_shared_from_this<Layer> {
   float opacity_ = 1;
   std::optional<Color> backgroundColor_;
   bool masksToBounds_ = false;
+  float zPosition_ = 0;
+  CGFloat cornerRadius_ = 0;
+  unsigned maskedCorners_ = kAllCorners;
+  CGFloat borderWidth_ = 0;
+  std::optional<Color> borderColor_;
+  std::optional<Color> shadowColor_;
+  Size shadowOffset_{0, -3};
+  CGFloat shadowRadius_ = 3;
+  float shadowOpacity_ = 0;
+  std::optional<Path> shadowPath_;
+  ImagePtr contents_;
   LayerPtr mask_;
+  Layer* masked_ = nullptr;  // the layer this one masks; cleared when it lets go
   std::vector<LayerPtr> sublayers_;
   Layer* superlayer_ = nullptr;  // cleared by the superlayer when it goes
   View* view_ = nullptr;         // set by the owning view, cleared when it goes
   std::vector<Keyed> animations_;
   uint64_t nextSerial_ = 1;
   mutable Rect frameDrawnRect_ = Rect::null();
-  mutable uint64_t frameLook_ = 0;
   mutable bool frameSampled_ = false;
   mutable uint64_t frameChangedIn_ = 0;
   mutable uint64_t frameChangedBelowIn_ = 0;
@@ -258,13 +295,23 @@ class GradientLayer : public Layer {
  public:
   static std::shared_ptr<GradientLayer> create() { return std::make_shared<GradientLayer>(); }
   const char* className() const override { return "GradientLayer"; }
-  std::vector<Color> colors;
-  std::vector<float> locations;  // empty: evenly spread
-  Point startPoint{0.5f, 0.0f};
-  Point endPoint{0.5f, 1.0f};
+  const std::vector<Color>& colors() const { return colors_; }
+  void setColors(std::vector<Color> colors) { setShown(colors_, std::move(colors)); }
+  const std::vector<float>& locations() const { return locations_; }  // empty: evenly spread
+  void setLocations(std::vector<float> locations) { setShown(locations_, std::move(locations)); }
+  Point startPoint() const { return startPoint_; }
+  void setStartPoint(Point point) { setShown(startPoint_, point); }
+  Point endPoint() const { return endPoint_; }
+  void setEndPoint(Point point) { setShown(endPoint_, point); }
   std::string type = "axial";
   // The colour at a unit position along the gradient axis (linear blend between stops).
   std::optional<Color> colorAt(float t) const;
+
+ private:
+  std::vector<Color> colors_;
+  std::vector<float> locations_;
+  Point startPoint_{0.5f, 0.0f};
+  Point endPoint_{0.5f, 1.0f};
 };
 
 // A path drawn as a layer; as a mask, its fill decides what shows.
@@ -272,13 +319,24 @@ class ShapeLayer : public Layer {
  public:
   static std::shared_ptr<ShapeLayer> create() { return std::make_shared<ShapeLayer>(); }
   const char* className() const override { return "ShapeLayer"; }
-  Path path;
-  std::optional<Color> fillColor = Color::blackColor();
-  std::optional<Color> strokeColor;
-  CGFloat lineWidth = 1;
+  const Path& path() const { return path_; }
+  void setPath(Path path) { setShown(path_, std::move(path)); }
+  const std::optional<Color>& fillColor() const { return fillColor_; }
+  void setFillColor(std::optional<Color> color) { setShown(fillColor_, color); }
+  const std::optional<Color>& strokeColor() const { return strokeColor_; }
+  void setStrokeColor(std::optional<Color> color) { setShown(strokeColor_, color); }
+  CGFloat lineWidth() const { return lineWidth_; }
+  void setLineWidth(CGFloat width) { setShown(lineWidth_, width); }
+  // Kept, not drawn.
   std::string fillRule = "non-zero";
   float strokeStart = 0;
   float strokeEnd = 1;
+
+ private:
+  Path path_;
+  std::optional<Color> fillColor_ = Color::blackColor();
+  std::optional<Color> strokeColor_;
+  CGFloat lineWidth_ = 1;
 };
 
 }  // namespace melvo::platform

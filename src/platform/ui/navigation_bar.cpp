@@ -35,7 +35,7 @@ void NavigationBarAppearance::configureWithTransparentBackground() {
 }
 
 NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
-  standardAppearance.configureWithDefaultBackground();
+  standardLook_.configureWithDefaultBackground();
   setAutoresizingMask(kAutoresizingFlexibleWidth);
   coversContentAsBar = true;
 }
@@ -43,30 +43,53 @@ NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
 const NavigationBarAppearance& NavigationBar::currentAppearance() const {
   const NavigationItem* item = topItem();
   if (atScrollEdge_) {
-    if (item && item->scrollEdgeAppearance) return *item->scrollEdgeAppearance;
-    if (scrollEdgeAppearance) return *scrollEdgeAppearance;
+    if (item && item->scrollEdgeAppearance()) return *item->scrollEdgeAppearance();
+    if (scrollEdgeLook_) return *scrollEdgeLook_;
   }
-  if (item && item->standardAppearance) return *item->standardAppearance;
-  return standardAppearance;
+  if (item && item->standardAppearance()) return *item->standardAppearance();
+  return standardLook_;
+}
+
+void NavigationBar::setTitleTextAttributes(TextAttributes attributes) {
+  titleText_ = std::move(attributes);
+  pictureChanged();
+}
+
+void NavigationBar::setStandardAppearance(NavigationBarAppearance look) {
+  standardLook_ = std::move(look);
+  pictureChanged();
+}
+
+void NavigationBar::setScrollEdgeAppearance(std::optional<NavigationBarAppearance> look) {
+  scrollEdgeLook_ = std::move(look);
+  pictureChanged();
 }
 
 std::optional<Color> NavigationBar::currentBackgroundColor() const {
   const NavigationBarAppearance& look = currentAppearance();
   if (look.backgroundColor) return look.backgroundColor;
   // The older tint colours the default (blurred) background; a transparent look draws none.
-  if (look.backgroundBlurred) return barTintColor;
+  if (look.backgroundBlurred) return barTint_;
   return std::nullopt;
 }
 
-void NavigationBar::setItems(std::vector<NavigationItem*> items) { items_ = std::move(items); }
+void NavigationBar::setItems(std::vector<NavigationItem*> items) {
+  items_ = std::move(items);
+  // The items below the top one still draw: the back button's title is the one below's.
+  const auto self = std::static_pointer_cast<View>(shared());
+  for (NavigationItem* item : items_) {
+    if (item) item->setShownIn(self);
+  }
+  pictureChanged();
+}
 
 std::optional<std::string> NavigationBar::backButtonTitle() const {
   auto* back = backItem();
   auto* top = topItem();
   if (!back || !top || top->hidesBackButton()) return std::nullopt;
-  if (back->backBarButtonItem && back->backBarButtonItem->title) return *back->backBarButtonItem->title;
-  if (back->backButtonTitle) return *back->backButtonTitle;
-  if (!back->title.empty()) return back->title;
+  if (back->backBarButtonItem() && back->backBarButtonItem()->title()) return *back->backBarButtonItem()->title();
+  if (back->backButtonTitle()) return *back->backButtonTitle();
+  if (!back->title().empty()) return back->title();
   return std::string(kBackTitle);
 }
 
@@ -81,13 +104,13 @@ bool NavigationBar::pressBack() {
   NavigationItem* top = topItem();
   if (!top) return false;
   const auto& left = top->leftBarButtonItems();
-  if (!left.empty() && left.front() && !top->leftItemsSupplementBackButton) {
+  if (!left.empty() && left.front() && !top->leftItemsSupplementBackButton()) {
     BarButtonItem& item = *left.front();
-    if (!item.customView) return item.press();
+    if (!item.customView()) return item.press();
     // A screen's own back as a view: the control at its centre, as a click there does.
-    const Rect b = item.customView->bounds();
-    auto hit = item.customView->hitTest({b.midX(), b.midY()});
-    for (View* v = hit ? hit.get() : item.customView.get(); v; v = v->superviewPtr()) {
+    const Rect b = item.customView()->bounds();
+    auto hit = item.customView()->hitTest({b.midX(), b.midY()});
+    for (View* v = hit ? hit.get() : item.customView().get(); v; v = v->superviewPtr()) {
       if (auto* control = dynamic_cast<Control*>(v); control && control->isEnabled()) return control->tap();
     }
     return false;
@@ -105,10 +128,10 @@ std::optional<NavigationBar::Part> NavigationBar::partAt(const Point& point) con
 bool NavigationBar::showsDetached(const View& view) const {
   NavigationItem* top = topItem();
   if (!top) return false;
-  if (top->titleView.get() == &view) return true;
+  if (top->titleView().get() == &view) return true;
   for (const auto* items : {&top->leftBarButtonItems(), &top->rightBarButtonItems()}) {
     for (const auto& item : *items) {
-      if (item && item->customView.get() == &view) return true;
+      if (item && item->customView().get() == &view) return true;
     }
   }
   return false;
@@ -127,9 +150,9 @@ ViewPtr NavigationBar::partView(const Part& part, const Point& inBar, Point* inV
   ViewPtr view;
   Point origin = part.rect.origin;
   if (part.kind == Part::Kind::TitleView) {
-    view = top->titleView;
-  } else if (BarButtonItem* item = partItem(part); item && item->customView) {
-    view = item->customView;
+    view = top->titleView();
+  } else if (BarButtonItem* item = partItem(part); item && item->customView()) {
+    view = item->customView();
     // Drawn centred on the band's height.
     origin.y += (part.rect.height() - view->bounds().height()) / 2;
   }
@@ -228,16 +251,16 @@ std::string NavigationBar::descriptionDetails() const {
   if (!top) return out;
   auto back = backButtonTitle();
   if (back) out += "back \"" + *back + "\" ";
-  if (top->titleView) {
+  if (top->titleView()) {
     out += "titleView";
   } else {
-    out += "title \"" + top->title + "\"";
+    out += "title \"" + top->title() + "\"";
   }
   for (auto& item : top->leftBarButtonItems()) {
-    if (item && item->title) out += " left \"" + *item->title + "\"";
+    if (item && item->title()) out += " left \"" + *item->title() + "\"";
   }
   for (auto& item : top->rightBarButtonItems()) {
-    if (item && item->title) out += " right \"" + *item->title + "\"";
+    if (item && item->title()) out += " right \"" + *item->title() + "\"";
   }
   return out;
 }

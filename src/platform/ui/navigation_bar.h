@@ -33,14 +33,19 @@ class NavigationBar : public View {
   BarStyle barStyle = BarStyle::Default;
   bool translucent = true;
   bool prefersLargeTitles = false;
-  std::optional<Color> barTintColor;
-  TextAttributes titleTextAttributes;
   ImagePtr shadowImage;
-  ImagePtr backIndicatorImage;
-
-  NavigationBarAppearance standardAppearance;
   std::optional<NavigationBarAppearance> compactAppearance;
-  std::optional<NavigationBarAppearance> scrollEdgeAppearance;
+  // What the bar draws; each setter marks its picture.
+  const std::optional<Color>& barTintColor() const { return barTint_; }
+  void setBarTintColor(std::optional<Color> color) { setDrawn(barTint_, color); }
+  const TextAttributes& titleTextAttributes() const { return titleText_; }
+  void setTitleTextAttributes(TextAttributes attributes);
+  const ImagePtr& backIndicatorImage() const { return backIndicator_; }
+  void setBackIndicatorImage(ImagePtr image) { setDrawn(backIndicator_, std::move(image)); }
+  const NavigationBarAppearance& standardAppearance() const { return standardLook_; }
+  void setStandardAppearance(NavigationBarAppearance look);
+  const std::optional<NavigationBarAppearance>& scrollEdgeAppearance() const { return scrollEdgeLook_; }
+  void setScrollEdgeAppearance(std::optional<NavigationBarAppearance> look);
   // The appearance in force, the top item's (NavigationItem::standardAppearance and
   // scrollEdgeAppearance) before the bar's own: the scroll-edge one while the content is at its
   // top edge (when set), else the standard one.
@@ -49,7 +54,7 @@ class NavigationBar : public View {
   // background only) barTintColor; nothing for a bar that draws no background of a colour.
   std::optional<Color> currentBackgroundColor() const;
   bool atScrollEdge() const { return atScrollEdge_; }
-  void setAtScrollEdge(bool atEdge) { atScrollEdge_ = atEdge; }
+  void setAtScrollEdge(bool atEdge) { setDrawn(atScrollEdge_, atEdge); }
 
   // The items of the stack, bottom first (set by the navigation controller).
   const std::vector<NavigationItem*>& items() const { return items_; }
@@ -95,6 +100,11 @@ class NavigationBar : public View {
  private:
   std::vector<NavigationItem*> items_;
   bool atScrollEdge_ = false;
+  std::optional<Color> barTint_;
+  TextAttributes titleText_;
+  ImagePtr backIndicator_;
+  NavigationBarAppearance standardLook_;
+  std::optional<NavigationBarAppearance> scrollEdgeLook_;
   // The touch on a part: the part it went down on, and (on a view drawn as part of the bar)
   // the view under it, which gets the touch in that view's tree's coordinates.
   struct PartTouch {

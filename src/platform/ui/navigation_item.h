@@ -35,24 +35,41 @@ struct NavigationBarAppearance {
   void configureWithTransparentBackground();  // nothing drawn, no hairline
 };
 
+// What a bar draws of an item changes through setters that mark the bar showing it (the bar
+// tells its items, NavigationBar::setItems; an item tells its bar button items).
 class NavigationItem {
  public:
   NavigationItem() = default;
-  explicit NavigationItem(std::string title_) : title(std::move(title_)) {}
+  explicit NavigationItem(std::string title) : title_(std::move(title)) {}
+  NavigationItem(const NavigationItem& other);
+  NavigationItem& operator=(const NavigationItem& other);
+  ~NavigationItem();
 
-  std::string title;
+  const std::string& title() const { return title_; }
+  void setTitle(std::string title);
   std::optional<std::string> prompt;
-  ViewPtr titleView;
+  const ViewPtr& titleView() const { return titleView_; }
+  void setTitleView(ViewPtr view);
   // The item the next controller's bar shows as its back button (nothing: a back button
   // titled with this item's title).
-  BarButtonItemPtr backBarButtonItem;
-  std::optional<std::string> backButtonTitle;
-  bool leftItemsSupplementBackButton = false;
+  const BarButtonItemPtr& backBarButtonItem() const { return backItem_; }
+  void setBackBarButtonItem(BarButtonItemPtr item);
+  const std::optional<std::string>& backButtonTitle() const { return backButtonTitle_; }
+  void setBackButtonTitle(std::optional<std::string> title);
+  bool leftItemsSupplementBackButton() const { return supplementsBack_; }
+  void setLeftItemsSupplementBackButton(bool supplements);
   LargeTitleDisplayMode largeTitleDisplayMode = LargeTitleDisplayMode::Automatic;
   // The bar's look while this item is on top, in place of the bar's own (nothing: the bar's).
   // At the scroll edge: the item's scroll-edge look, else the bar's, else the item's standard.
-  std::optional<NavigationBarAppearance> standardAppearance;
-  std::optional<NavigationBarAppearance> scrollEdgeAppearance;
+  const std::optional<NavigationBarAppearance>& standardAppearance() const { return standardLook_; }
+  void setStandardAppearance(std::optional<NavigationBarAppearance> look);
+  const std::optional<NavigationBarAppearance>& scrollEdgeAppearance() const { return scrollEdgeLook_; }
+  void setScrollEdgeAppearance(std::optional<NavigationBarAppearance> look);
+
+  // The bar that shows the item (set by the bar), whose picture its changes mark.
+  void setShownIn(const std::shared_ptr<View>& bar) { bar_ = bar; }
+  // Something the bar draws of the item changed.
+  void changed() const;
 
   bool hidesBackButton() const { return hidesBackButton_; }
   void setHidesBackButton(bool hides, bool animated = false);
@@ -74,6 +91,17 @@ class NavigationItem {
   int animatedChangeCount() const { return animatedChanges_; }
 
  private:
+  // Tells the items (and takes back from those it lets go) which navigation item holds them.
+  void hold(const std::vector<BarButtonItemPtr>& items, bool held);
+
+  std::string title_;
+  ViewPtr titleView_;
+  BarButtonItemPtr backItem_;
+  std::optional<std::string> backButtonTitle_;
+  bool supplementsBack_ = false;
+  std::optional<NavigationBarAppearance> standardLook_;
+  std::optional<NavigationBarAppearance> scrollEdgeLook_;
+  std::weak_ptr<View> bar_;
   std::vector<BarButtonItemPtr> left_;
   std::vector<BarButtonItemPtr> right_;
   bool hidesBackButton_ = false;

@@ -89,7 +89,7 @@ bool fillsItsRect(const View& view) {
     if (const auto color = bar->currentBackgroundColor()) return opaque(color);
     return look.backgroundBlurred;
   }
-  if (const auto* tabs = dynamic_cast<const TabBar*>(&view)) return !tabs->barTintColor || opaque(tabs->barTintColor);
+  if (const auto* tabs = dynamic_cast<const TabBar*>(&view)) return !tabs->barTintColor() || opaque(tabs->barTintColor());
   return false;
 }
 
@@ -141,7 +141,7 @@ std::vector<const View*> drawingOrder(const View& view) {
   out.reserve(view.subviews().size());
   for (const auto& sub : view.subviews()) out.push_back(sub.get());
   std::stable_sort(out.begin(), out.end(),
-                   [](const View* a, const View* b) { return a->layer().zPosition < b->layer().zPosition; });
+                   [](const View* a, const View* b) { return a->layer().zPosition() < b->layer().zPosition(); });
   return out;
 }
 
@@ -155,7 +155,7 @@ void walkTree(PictureWalk& walk, const View& view, Rect clip, float alpha) {
     Drawn drawn{&view, static_cast<int>(walk.drawn.size()), visible};
     drawn.alpha = alpha;
     if (alpha >= kCoveringAlpha && fillsItsRect(view)) {
-      const CGFloat radius = view.layer().cornerRadius;
+      const CGFloat radius = view.layer().cornerRadius();
       const auto keep = [](const Rect& r) { return usable(r) ? r : Rect::null(); };
       if (radius > 0) {
         drawn.covers = {keep(visible.insetBy(radius * 0.3f, radius * 0.3f)), keep(visible.insetBy(radius, 0)),
@@ -189,10 +189,10 @@ void walkTree(PictureWalk& walk, const View& view, Rect clip, float alpha) {
       notePlaceholder(walk, button->currentBackgroundImage());
     } else if (const auto* bar = dynamic_cast<const NavigationBar*>(&view)) {
       if (NavigationItem* item = bar->topItem()) {
-        if (bar->backButtonTitle()) notePlaceholder(walk, bar->backIndicatorImage);
+        if (bar->backButtonTitle()) notePlaceholder(walk, bar->backIndicatorImage());
         for (const auto* items : {&item->leftBarButtonItems(), &item->rightBarButtonItems()}) {
           for (const auto& barItem : *items) {
-            if (barItem && !barItem->customView) notePlaceholder(walk, barItem->image);
+            if (barItem && !barItem->customView()) notePlaceholder(walk, barItem->image());
           }
         }
       }
@@ -556,14 +556,14 @@ void addPictureCovers(PictureWalk& walk) {
       const ImagePtr image = imageView->displayedImage();
       if (image && !image->isEmpty() && opaquePicture(*image, known)) cover = imageView->imageRect();
     }
-    if (cover.isNull() && view.layer().contents && opaquePicture(*view.layer().contents, known)) cover = view.bounds();
+    if (cover.isNull() && view.layer().contents() && opaquePicture(*view.layer().contents(), known)) cover = view.bounds();
     for (const auto& sublayer : view.layer().sublayers()) {
       if (!cover.isNull()) break;
       const auto* gradient = dynamic_cast<const GradientLayer*>(sublayer.get());
-      if (!gradient || gradient->isHidden() || gradient->opacity() < kCoveringAlpha || gradient->colors.empty()) {
+      if (!gradient || gradient->isHidden() || gradient->opacity() < kCoveringAlpha || gradient->colors().empty()) {
         continue;
       }
-      if (std::all_of(gradient->colors.begin(), gradient->colors.end(),
+      if (std::all_of(gradient->colors().begin(), gradient->colors().end(),
                       [](const Color& c) { return c.alpha() >= kCoveringAlpha; })) {
         cover = gradient->frame();
       }

@@ -8,11 +8,11 @@ namespace melvo::platform {
 // ---------------------------------------------------------------- page control
 
 void PageControl::setNumberOfPages(int pages) {
-  pages_ = std::max(0, pages);
+  setDrawn(pages_, std::max(0, pages));
   setCurrentPage(current_);
 }
 
-void PageControl::setCurrentPage(int page) { current_ = pages_ == 0 ? 0 : std::clamp(page, 0, pages_ - 1); }
+void PageControl::setCurrentPage(int page) { setDrawn(current_, pages_ == 0 ? 0 : std::clamp(page, 0, pages_ - 1)); }
 
 Point PageControl::dotCentre(int page) const {
   const Rect b = bounds();
@@ -38,11 +38,13 @@ void SegmentedControl::insertSegment(const std::string& title, int index) {
   const int at = std::clamp(index, 0, numberOfSegments());
   segments_.insert(segments_.begin() + at, Segment{title, nullptr});
   if (selected_ != kNoSegment && selected_ >= at) ++selected_;
+  pictureChanged();
 }
 
 void SegmentedControl::insertSegment(const ImagePtr& image, int index) {
   insertSegment(std::string(), index);
   segments_[static_cast<std::size_t>(std::clamp(index, 0, numberOfSegments() - 1))].image = image;
+  pictureChanged();
 }
 
 void SegmentedControl::removeSegment(int index) {
@@ -53,14 +55,15 @@ void SegmentedControl::removeSegment(int index) {
   } else if (selected_ > index) {
     --selected_;
   }
+  pictureChanged();
 }
 
 void SegmentedControl::setTitle(const std::string& title, int index) {
-  if (index >= 0 && index < numberOfSegments()) segments_[static_cast<std::size_t>(index)].title = title;
+  if (index >= 0 && index < numberOfSegments()) setDrawn(segments_[static_cast<std::size_t>(index)].title, title);
 }
 
 void SegmentedControl::setImage(const ImagePtr& image, int index) {
-  if (index >= 0 && index < numberOfSegments()) segments_[static_cast<std::size_t>(index)].image = image;
+  if (index >= 0 && index < numberOfSegments()) setDrawn(segments_[static_cast<std::size_t>(index)].image, image);
 }
 
 const SegmentedControl::Segment* SegmentedControl::segment(int index) const {
@@ -68,7 +71,7 @@ const SegmentedControl::Segment* SegmentedControl::segment(int index) const {
 }
 
 void SegmentedControl::setSelectedSegmentIndex(int index) {
-  selected_ = index >= 0 && index < numberOfSegments() ? index : kNoSegment;
+  setDrawn(selected_, index >= 0 && index < numberOfSegments() ? index : kNoSegment);
 }
 
 Rect SegmentedControl::segmentRect(int index) const {
@@ -99,7 +102,7 @@ void SegmentedControl::touchesEnded(const TouchSet& touches, const Event* event)
 
 void SegmentedControl::tapAction() {
   if (tapped_ < 0 || tapped_ >= numberOfSegments() || tapped_ == selected_) return;
-  selected_ = tapped_;
+  setDrawn(selected_, tapped_);
   sendActions(kControlEventValueChanged);
 }
 
@@ -116,7 +119,7 @@ bool SegmentedControl::tapSegment(int index) {
 void ProgressView::setProgress(float progress, bool animated) {
   (void)animated;
   if (std::isnan(progress)) return;
-  progress_ = std::clamp(progress, 0.0f, 1.0f);
+  setDrawn(progress_, std::clamp(progress, 0.0f, 1.0f));
 }
 
 Rect ProgressView::fillRect() const {

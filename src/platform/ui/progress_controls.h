@@ -2,8 +2,8 @@
 // Three small controls that show a state and are drawn by the renderer as the platform draws
 // them: `PageControl` (a row of dots, the current page's highlighted), `SegmentedControl` (a
 // rounded bar of titled or pictured segments, the selected one filled) and `ProgressView` (a
-// track filled from the left to the progress). Setting their state in code sends nothing; a
-// tap on a segment selects it and sends valueChanged.
+// track filled from the left to the progress). Setting their state in code sends nothing (it
+// marks their picture); a tap on a segment selects it and sends valueChanged.
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,11 +30,14 @@ class PageControl : public Control {
   void setNumberOfPages(int pages);
   int currentPage() const { return current_; }
   void setCurrentPage(int page);
-  bool hidesForSinglePage = false;
+  bool hidesForSinglePage() const { return hidesForSinglePage_; }
+  void setHidesForSinglePage(bool hides) { setDrawn(hidesForSinglePage_, hides); }
   // Unset: the tint colour at a third of its opacity for the others, the tint colour for the
   // current one.
-  std::optional<Color> pageIndicatorTintColor;
-  std::optional<Color> currentPageIndicatorTintColor;
+  const std::optional<Color>& pageIndicatorTintColor() const { return pageTint_; }
+  void setPageIndicatorTintColor(std::optional<Color> color) { setDrawn(pageTint_, color); }
+  const std::optional<Color>& currentPageIndicatorTintColor() const { return currentPageTint_; }
+  void setCurrentPageIndicatorTintColor(std::optional<Color> color) { setDrawn(currentPageTint_, color); }
   // The centre of a page's dot, in the control's coordinates (the row centred in the bounds).
   Point dotCentre(int page) const;
 
@@ -45,6 +48,9 @@ class PageControl : public Control {
  private:
   int pages_ = 0;
   int current_ = 0;
+  bool hidesForSinglePage_ = false;
+  std::optional<Color> pageTint_;
+  std::optional<Color> currentPageTint_;
 };
 
 class SegmentedControl : public Control {
@@ -82,7 +88,8 @@ class SegmentedControl : public Control {
   Rect segmentRect(int index) const;
   // Unset: the tint colour (the outline, dividers, the selected segment's fill and the other
   // segments' titles); the selected segment's title takes the background colour (white unset).
-  std::optional<Color> selectedSegmentTintColor;
+  const std::optional<Color>& selectedSegmentTintColor() const { return selectedTint_; }
+  void setSelectedSegmentTintColor(std::optional<Color> color) { setDrawn(selectedTint_, color); }
 
   Size intrinsicContentSize() const override;
   std::string descriptionDetails() const override;
@@ -100,6 +107,7 @@ class SegmentedControl : public Control {
   std::vector<Segment> segments_;
   int selected_ = kNoSegment;
   int tapped_ = kNoSegment;
+  std::optional<Color> selectedTint_;
 };
 
 enum class ProgressViewStyle { Default, Bar };
@@ -117,10 +125,13 @@ class ProgressView : public View {
   float progress() const { return progress_; }
   // Clamped to [0, 1]; a value that is not a number is ignored.
   void setProgress(float progress, bool animated = false);
-  ProgressViewStyle style = ProgressViewStyle::Default;
+  ProgressViewStyle style() const { return style_; }
+  void setStyle(ProgressViewStyle style) { setDrawn(style_, style); }
   // Unset: the tint colour for the fill; a light grey track (none in the bar style).
-  std::optional<Color> progressTintColor;
-  std::optional<Color> trackTintColor;
+  const std::optional<Color>& progressTintColor() const { return progressTint_; }
+  void setProgressTintColor(std::optional<Color> color) { setDrawn(progressTint_, color); }
+  const std::optional<Color>& trackTintColor() const { return trackTint_; }
+  void setTrackTintColor(std::optional<Color> color) { setDrawn(trackTint_, color); }
   // The filled part of the track, in the view's coordinates.
   Rect fillRect() const;
 
@@ -129,6 +140,9 @@ class ProgressView : public View {
 
  private:
   float progress_ = 0;
+  ProgressViewStyle style_ = ProgressViewStyle::Default;
+  std::optional<Color> progressTint_;
+  std::optional<Color> trackTint_;
 };
 
 }  // namespace melvo::platform

@@ -44,7 +44,7 @@ void SearchBar::didCreate() {
   field_->borderStyle = TextBorderStyle::RoundedRect;
   // The field's own background colour fills its rounded shape, as the platform's search field
   // does: square corners would show round it on a coloured backdrop.
-  field_->layer().cornerRadius = kSearchFieldCornerRadius;
+  field_->layer().setCornerRadius(kSearchFieldCornerRadius);
   field_->setUserInteractionEnabled(false);  // typing goes through the bar's helpers
   field_->clearButtonMode = TextFieldViewMode::Always;
   magnifier_ = ImageView::create();

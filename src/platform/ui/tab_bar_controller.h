@@ -17,9 +17,17 @@ class TabBar : public View {
   static constexpr CGFloat kDefaultHeight = 49;
   explicit TabBar(const Rect& frame = Rect::zero()) : View(frame) { coversContentAsBar = true; }
   const char* className() const override { return "TabBar"; }
-  std::optional<Color> barTintColor;
+  // Unset: the style's bar colour, see-through or opaque.
+  const std::optional<Color>& barTintColor() const { return barTint_; }
+  void setBarTintColor(std::optional<Color> color) { setDrawn(barTint_, color); }
+  bool isTranslucent() const { return translucent_; }
+  void setTranslucent(bool translucent) { setDrawn(translucent_, translucent); }
+  // Kept for the items a screen draws itself (the kit draws none).
   std::optional<Color> unselectedItemTintColor;
-  bool translucent = true;
+
+ private:
+  std::optional<Color> barTint_;
+  bool translucent_ = true;
 };
 
 class TabBarControllerDelegate {

@@ -228,6 +228,13 @@ class View : public Responder {
   // What the view shows may have changed: its window needs a frame (window_host.h). Cheap
   // while no window has a frame handler.
   void pictureChanged() const;
+  // Sets a field the view draws, marking its picture when the value changed.
+  template <class T, class U>
+  void setDrawn(T& field, U&& value) {
+    if (field == value) return;
+    field = std::forward<U>(value);
+    pictureChanged();
+  }
   // A view a navigation bar draws as part of itself (an item's title view or custom view) is
   // no view of the window's tree: the bar that last drew it, so that its changes (a typed
   // character, a caret) ask that bar's window for a frame. Set by the bar's drawing.

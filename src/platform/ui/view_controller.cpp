@@ -132,7 +132,7 @@ void ViewController::layoutViewIfNeeded() {
 
 void ViewController::setTitle(std::string title) {
   title_ = title;
-  navigationItem_.title = std::move(title);
+  navigationItem_.setTitle(std::move(title));
 }
 
 // --- appearance ---

@@ -105,12 +105,10 @@ double subtreeAnimatedLookWait(const Layer& layer, double now, double drawnAt);
 bool hasDrawnAnimation(const Layer& layer);
 // Whether the layer and every layer above it shows (none hidden) in the window.
 bool showsInWindow(const Layer& layer, const Window& window);
-// What a frame of the window finds, walking the layers that show: for each, whether what no
-// setter marks changed since the last frame (`changed`, with the digest kept), whether it has a
-// drawn animation, whether its view draws state without a mark of its own, whether it is drawn
-// whole or not at all (it casts a shadow, or drew a picture or a gradient: Layer::frameSampled).
+// What a frame of the window finds, walking the layers that show: those with a drawn animation,
+// and those drawn whole or not at all (they cast a shadow, or drew a picture or a gradient:
+// Layer::frameSampled).
 struct FrameWalk {
-  std::vector<const Layer*> changed;
   std::vector<const Layer*> animated;
   std::vector<const Layer*> drawnWhole;
   // Layers clipping to rounded corners: each corner is drawn whole or not at all (Cairo

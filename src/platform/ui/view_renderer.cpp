@@ -62,18 +62,18 @@ AffineTransform layerToSuperlayer(const LayerLook& look) {
 
 // The shape of a rounded layer's bounds.
 Path roundedBoundsShape(const Layer& layer, const Rect& bounds) {
-  const CGFloat r = std::min({layer.cornerRadius, bounds.width() / 2, bounds.height() / 2});
-  return Path::roundedRect(bounds, layer.maskedCorners, {r, r});
+  const CGFloat r = std::min({layer.cornerRadius(), bounds.width() / 2, bounds.height() / 2});
+  return Path::roundedRect(bounds, layer.maskedCorners(), {r, r});
 }
 
 std::optional<Shadow> shadowOf(const Layer& layer, float opacity) {
-  if (!(layer.shadowOpacity > 0)) return std::nullopt;
+  if (!(layer.shadowOpacity() > 0)) return std::nullopt;
   Shadow s;
-  const Color base = layer.shadowColor.value_or(Color::blackColor());
-  s.color = base.withAlpha(base.alpha() * std::clamp(layer.shadowOpacity, 0.0f, 1.0f));
+  const Color base = layer.shadowColor().value_or(Color::blackColor());
+  s.color = base.withAlpha(base.alpha() * std::clamp(layer.shadowOpacity(), 0.0f, 1.0f));
   if (!(s.color.alpha() > 0)) return std::nullopt;
-  s.offset = layer.shadowOffset;
-  s.blurRadius = std::max<CGFloat>(0, layer.shadowRadius);
+  s.offset = layer.shadowOffset();
+  s.blurRadius = std::max<CGFloat>(0, layer.shadowRadius());
   (void)opacity;
   return s;
 }
@@ -98,17 +98,17 @@ std::vector<PaintChild> paintChildrenOf(const Layer& layer, const View* view) {
   if (view) {
     for (const auto& sub : view->subviews()) out.push_back({&sub->layer(), sub.get()});
   }
-  const bool ordered = std::all_of(out.begin(), out.end(), [](const PaintChild& c) { return c.layer->zPosition == 0; });
+  const bool ordered = std::all_of(out.begin(), out.end(), [](const PaintChild& c) { return c.layer->zPosition() == 0; });
   if (!ordered) {
     std::stable_sort(out.begin(), out.end(),
-                     [](const PaintChild& a, const PaintChild& b) { return a.layer->zPosition < b.layer->zPosition; });
+                     [](const PaintChild& a, const PaintChild& b) { return a.layer->zPosition() < b.layer->zPosition(); });
   }
   return out;
 }
 
 // The rectangle grown by what the layer's border and shadow draw past it.
 Rect withBorderAndShadow(Rect r, const Layer& layer, const std::optional<Shadow>& shadow) {
-  if (layer.borderWidth > 0) r = r.insetBy(-1, -1);
+  if (layer.borderWidth() > 0) r = r.insetBy(-1, -1);
   if (shadow) {
     const CGFloat reach = shadow->blurRadius * 2 + 1;
     r = r.unionWith(r.offsetBy(shadow->offset.width, shadow->offset.height).insetBy(-reach, -reach));
@@ -122,6 +122,14 @@ Rect withBorderAndShadow(Rect r, const Layer& layer, const std::optional<Shadow>
 // and bars draw just past their bounds.
 Rect ownReach(const Layer& layer, const View* view, const LayerLook& look, const std::optional<Shadow>& shadow) {
   Rect r = look.bounds;
+  // A shape's path is not held to the bounds: its fill and its stroke reach where the path goes.
+  if (layerKindOf(layer) == LayerKind::Shape) {
+    const auto& shape = static_cast<const ShapeLayer&>(layer);
+    if (!shape.path().isEmpty()) {
+      const CGFloat stroke = shape.strokeColor() ? shape.lineWidth() / 2 + 1 : 1;
+      r = r.unionWith(shape.path().bounds().insetBy(-stroke, -stroke));
+    }
+  }
   const KitKind kind = view ? kitKindOf(*view) : KitKind::Other;
   // A picture may be moved onto the pixel grid by up to a pixel.
   if (kind == KitKind::ImageView) {
@@ -318,7 +326,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
 
   const bool plainView = view && typeid(*view) == typeid(View);
   const bool hasChildren = !layer.sublayers().empty() || (view && !view->subviews().empty());
-  const bool ownContent = layer.contents || layer.drawsOwnContent() || (view && !plainView && drawsOwnContent(*view)) ||
+  const bool ownContent = layer.contents() || layer.drawsOwnContent() || (view && !plainView && drawsOwnContent(*view)) ||
                           layerKindOf(layer) != LayerKind::Plain;
   const bool translucent = look.opacity < 1;
   // A layer that draws only a background and a border takes the alpha shape by shape; anything
@@ -333,7 +341,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
   }
 
   // The rounded shape, made only for a rounded layer that fills or clips with it.
-  const bool rounded = layer.cornerRadius > 0;
+  const bool rounded = layer.cornerRadius() > 0;
   const bool fills = look.backgroundColor && look.backgroundColor->alpha() > 0 && bounds.intersects(visible);
   const Path shape = rounded && (fills || clips) ? roundedBoundsShape(layer, bounds) : Path();
   if (fills) {
@@ -352,21 +360,21 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
     }
   }
   const uint64_t sampledBefore = ctx.sampledDraws();
-  if (layer.contents) ctx.drawImage(*layer.contents, bounds);
+  if (layer.contents()) ctx.drawImage(*layer.contents(), bounds);
   if (layer.drawsOwnContent() && bounds.intersects(visible)) layer.drawOwnContent(ctx, bounds);
   const LayerKind kind = layerKindOf(layer);
   if (auto* gradient = kind == LayerKind::Gradient ? static_cast<const GradientLayer*>(&layer) : nullptr;
-      gradient && !gradient->colors.empty()) {
-    std::vector<CGFloat> locations(gradient->locations.begin(), gradient->locations.end());
+      gradient && !gradient->colors().empty()) {
+    std::vector<CGFloat> locations(gradient->locations().begin(), gradient->locations().end());
     auto unit = [&](Point p) {
       return Point{bounds.origin.x + p.x * bounds.size.width, bounds.origin.y + p.y * bounds.size.height};
     };
-    ctx.fillLinearGradient(bounds, gradient->colors, locations, unit(gradient->startPoint), unit(gradient->endPoint));
+    ctx.fillLinearGradient(bounds, gradient->colors(), locations, unit(gradient->startPoint()), unit(gradient->endPoint()));
   } else if (kind == LayerKind::Shape) {
     const auto* shapeLayer = static_cast<const ShapeLayer*>(&layer);
-    if (shapeLayer->fillColor && !shapeLayer->path.isEmpty()) ctx.fillPath(shapeLayer->path, *shapeLayer->fillColor);
-    if (shapeLayer->strokeColor && !shapeLayer->path.isEmpty()) {
-      ctx.strokePath(shapeLayer->path, *shapeLayer->strokeColor, shapeLayer->lineWidth);
+    if (shapeLayer->fillColor() && !shapeLayer->path().isEmpty()) ctx.fillPath(shapeLayer->path(), *shapeLayer->fillColor());
+    if (shapeLayer->strokeColor() && !shapeLayer->path().isEmpty()) {
+      ctx.strokePath(shapeLayer->path(), *shapeLayer->strokeColor(), shapeLayer->lineWidth());
     }
   }
   // Content wholly outside what can show is skipped (its reach: a picture past the bounds, what
@@ -409,15 +417,15 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
   }
   ctx.restoreState();
 
-  if (layer.borderWidth > 0) {
-    const Color border = layer.borderColor.value_or(Color::blackColor());
-    const CGFloat w = std::min({layer.borderWidth, bounds.width() / 2, bounds.height() / 2});
+  if (layer.borderWidth() > 0) {
+    const Color border = layer.borderColor().value_or(Color::blackColor());
+    const CGFloat w = std::min({layer.borderWidth(), bounds.width() / 2, bounds.height() / 2});
     if (w > 0 && border.alpha() > 0) {
       // The border lies inside the bounds: a stroke along the shape inset by half its width.
       const Rect inner = bounds.insetBy(w / 2, w / 2);
-      const CGFloat r = std::max<CGFloat>(0, std::min({layer.cornerRadius, bounds.width() / 2, bounds.height() / 2}) -
+      const CGFloat r = std::max<CGFloat>(0, std::min({layer.cornerRadius(), bounds.width() / 2, bounds.height() / 2}) -
                                                  w / 2);
-      ctx.strokePath(r > 0 ? Path::roundedRect(inner, layer.maskedCorners, {r, r}) : Path::rect(inner), border, w);
+      ctx.strokePath(r > 0 ? Path::roundedRect(inner, layer.maskedCorners(), {r, r}) : Path::rect(inner), border, w);
     }
   }
 
@@ -430,7 +438,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
       Shadow s;
       if (shadow) {
         s = *shadow;
-        if (layer.shadowPath) s.path = &*layer.shadowPath;
+        if (layer.shadowPath()) s.path = &*layer.shadowPath();
       }
       ctx.endTransparencyLayer(look.opacity, shadow ? &s : nullptr);
     }
@@ -484,113 +492,18 @@ bool wholePixels(CGFloat value, float scale) {
   return std::fabs(px - std::round(px)) < 1e-3;
 }
 
-// A class that draws state of its own that no setter of it marks: drawn again at each frame.
-bool drawsUnmarkedState(const View& view) {
-  switch (kitKindOf(view)) {
-    case KitKind::NavigationBar:
-    case KitKind::TabBar:
-    case KitKind::ProgressView:
-    case KitKind::PageControl:
-    case KitKind::SegmentedControl:
-    case KitKind::ActivityIndicator: return true;
-    default: return false;
-  }
-}
-
-// A digest of what the layer draws that no setter marks.
-class LookDigest {
- public:
-  template <class T>
-  void add(const T& value) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-    for (size_t i = 0; i < sizeof(T); ++i) hash_ = (hash_ ^ bytes[i]) * 1099511628211ull;
-  }
-  void add(const Color& c) {
-    add(c.red());
-    add(c.green());
-    add(c.blue());
-    add(c.alpha());
-  }
-  void add(const std::optional<Color>& c) {
-    add(c.has_value());
-    if (c) add(*c);
-  }
-  void add(const Path& path) {
-    add(path.elements().size());
-    for (const auto& e : path.elements()) {
-      add(static_cast<int>(e.op));
-      for (const Point& p : e.points) add(p);
-    }
-  }
-  uint64_t value() const { return hash_ == 0 ? 1 : hash_; }
-
- private:
-  uint64_t hash_ = 1469598103934665603ull;
-};
-
-void digestLayer(LookDigest& d, const Layer& layer, bool withMask) {
-  d.add(layer.cornerRadius);
-  d.add(layer.maskedCorners);
-  d.add(layer.borderWidth);
-  d.add(layer.borderColor);
-  d.add(layer.shadowColor);
-  d.add(layer.shadowOffset);
-  d.add(layer.shadowRadius);
-  d.add(layer.shadowOpacity);
-  d.add(layer.shadowPath.has_value());
-  if (layer.shadowPath) d.add(*layer.shadowPath);
-  d.add(layer.contents.get());
-  if (layer.contents) d.add(layer.contents->pixelsSerial());
-  d.add(layer.zPosition);
-  const LayerKind kind = layerKindOf(layer);
-  if (kind == LayerKind::Gradient) {
-    const auto* gradient = static_cast<const GradientLayer*>(&layer);
-    d.add(gradient->colors.size());
-    for (const Color& c : gradient->colors) d.add(c);
-    for (float l : gradient->locations) d.add(l);
-    d.add(gradient->startPoint);
-    d.add(gradient->endPoint);
-  } else if (kind == LayerKind::Shape) {
-    const auto* shape = static_cast<const ShapeLayer*>(&layer);
-    d.add(shape->path);
-    d.add(shape->fillColor);
-    d.add(shape->strokeColor);
-    d.add(shape->lineWidth);
-  }
-  const LayerPtr& mask = layer.mask();
-  d.add(mask.get());
-  if (mask && withMask) {
-    const LayerLook look = presentedLook(*mask);
-    d.add(look.bounds);
-    d.add(look.position);
-    d.add(look.anchorPoint);
-    d.add(look.transform);
-    d.add(look.opacity);
-    d.add(look.backgroundColor);
-    d.add(mask->isHidden());
-    digestLayer(d, *mask, false);
-  }
-}
-
 void walkLayerLooks(const Layer& layer, FrameWalk& out, int depth) {
   if (layer.isHidden() || depth > kRenderMaxDepth) return;
-  LookDigest digest;
-  digestLayer(digest, layer, true);
-  const View* view = layer.owningView();
-  if (digest.value() != layer.frameLook() || (view && drawsUnmarkedState(*view))) {
-    layer.setFrameLook(digest.value());
-    out.changed.push_back(&layer);
-  }
   if (hasDrawnAnimation(layer)) out.animated.push_back(&layer);
   // Drawn whole or not at all: a shadow is blurred from all of what casts it, a picture or a
   // gradient is sampled from where each clipped row begins, and a mask's antialiased edge comes
   // out a few levels off where a damage rectangle's edge crosses it.
-  if (layer.shadowOpacity > 0 || layer.frameSampled() || layer.mask()) {
+  if (layer.shadowOpacity() > 0 || layer.frameSampled() || layer.mask()) {
     out.drawnWhole.push_back(&layer);
-  } else if (layer.masksToBounds() && layer.cornerRadius > 0) {
+  } else if (layer.masksToBounds() && layer.cornerRadius() > 0) {
     out.roundedClips.push_back(&layer);
   }
-  for (const PaintChild& child : paintChildrenOf(layer, view)) walkLayerLooks(*child.layer, out, depth + 1);
+  for (const PaintChild& child : paintChildrenOf(layer, layer.owningView())) walkLayerLooks(*child.layer, out, depth + 1);
 }
 
 }  // namespace
@@ -637,8 +550,8 @@ void walkFrameLooks(const Window& window, FrameWalk& out) { walkLayerLooks(windo
 bool frameScrollMove(const Layer& layer, Point from, const Window& window, float scale, Rect* region, Point* by) {
   // The layer: opaque all over its bounds, square, clipping, still.
   const LayerLook look = presentedLook(layer);
-  if (!layer.masksToBounds() || layer.mask() || layer.shadowOpacity > 0 || layer.cornerRadius > 0 ||
-      layer.borderWidth > 0 || look.opacity < 1 || !look.backgroundColor || look.backgroundColor->alpha() < 1 ||
+  if (!layer.masksToBounds() || layer.mask() || layer.shadowOpacity() > 0 || layer.cornerRadius() > 0 ||
+      layer.borderWidth() > 0 || look.opacity < 1 || !look.backgroundColor || look.backgroundColor->alpha() < 1 ||
       !translationOnly(look.transform) || hasDrawnAnimation(layer)) {
     return false;
   }
@@ -648,11 +561,11 @@ bool frameScrollMove(const Layer& layer, Point from, const Window& window, float
   // and nothing drawn over their subviews (a table's separators).
   for (const Layer* l = drawingParentOf(layer); l; l = drawingParentOf(*l)) {
     const LayerLook above = presentedLook(*l);
-    if (l->mask() || l->shadowOpacity > 0 || l->borderWidth > 0 || above.opacity < 1 ||
+    if (l->mask() || l->shadowOpacity() > 0 || l->borderWidth() > 0 || above.opacity < 1 ||
         !translationOnly(above.transform) || hasDrawnAnimation(*l)) {
       return false;
     }
-    if (l->masksToBounds() && l->cornerRadius > 0) return false;
+    if (l->masksToBounds() && l->cornerRadius() > 0) return false;
     if (const View* view = l->owningView(); view && kitKindOf(*view) == KitKind::Table) return false;
   }
   AffineTransform toFrame;

@@ -256,10 +256,9 @@ bool WindowFrames::draw(float scale, std::vector<FrameRect>* changed, uint8_t* t
     all_ = true;
   }
 
-  // What no setter marks, and the animations that move the picture now.
+  // The animations that move the picture now.
   FrameWalk walk;
   walkFrameLooks(window_, walk);
-  for (const Layer* layer : walk.changed) mark(*layer).other = true;
   animating_.clear();
   for (const Layer* layer : walk.animated) {
     if (layerAnimatedLookWait(*layer, now, lastFrameAt_) == 0) mark(*layer).other = true;

@@ -9,10 +9,8 @@
 // frame is drawn, each changed layer's place now is damaged too. A subtree that leaves the window
 // damages its last place as it goes; one that joins it is searched for animations. A layout
 // asked for only asks for a frame: what the layout pass moves marks itself.
-// What no setter can mark (a layer's public fields: corner radius, border, shadow, contents,
-// a gradient's colours, a shape's path, a mask) is compared at each frame, layer by layer, with
-// what the last frame drew, and so are the classes that draw state of their own without a mark
-// (bars, progress, spinners): those are drawn again whenever a frame is.
+// Every property a layer or view draws changes through a setter that marks it (a mask's marks
+// are its layer's; a bar's items and looks mark the bar); nothing is compared at a frame.
 //
 // A scroll (a layer whose bounds' origin alone moved, by whole pixels, opaque, not animated,
 // with nothing translucent above it) moves the pixels it showed and damages the strip it

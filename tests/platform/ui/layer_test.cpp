@@ -74,25 +74,25 @@ TEST_F(LayerTest, AViewsLayerCarriesItsGeometryAndLooks) {
   EXPECT_TRUE(v->needsLayout()) << "a size change through the layer still marks the view";
 
   // The shadow and mask parts are plain values.
-  l.cornerRadius = 3;
-  l.maskedCorners = kCornerTopLeft | kCornerTopRight;
-  l.shadowPath = Path::roundedRect(v->bounds(), l.cornerRadius);
+  l.setCornerRadius(3);
+  l.setMaskedCorners(kCornerTopLeft | kCornerTopRight);
+  l.setShadowPath(Path::roundedRect(v->bounds(), l.cornerRadius()));
   auto mask = ShapeLayer::create();
-  mask->path = Path::rect({0, 0, 10, 10});
+  mask->setPath(Path::rect({0, 0, 10, 10}));
   l.setMask(mask);
   EXPECT_EQ(l.mask(), mask);
-  EXPECT_EQ(l.shadowOffset, (Size{0, -3})) << "the platform's default";
+  EXPECT_EQ(l.shadowOffset(), (Size{0, -3})) << "the platform's default";
 }
 
 TEST_F(LayerTest, GradientColoursAtPositions) {
   auto g = GradientLayer::create();
   EXPECT_FALSE(g->colorAt(0.5f).has_value());
-  g->colors = {Color::rgb(0, 0, 0), Color::rgb(1, 1, 1)};
+  g->setColors({Color::rgb(0, 0, 0), Color::rgb(1, 1, 1)});
   EXPECT_TRUE(g->colorAt(0.5f)->isClose(Color::rgb(0.5f, 0.5f, 0.5f)));
-  g->locations = {0.5f, 1.0f};
+  g->setLocations({0.5f, 1.0f});
   EXPECT_TRUE(g->colorAt(0.25f)->isClose(Color::rgb(0, 0, 0)));
   EXPECT_TRUE(g->colorAt(0.75f)->isClose(Color::rgb(0.5f, 0.5f, 0.5f)));
-  EXPECT_EQ(g->startPoint, (Point{0.5f, 0}));
+  EXPECT_EQ(g->startPoint(), (Point{0.5f, 0}));
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST_F(NavigationTest, BarShowsTheTopItemAndTheBackTitle) {
   auto b = make("B");
   nav->push(b, false);
   EXPECT_EQ(bar.backButtonTitle(), std::optional<std::string>("A"));
-  a->navigationItem().backBarButtonItem = BarButtonItem::withTitle("Home");
+  a->navigationItem().setBackBarButtonItem(BarButtonItem::withTitle("Home"));
   EXPECT_EQ(bar.backButtonTitle(), std::optional<std::string>("Home"));
   b->navigationItem().setHidesBackButton(true);
   EXPECT_FALSE(bar.tapBack());
@@ -216,9 +216,11 @@ TEST_F(NavigationTest, BarAppearanceFollowsTheScrollEdge) {
   auto& bar = nav->navigationBar();
   NavigationBarAppearance edge;
   edge.configureWithTransparentBackground();
-  bar.standardAppearance.configureWithOpaqueBackground();
-  bar.standardAppearance.backgroundColor = Color::fromInt(0x101010);
-  bar.scrollEdgeAppearance = edge;
+  NavigationBarAppearance dark;
+  dark.configureWithOpaqueBackground();
+  dark.backgroundColor = Color::fromInt(0x101010);
+  bar.setStandardAppearance(dark);
+  bar.setScrollEdgeAppearance(edge);
   EXPECT_EQ(bar.currentAppearance().backgroundColor, Color::fromInt(0x101010));
   bar.setAtScrollEdge(true);
   EXPECT_FALSE(bar.currentAppearance().shadowColor.has_value());
@@ -230,13 +232,15 @@ TEST_F(NavigationTest, BarAppearanceFollowsTheScrollEdge) {
 // once the page is popped.
 TEST_F(NavigationTest, TheTopItemsLookWinsWhileItIsOnTop) {
   auto& bar = nav->navigationBar();
-  bar.barTintColor = Color::whiteColor();
-  bar.standardAppearance.configureWithOpaqueBackground();
-  bar.standardAppearance.backgroundColor = Color::fromInt(0x101010);
+  bar.setBarTintColor(Color::whiteColor());
+  NavigationBarAppearance dark;
+  dark.configureWithOpaqueBackground();
+  dark.backgroundColor = Color::fromInt(0x101010);
+  bar.setStandardAppearance(dark);
   auto page = make("P");
   NavigationBarAppearance seeThrough;
   seeThrough.configureWithTransparentBackground();
-  page->navigationItem().standardAppearance = seeThrough;
+  page->navigationItem().setStandardAppearance(seeThrough);
   nav->push(page, false);
   world().runUntilIdle();
   EXPECT_FALSE(bar.currentBackgroundColor().has_value());
@@ -245,7 +249,7 @@ TEST_F(NavigationTest, TheTopItemsLookWinsWhileItIsOnTop) {
   nav->pop(false);
   world().runUntilIdle();
   EXPECT_EQ(bar.currentBackgroundColor(), Color::fromInt(0x101010));
-  bar.standardAppearance = NavigationBarAppearance{};  // the default, blurred look takes the older tint
+  bar.setStandardAppearance(NavigationBarAppearance{});  // the default, blurred look takes the older tint
   EXPECT_EQ(bar.currentBackgroundColor(), Color::whiteColor());
 }
 

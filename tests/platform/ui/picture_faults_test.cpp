@@ -191,7 +191,7 @@ TEST_F(PictureFaultsTest, CountsOnlyWhatAPersonSees) {
          root.addSubview(imageAt({100, 0, 20, 20}, "Icon Covered", true));
          root.addSubview(panelAt({90, 0, 100, 100}, white));
          auto rounded = panelAt({200, 0, 100, 100}, white);
-         rounded->layer().cornerRadius = 50;
+         rounded->layer().setCornerRadius(50);
          root.insertSubview(imageAt({200, 0, 10, 10}, "Icon In A Rounded Corner", true), 0);
          root.addSubview(rounded);
        },
@@ -202,13 +202,13 @@ TEST_F(PictureFaultsTest, CountsOnlyWhatAPersonSees) {
          // that the card's top edge crosses away from its corners.
          root.addSubview(labelAt({27, 290, 137, 22}, "Section behind the sheet"));
          auto card = panelAt({12, 300, 296, 150}, white);
-         card->layer().cornerRadius = 8;
+         card->layer().setCornerRadius(8);
          card->addSubview(imageAt({0, 0, 296, 100}, "Header Art"));
          root.addSubview(card);
          // Near a corner the card's curve leaves the text behind it seen.
          root.addSubview(labelAt({0, 440, 14, 20}, "Corner"));
          auto cornered = panelAt({10, 450, 100, 25}, white);
-         cornered->layer().cornerRadius = 8;
+         cornered->layer().setCornerRadius(8);
          cornered->addSubview(imageAt({0, 0, 100, 25}, "Corner Art"));
          root.addSubview(cornered);
        },
@@ -313,8 +313,10 @@ TEST_F(PictureFaultsTest, FindsTextsAndPicturesCutByABar) {
          root.addSubview(imageAt({0, 0, 320, 200}, "Header Art"));
          root.addSubview(labelAt({20, 30, 200, 30}, "Title under the bar"));
          auto bar = std::make_shared<NavigationBar>(Rect{0, 0, 320, 44});
-         bar->barTintColor = Color::whiteColor();  // the older tint colours only a default background
-         bar->standardAppearance.configureWithTransparentBackground();
+         bar->setBarTintColor(Color::whiteColor());  // the older tint colours only a default background
+         NavigationBarAppearance look;
+         look.configureWithTransparentBackground();
+         bar->setStandardAppearance(look);
          root.addSubview(bar);
        },
        {"label \"Title under the bar\" under the navigation bar"}},
@@ -322,7 +324,9 @@ TEST_F(PictureFaultsTest, FindsTextsAndPicturesCutByABar) {
        [&](View& root) {
          root.addSubview(imageAt({0, 0, 320, 200}, "Header Art"));
          auto bar = std::make_shared<NavigationBar>(Rect{0, 0, 320, 44});
-         bar->standardAppearance.configureWithOpaqueBackground();
+         NavigationBarAppearance look;
+         look.configureWithOpaqueBackground();
+         bar->setStandardAppearance(look);
          root.addSubview(bar);
        },
        {"image \"Header Art\" under the navigation bar"}},
@@ -411,10 +415,10 @@ ViewPtr bannerAt(const Rect& frame, const Color& from, const Color& to) {
   auto banner = View::create(frame);
   auto gradient = GradientLayer::create();
   gradient->setFrame(banner->bounds());
-  gradient->colors = {from, from, to};
-  gradient->locations = {0, 0.6f, 0.7f};
-  gradient->startPoint = {0, 0.5f};
-  gradient->endPoint = {1, 0.5f};
+  gradient->setColors({from, from, to});
+  gradient->setLocations({0, 0.6f, 0.7f});
+  gradient->setStartPoint({0, 0.5f});
+  gradient->setEndPoint({1, 0.5f});
   banner->layer().addSublayer(gradient);
   return banner;
 }
@@ -504,7 +508,7 @@ TEST_F(PictureFaultsTest, FlagsTextsAndTemplatePicturesTooFaintOnWhatLiesAroundT
        [](View& root) {
          root.addSubview(inkedLabel({4, 10, 236, 30}, "Songs for the Long Hall", Color::fromInt(0xA9A9A9)));
          auto toast = panelAt({120, 5, 120, 40}, Color::fromInt(0x31C5B5));
-         toast->layer().cornerRadius = 20;
+         toast->layer().setCornerRadius(20);
          toast->setAlpha(0.96f);
          root.addSubview(toast);
        },

@@ -911,7 +911,7 @@ TEST_F(TableTest, ACellDressesItsImageViewWhenMadeAndShowsTheGreyOnlyWhileSelect
    protected:
     void didMakeImageView(const std::shared_ptr<ImageView>& view) override {
       ++dressed;
-      view->layer().cornerRadius = 3;
+      view->layer().setCornerRadius(3);
     }
   };
   auto cell = View::make<DressedCell>(TableViewCellStyle::Subtitle, "x");
@@ -920,7 +920,7 @@ TEST_F(TableTest, ACellDressesItsImageViewWhenMadeAndShowsTheGreyOnlyWhileSelect
   auto image = cell->imageView();
   EXPECT_EQ(cell->imageView(), image);
   EXPECT_EQ(cell->dressed, 1);
-  EXPECT_FLOAT_EQ(image->layer().cornerRadius, 3);
+  EXPECT_FLOAT_EQ(image->layer().cornerRadius(), 3);
   EXPECT_EQ(cell->contentView()->subviews().front(), image);
 
   const auto views = cell->subviews().size();

@@ -34,6 +34,13 @@
 namespace melvo::platform {
 namespace {
 
+// A bar of the default look filled white.
+void whiteBar(NavigationBar& bar) {
+  NavigationBarAppearance look = bar.standardAppearance();
+  look.backgroundColor = Color::whiteColor();
+  bar.setStandardAppearance(look);
+}
+
 using test_ui::ControllerTest;
 
 const Color kRed = Color::rgb(1, 0, 0);
@@ -182,7 +189,7 @@ TEST_F(ViewRendererTest, HalfAlphaIsCompositedOnceOverTheParent) {
 TEST_F(ViewRendererTest, RoundedCornersLeaveTheCornerClearAndClipChildren) {
   auto root = box({0, 0, 40, 40}, std::nullopt);
   auto card = box({0, 0, 40, 40}, kRed);
-  card->layer().cornerRadius = 10;
+  card->layer().setCornerRadius(10);
   root->addSubview(card);
   auto image = render(root, 2);
   EXPECT_TRUE(near(at(image, 0, 0), kClear));
@@ -199,7 +206,7 @@ TEST_F(ViewRendererTest, RoundedCornersLeaveTheCornerClearAndClipChildren) {
   EXPECT_TRUE(near(at(image, 20, 20), kBlue));
 
   // Masked corners: only the top left is rounded.
-  card->layer().maskedCorners = kCornerTopLeft;
+  card->layer().setMaskedCorners(kCornerTopLeft);
   image = render(root, 2);
   EXPECT_TRUE(near(at(image, 0, 0), kClear));
   EXPECT_TRUE(near(at(image, 39.5f, 0), kBlue));
@@ -208,8 +215,8 @@ TEST_F(ViewRendererTest, RoundedCornersLeaveTheCornerClearAndClipChildren) {
 TEST_F(ViewRendererTest, BordersAreDrawnInsideTheBoundsOverTheSubviews) {
   auto root = box({0, 0, 40, 40}, std::nullopt);
   auto framed = box({10, 10, 20, 20}, kWhite);
-  framed->layer().borderWidth = 2;
-  framed->layer().borderColor = kRed;
+  framed->layer().setBorderWidth(2);
+  framed->layer().setBorderColor(kRed);
   framed->addSubview(box({0, 0, 20, 20}, kBlue));
   root->addSubview(framed);
   auto image = render(root);
@@ -268,7 +275,7 @@ TEST_F(ViewRendererTest, LayersZOrderMasksGradientsAndShadows) {
   EXPECT_TRUE(near(at(image, 5, 5), kRed));
   EXPECT_TRUE(near(at(image, 15, 15), kBlue));
   // A higher z position lifts the layer over the subview.
-  sub->zPosition = 1;
+  sub->setZPosition(1);
   EXPECT_TRUE(near(at(render(root), 15, 15), kRed));
 
   // A mask shows the view only where the mask's shape is.
@@ -277,7 +284,7 @@ TEST_F(ViewRendererTest, LayersZOrderMasksGradientsAndShadows) {
   masked->addSubview(box({0, 0, 40, 20}, kBlue));
   auto mask = ShapeLayer::create();
   mask->setFrame({0, 0, 40, 40});
-  mask->path = Path::rect({0, 0, 20, 40});
+  mask->setPath(Path::rect({0, 0, 20, 40}));
   masked->layer().setMask(mask);
   root->addSubview(masked);
   image = render(root);
@@ -290,7 +297,7 @@ TEST_F(ViewRendererTest, LayersZOrderMasksGradientsAndShadows) {
   root = box({0, 0, 40, 40}, std::nullopt);
   auto gradient = GradientLayer::create();
   gradient->setFrame({0, 0, 40, 40});
-  gradient->colors = {kRed, kBlue};
+  gradient->setColors({kRed, kBlue});
   root->layer().addSublayer(gradient);
   image = render(root);
   EXPECT_GT(at(image, 20, 1).red(), 0.9f);
@@ -299,17 +306,17 @@ TEST_F(ViewRendererTest, LayersZOrderMasksGradientsAndShadows) {
   // A shadow darkens what lies under its offset, beyond the view.
   root = box({0, 0, 60, 60}, kWhite);
   auto lifted = box({10, 10, 20, 20}, kWhite);
-  lifted->layer().shadowOpacity = 1;
-  lifted->layer().shadowOffset = {0, 10};
-  lifted->layer().shadowRadius = 0;
+  lifted->layer().setShadowOpacity(1);
+  lifted->layer().setShadowOffset({0, 10});
+  lifted->layer().setShadowRadius(0);
   root->addSubview(lifted);
   image = render(root);
   EXPECT_TRUE(near(at(image, 20, 35), Color::rgb(0, 0, 0)));
   EXPECT_TRUE(near(at(image, 20, 20), kWhite));
   EXPECT_TRUE(near(at(image, 45, 35), kWhite));
   // A blurred one fades out past its edge.
-  lifted->layer().shadowRadius = 4;
-  lifted->layer().shadowOpacity = 0.5f;
+  lifted->layer().setShadowRadius(4);
+  lifted->layer().setShadowOpacity(0.5f);
   image = render(root);
   EXPECT_LT(at(image, 20, 35).red(), 0.7f);
   EXPECT_GT(at(image, 20, 47).red(), at(image, 20, 35).red());
@@ -565,7 +572,7 @@ TEST_F(ViewRendererTest, ControlsDrawPlatformLikeShapes) {
   root->addSubview(off);
   auto spinner = ActivityIndicator::create(ActivityIndicatorStyle::Gray);
   spinner->setFrame({0, 35, 20, 20});
-  spinner->color = kBlue;
+  spinner->setColor(kBlue);
   spinner->startAnimating();
   root->addSubview(spinner);
   auto image = render(root, 2);
@@ -670,8 +677,8 @@ TEST_F(ViewRendererTest, PageSegmentedAndProgressControlsDrawTheirState) {
   auto pages = PageControl::create({0, 0, 200, 26});
   pages->setNumberOfPages(3);
   pages->setCurrentPage(1);
-  pages->pageIndicatorTintColor = kBlue;
-  pages->currentPageIndicatorTintColor = kRed;
+  pages->setPageIndicatorTintColor(kBlue);
+  pages->setCurrentPageIndicatorTintColor(kRed);
   root->addSubview(pages);
   // Two segments, the second selected: filled with the tint, the first left white.
   auto segments = SegmentedControl::create({"One", "Two"}, {0, 30, 200, 32});
@@ -681,8 +688,8 @@ TEST_F(ViewRendererTest, PageSegmentedAndProgressControlsDrawTheirState) {
   // A quarter of the track filled.
   auto progress = ProgressView::create({0, 80, 200, 4});
   progress->setProgress(0.25f);
-  progress->progressTintColor = kRed;
-  progress->trackTintColor = kBlue;
+  progress->setProgressTintColor(kRed);
+  progress->setTrackTintColor(kBlue);
   root->addSubview(progress);
 
   auto image = render(root, 2);
@@ -719,7 +726,7 @@ TEST_F(ViewRendererTest, PageSegmentedAndProgressControlsDrawTheirState) {
 
   // A single page hides its dot on request; a full track is all progress.
   pages->setNumberOfPages(1);
-  pages->hidesForSinglePage = true;
+  pages->setHidesForSinglePage(true);
   progress->setProgress(2);
   image = render(root, 2);
   EXPECT_TRUE(near(at(image, pages->dotCentre(0).x, pages->dotCentre(0).y), kWhite));
@@ -830,11 +837,13 @@ TEST_F(WindowRendererTest, APushedScreenMidTransitionIsDrawnPartWay) {
 
 TEST_F(WindowRendererTest, TheStatusBarAndTheNavigationBarTitleAreDrawn) {
   auto screen = screenOf("Home", kWhite);
-  screen->navigationItem().title = "Home";
+  screen->navigationItem().setTitle("Home");
   auto nav = NavigationController::create(screen, nullptr);
   auto& bar = nav->navigationBar();
-  bar.standardAppearance.backgroundColor = kWhite;
-  bar.standardAppearance.titleTextAttributes.foregroundColor = kRed;
+  NavigationBarAppearance look = bar.standardAppearance();
+  look.backgroundColor = kWhite;
+  look.titleTextAttributes.foregroundColor = kRed;
+  bar.setStandardAppearance(look);
   auto window = show(nav);
   auto image = window->snapshot(2);
   ASSERT_TRUE(image);
@@ -876,7 +885,7 @@ TEST_F(WindowRendererTest, ACustomBarItemIsLaidOutBeforeItIsDrawn) {
   container->addSubview(button);
   screen->navigationItem().setRightBarButtonItems({BarButtonItem::withCustomView(container)});
   auto nav = NavigationController::create(screen, nullptr);
-  nav->navigationBar().standardAppearance.backgroundColor = kWhite;
+  whiteBar(nav->navigationBar());
   auto window = show(nav);
   auto image = window->snapshot(1);
   ASSERT_TRUE(image);
@@ -904,11 +913,11 @@ TEST_F(WindowRendererTest, BarButtonItemsSitAtTheSideMarginFromTheBarsEdges) {
   auto screen = screenOf("Home", kWhite);
   auto sort = BarButtonItem::withTitle("Sort");
   auto clear = BarButtonItem::withTitle("Clear");
-  for (const auto& item : {sort, clear}) item->tintColor = kRed;
+  for (const auto& item : {sort, clear}) item->setTintColor(kRed);
   screen->navigationItem().setLeftBarButtonItems({sort});
   screen->navigationItem().setRightBarButtonItems({clear});
   auto nav = NavigationController::create(screen, nullptr);
-  nav->navigationBar().standardAppearance.backgroundColor = kWhite;
+  whiteBar(nav->navigationBar());
   auto window = show(nav);
   auto image = window->snapshot(1);
   ASSERT_TRUE(image);

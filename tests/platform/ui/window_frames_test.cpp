@@ -14,11 +14,15 @@
 #include "controller_fixture.h"
 #include "platform/graphics/drawing_context.h"
 #include "platform/graphics/image.h"
+#include "platform/ui/activity_indicator.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/progress_controls.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/window_host.h"
 #include "support/test_world.h"
@@ -74,20 +78,20 @@ class WindowFramesTest : public test_ui::ControllerTest {
 
     card = View::create({240, 680, 120, 120});
     card->setBackgroundColor(Color::rgb(0.9f, 0.3f, 0.2f));
-    card->layer().cornerRadius = 12;
-    card->layer().borderWidth = 2;
-    card->layer().borderColor = Color::blackColor();
-    card->layer().shadowOpacity = 0.5f;
-    card->layer().shadowRadius = 6;
+    card->layer().setCornerRadius(12);
+    card->layer().setBorderWidth(2);
+    card->layer().setBorderColor(Color::blackColor());
+    card->layer().setShadowOpacity(0.5f);
+    card->layer().setShadowRadius(6);
     root.addSubview(card);
 
     // A gradient wider than what changes over it: its pixels depend on where each drawn row
     // begins, so a frame must draw it whole or not at all.
     auto gradient = std::make_shared<GradientLayer>();
     gradient->setFrame({0, 780, 390, 60});
-    gradient->colors = {Color::rgb(0.1f, 0.2f, 0.9f), Color::rgb(0.9f, 0.3f, 0.6f)};
-    gradient->startPoint = {0, 0};
-    gradient->endPoint = {1, 1};
+    gradient->setColors({Color::rgb(0.1f, 0.2f, 0.9f), Color::rgb(0.9f, 0.3f, 0.6f)});
+    gradient->setStartPoint({0, 0});
+    gradient->setEndPoint({1, 1});
     root.layer().addSublayer(gradient);
     chip = View::create({150, 790, 30, 20});
     chip->setBackgroundColor(Color::whiteColor());
@@ -209,8 +213,8 @@ TEST_F(WindowFramesTest, EveryChangeDrawnAloneGivesTheSnapshot) {
        }},
       {"and removed", [&] { holder->subviews().back()->removeFromSuperview(); }},
       {"a picture past its view's bounds moved", [&] { wide->setFrame({250, 640, 40, 20}); }},
-      {"a field no setter marks", [&] { card->layer().cornerRadius = 30; }},
-      {"a shadow no setter marks", [&] { card->layer().shadowOffset = {8, 8}; }},
+      {"a corner radius", [&] { card->layer().setCornerRadius(30); }},
+      {"a shadow's offset", [&] { card->layer().setShadowOffset({8, 8}); }},
       {"a subview removed", [&] { list->subviews()[2]->removeFromSuperview(); }},
       {"a subview brought to the front", [&] { screen->view()->bringSubviewToFront(list); }},
       {"a tint", [&] { window->setTintColor(Color::redColor()); }},
@@ -229,6 +233,141 @@ TEST_F(WindowFramesTest, EveryChangeDrawnAloneGivesTheSnapshot) {
       expectFrameIsSnapshot(change.what, scale);
     }
   }
+}
+
+// Every property a layer, a control or a bar draws marks its window as its setter changes it: a
+// frame compares nothing, so a setter that forgets its mark leaves the old pixels here.
+TEST_F(WindowFramesTest, EverySetterOfWhatIsDrawnMarksIt) {
+  View& root = *screen->view();
+  auto gradient = GradientLayer::create();
+  gradient->setFrame({20, 700, 80, 40});
+  gradient->setColors({Color::rgb(0.9f, 0.1f, 0.1f), Color::rgb(0.1f, 0.1f, 0.9f)});
+  root.layer().addSublayer(gradient);
+  auto shape = ShapeLayer::create();
+  shape->setFrame({120, 700, 60, 60});
+  shape->setPath(Path::ellipse({0, 0, 40, 40}));
+  shape->setFillColor(Color::rgb(0.2f, 0.6f, 0.2f));
+  root.layer().addSublayer(shape);
+  auto masked = View::create({200, 700, 40, 40});
+  masked->setBackgroundColor(Color::rgb(0.1f, 0.2f, 0.3f));
+  auto mask = ShapeLayer::create();
+  mask->setFrame({0, 0, 40, 40});
+  mask->setPath(Path::rect({0, 0, 20, 40}));
+  masked->layer().setMask(mask);
+  root.addSubview(masked);
+  auto picture = View::create({260, 700, 40, 40});
+  root.addSubview(picture);
+  auto progress = ProgressView::create({20, 760, 200, 4});
+  progress->setProgress(0.3f);
+  root.addSubview(progress);
+  auto pages = PageControl::create({20, 770, 200, 26});
+  pages->setNumberOfPages(4);
+  root.addSubview(pages);
+  auto segments = SegmentedControl::create({"One", "Two"}, {230, 770, 140, 32});
+  root.addSubview(segments);
+  auto spinner = ActivityIndicator::create(ActivityIndicatorStyle::Gray);
+  spinner->setFrame({300, 700, 20, 20});
+  spinner->startAnimating();
+  root.addSubview(spinner);
+  auto tabs = std::make_shared<TabBar>(Rect{0, 810, 390, 34});
+  root.addSubview(tabs);
+  auto bar = std::make_shared<NavigationBar>(Rect{0, 0, 390, 44});
+  NavigationItem below("Below"), top("Top");
+  auto done = BarButtonItem::withTitle("Done");
+  top.setRightBarButtonItems({done});
+  bar->setItems({&below, &top});
+  root.addSubview(bar);
+  world().runUntilIdle();
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Change> changes = {
+      {"a border", [&] { card->layer().setBorderColor(Color::rgb(0.2f, 0.8f, 0.2f)); }},
+      {"a border's width", [&] { card->layer().setBorderWidth(6); }},
+      {"the corners rounded", [&] { card->layer().setMaskedCorners(kCornerTopLeft); }},
+      {"a shadow's colour", [&] { card->layer().setShadowColor(Color::rgb(0.9f, 0.1f, 0.1f)); }},
+      {"a shadow's opacity", [&] { card->layer().setShadowOpacity(1); }},
+      {"a shadow's radius", [&] { card->layer().setShadowRadius(12); }},
+      {"a shadow's path", [&] { card->layer().setShadowPath(Path::rect({0, 0, 60, 200})); }},
+      {"contents", [&] { picture->layer().setContents(Image::filled(40, 40, Color::rgb(0.9f, 0.6f, 0.1f))); }},
+      {"the order", [&] { holder->layer().setZPosition(5); }},
+      {"a gradient's colours", [&] { gradient->setColors({Color::rgb(0.1f, 0.9f, 0.1f), Color::whiteColor()}); }},
+      {"a gradient's stops", [&] { gradient->setLocations({0.4f, 0.6f}); }},
+      {"a gradient's axis", [&] {
+         gradient->setStartPoint({0, 0.5f});
+         gradient->setEndPoint({1, 0.5f});
+       }},
+      {"a shape's path", [&] { shape->setPath(Path::rect({0, 0, 50, 20})); }},
+      {"a shape's fill", [&] { shape->setFillColor(Color::rgb(0.9f, 0.2f, 0.6f)); }},
+      {"a shape's stroke", [&] {
+         shape->setStrokeColor(Color::blackColor());
+         shape->setLineWidth(3);
+       }},
+      {"a mask's own path", [&] { mask->setPath(Path::rect({10, 0, 30, 40})); }},
+      {"a mask moved", [&] { mask->setPosition({30, 20}); }},
+      {"a progress", [&] { progress->setProgress(0.9f); }},
+      {"a progress's tints", [&] {
+         progress->setProgressTintColor(Color::redColor());
+         progress->setTrackTintColor(Color::blackColor());
+       }},
+      {"the bar style of a progress", [&] { progress->setStyle(ProgressViewStyle::Bar); }},
+      {"a page", [&] { pages->setCurrentPage(2); }},
+      {"the pages' tints", [&] {
+         pages->setPageIndicatorTintColor(Color::blackColor());
+         pages->setCurrentPageIndicatorTintColor(Color::redColor());
+       }},
+      {"a segment chosen", [&] { segments->setSelectedSegmentIndex(1); }},
+      {"a segment's title", [&] { segments->setTitle("Twenty", 1); }},
+      {"a segment's tint", [&] { segments->setSelectedSegmentTintColor(Color::redColor()); }},
+      {"a spinner's colour", [&] { spinner->setColor(Color::redColor()); }},
+      {"a spinner's style", [&] { spinner->setStyle(ActivityIndicatorStyle::WhiteLarge); }},
+      {"a tab bar's tint", [&] { tabs->setBarTintColor(Color::rgb(0.2f, 0.2f, 0.5f)); }},
+      {"a tab bar made opaque", [&] {
+         tabs->setBarTintColor(std::nullopt);
+         tabs->setTranslucent(false);
+       }},
+      {"a title", [&] { top.setTitle("A longer title"); }},
+      {"the title below, on the back button", [&] { below.setTitle("Far"); }},
+      {"a back title", [&] { below.setBackButtonTitle("Return"); }},
+      {"an item's title", [&] { done->setTitle("Save all"); }},
+      {"an item disabled", [&] { done->setEnabled(false); }},
+      {"an item's tint", [&] { done->setTintColor(Color::redColor()); }},
+      {"the back button hidden", [&] { top.setHidesBackButton(true); }},
+      {"a bar's look", [&] {
+         NavigationBarAppearance look;
+         look.configureWithOpaqueBackground();
+         look.backgroundColor = Color::rgb(0.8f, 0.9f, 0.8f);
+         bar->setStandardAppearance(look);
+       }},
+      {"a bar's tint of its title", [&] {
+         TextAttributes text;
+         text.foregroundColor = Color::redColor();
+         bar->setTitleTextAttributes(text);
+       }},
+      {"a bar at its scroll edge", [&] {
+         NavigationBarAppearance edge;
+         edge.configureWithTransparentBackground();
+         bar->setScrollEdgeAppearance(edge);
+         bar->setAtScrollEdge(true);
+       }},
+      {"an item's own look", [&] {
+         NavigationBarAppearance look;
+         look.configureWithOpaqueBackground();
+         look.backgroundColor = Color::rgb(0.3f, 0.1f, 0.1f);
+         top.setScrollEdgeAppearance(look);
+       }},
+  };
+  for (float scale : {1.0f, 2.0f}) {
+    expectFrameIsSnapshot("the first frame", scale);
+    for (const auto& change : changes) {
+      change.make();
+      world().runUntilIdle();
+      expectFrameIsSnapshot(change.what, scale);
+    }
+  }
+  bar->setItems({});
 }
 
 TEST_F(WindowFramesTest, AnAnimationIsDrawnMidWayAndAtItsEnd) {

@@ -605,7 +605,7 @@ TEST_F(WindowHostTest, ClicksOnTheNavigationBarsParts) {
       {BarButtonItem::withTitle("Edit", BarButtonItemStyle::Plain, [&](BarButtonItem&) { ++edits; })});
   auto field = SearchBar::create({0, 0, 160, 36});
   field->setText("lantern");
-  second->navigationItem().titleView = field;
+  second->navigationItem().setTitleView(field);
   world().runUntilIdle();
   NavigationBar& bar = nav->navigationBar();
   const auto at = [&](CGFloat x) { return bar.convertPointTo({x, bar.bounds().height() / 2}, nullptr); };
