@@ -133,7 +133,7 @@ void VekTunesHomeVC::viewDidLoad() {
                                               if (auto self = weak.lock()) self->dismissVC();
                                             });
   // Its own ink: the bar it shows in may be a host's, whose tint is the system's blue.
-  backButton->tintColor = Styles_n::fillColor();
+  backButton->setTintColor(Styles_n::fillColor());
   if (auto host = HostDelegates::current().delegate()) host->getCurrentVekTuneData();
   if (auto parentScreen = parent()) {
     parentScreen->navigationItem().setLeftBarButtonItems({backButton, pf::BarButtonItem::withCustomView(titleLabel)});
@@ -206,7 +206,7 @@ void VekTunesHomeVC::updateUIMode() {
   }
   if (tableView) tableView->setBackgroundColor(Styles_n::bgColor());
   if (refreshControl) refreshControl->setTintColor(Styles_n::fillColor());
-  if (backButton) backButton->tintColor = Styles_n::fillColor();
+  if (backButton) backButton->setTintColor(Styles_n::fillColor());
 }
 
 void VekTunesHomeVC::dismissVC() {

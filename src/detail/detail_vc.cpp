@@ -176,7 +176,7 @@ void DetailVC::initFauxNav() {
       [weak = weakSelf()](platform::BarButtonItem&) {
         if (auto self = weak.lock()) self->dismissView();
       });
-  back->tintColor = Styles_n::fillColor();
+  back->setTintColor(Styles_n::fillColor());
   navigationItem().setLeftBarButtonItems({back});
   // The header runs up under the status bar and the bar: its art is the backdrop of the back
   // button and the logo at the top, its fill their band once it pins. So while this page is on

@@ -107,8 +107,8 @@ void ActionSheetContents::addCancelBar(platform::View& column, platform::View& c
   cancelButton_->setBackgroundImage(Util_n::imageFromColor(*Styles_n::tapColor(Styles_n::bgColor())),
                                     platform::kControlStateHighlighted);
   // The card stands apart from the dark scrim by the same edge as the sheet's card above it.
-  cancelButton_->layer().borderColor = Styles_n::surfaceEdgeColor();
-  cancelButton_->layer().borderWidth = 1;
+  cancelButton_->layer().setBorderColor(Styles_n::surfaceEdgeColor());
+  cancelButton_->layer().setBorderWidth(1);
   std::function<void()> cancel = onCancel_;
   cancelButton_->addAction([cancel](platform::Control&) {
     if (cancel) cancel();

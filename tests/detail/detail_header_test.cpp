@@ -207,8 +207,8 @@ TEST_F(DetailHeaderTest, TheDarkBarInkFollowsWhatLiesUnderTheBarOnEveryStep) {
     if (std::fabs(onWhite - DetailHeader_n::kLeastBarInkContrast) < 0.1f || std::fabs(onWhite - onBlack) < 0.1f) continue;
     const bool expectDark = onWhite < DetailHeader_n::kLeastBarInkContrast && onBlack > onWhite;
     EXPECT_EQ(p->header->barInkedDark(), expectDark) << "white " << onWhite << ":1, black " << onBlack << ":1";
-    ASSERT_TRUE(back->tintColor);
-    EXPECT_EQ(Styles_n::isDarkColor(*back->tintColor), expectDark) << back->tintColor->description();
+    ASSERT_TRUE(back->tintColor());
+    EXPECT_EQ(Styles_n::isDarkColor(*back->tintColor()), expectDark) << back->tintColor()->description();
     EXPECT_EQ(p->preferredStatusBarStyle(),
               expectDark ? platform::StatusBarStyle::DarkContent : platform::StatusBarStyle::LightContent);
     ++(expectDark ? darkSteps : whiteSteps);

@@ -335,7 +335,7 @@ TEST_F(ModalTest, TheSheetsCancelCardHasTheSheetCardsEdge) {
     const double cancel = edgeContrast(*sheet->getCancelButton());
     if (dark) {
       EXPECT_GT(cancel, 1.3) << "the cancel card's edge";
-      EXPECT_EQ(sheet->getCancelButton()->layer().borderColor, sheet->getContentsWrap()->layer().borderColor)
+      EXPECT_EQ(sheet->getCancelButton()->layer().borderColor(), sheet->getContentsWrap()->layer().borderColor())
           << "the sheet card's";
     } else {
       EXPECT_NEAR(cancel, 1.0, 0.05);

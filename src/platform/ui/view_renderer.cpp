@@ -143,9 +143,9 @@ Rect ownReach(const Layer& layer, const View* view, const LayerLook& look, const
   // layer given no size): with half its stroke and a pixel of antialiasing.
   if (layerKindOf(layer) == LayerKind::Shape) {
     const auto& shape = static_cast<const ShapeLayer&>(layer);
-    if (!shape.path.isEmpty()) {
-      const CGFloat past = (shape.strokeColor ? shape.lineWidth / 2 : 0) + 1;
-      r = r.unionWith(shape.path.bounds().insetBy(-past, -past));
+    if (!shape.path().isEmpty()) {
+      const CGFloat past = (shape.strokeColor() ? shape.lineWidth() / 2 : 0) + 1;
+      r = r.unionWith(shape.path().bounds().insetBy(-past, -past));
     }
   }
   const bool pictureOnly = kind == KitKind::ImageView || kind == KitKind::Button;  // a button's title is a label

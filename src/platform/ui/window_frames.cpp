@@ -356,7 +356,7 @@ bool WindowFrames::draw(float scale, std::vector<FrameRect>* changed, uint8_t* t
     }
     // The corners of a rounded clip, where it was and where it is: each drawn whole or not at all.
     for (const Layer* layer : walk.roundedClips) {
-      const CGFloat r = std::min({layer->cornerRadius, layer->bounds().width() / 2, layer->bounds().height() / 2});
+      const CGFloat r = std::min({layer->cornerRadius(), layer->bounds().width() / 2, layer->bounds().height() / 2});
       for (const Rect& place : {layer->frameDrawnRect(), frameExtentNow(*layer, window_)}) {
         if (place.isEmpty()) continue;
         const CGFloat side = std::min({r + 1, place.width(), place.height()});

@@ -122,7 +122,7 @@ class WindowFramesTest : public test_ui::ControllerTest {
     slant.lineTo({80, 45});
     slant.lineTo({0, 60});
     slant.close();
-    maskShape->path = slant;
+    maskShape->setPath(slant);
     masked->layer().setMask(maskShape);
     inside = View::create({10, 10, 30, 30});
     inside->setBackgroundColor(Color::rgb(0.9f, 0.9f, 0.2f));
@@ -473,7 +473,7 @@ TEST_F(WindowFramesTest, ARoundBadgeCutByDamageAnywhereGivesTheSnapshot) {
   loop.curveTo({9, 16}, {2, 18}, {2, 10});
   ink.strokePath(loop, Color::blackColor(), 2.3f);
   auto badge = ImageView::create({331, 566, 26, 26});
-  badge->layer().cornerRadius = 13;
+  badge->layer().setCornerRadius(13);
   badge->setClipsToBounds(true);
   badge->setBackgroundColor(Color::rgb(0.18f, 0.77f, 0.71f));
   badge->setImage(ink.takeImage()->withRenderingMode(RenderingMode::AlwaysTemplate));
