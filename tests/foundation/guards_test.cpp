@@ -123,7 +123,8 @@ TEST(JsonConversion, GetDictFromJsonString) {
   EXPECT_EQ(Util::getDictFromJsonString(static_cast<const char*>(nullptr)), std::nullopt);
   EXPECT_EQ(Util::getDictFromJsonString(Value(12)), std::nullopt);
   EXPECT_EQ(Util::getDictFromJsonString("{\"a\":"), std::nullopt);
-  EXPECT_EQ(Util::getDictFromJsonString("\"\xff\""), std::nullopt);  // not UTF-8
+  // A byte that is not UTF-8 inside a string reads as U+FFFD, as a browser decodes text.
+  EXPECT_EQ(Util::getDictFromJsonString("\"\xff\""), Value("\xEF\xBF\xBD"));
   EXPECT_EQ(Util::getDictFromJsonString(Value("3")), Value(3));
   for (const auto& refused : test::refusedJsonTexts()) {
     EXPECT_EQ(Util::getDictFromJsonString(refused.text), std::nullopt) << refused.name;

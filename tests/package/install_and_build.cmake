@@ -93,7 +93,7 @@ if(NM)
     set(public_names
         "melvo::MelvoSDKDoorway($|::)" "melvo::VekMelvoDelegate" "melvo::VekMelvoScrollDelegate"
         "melvo::observeNotification\\(" "melvo::nowPlayingDetails\\(" "melvo::createVekTunesViewController\\("
-        "melvo::worldClockNow\\(" "melvo::setScreenScale\\(" "melvo::makeHostWindow\\(" "melvo::selectHostTab\\("
+        "melvo::worldClockNow\\(" "melvo::setScreenScale\\(" "melvo::makeHostWindow\\(" "melvo::resizeHostWindow\\(" "melvo::selectHostTab\\("
         "melvo::platform::World::(World|~World|exists|options|mainLoop)\\(" "melvo::platform::host_loop::"
         "melvo::platform::(DataFolderRefused|DataFolderInUse|DataFolderLockUnusable|WorldMisuse|NoWorld|SecondWorld)"
         "melvo::platform::Configuration($|::)" "melvo::platform::RunLoop" "melvo::platform::WindowHost($|::)"
