@@ -70,7 +70,7 @@ void recordInk(ViewPainter& painter, const View& view, std::string what, bool te
   mask.translate(-static_cast<CGFloat>(x0) / scale, -static_cast<CGFloat>(y0) / scale);
   mask.concat(toDevice);
   mask.clip(clip);
-  ViewPainter maskPainter(mask);
+  ViewPainter maskPainter(mask, painter.moment);
   maskPainter.glyphsOnly = true;
   draw(maskPainter);
   painter.inks->marks.push_back({&view, std::move(what), text, x0, y0, mask.takeImage()});
@@ -851,9 +851,7 @@ bool drawsOwnContent(const View& view) {
   return typeid(view) != typeid(View);
 }
 
-KitKind kitKindOf(const View& view) {
-  const Layer& layer = view.layer();
-  if (layer.paintViewKind() != 0) return static_cast<KitKind>(layer.paintViewKind());
+KitKind findKitKind(const View& view) {
   const auto find = [&view] {
     if (dynamic_cast<const Label*>(&view)) return KitKind::Label;
     if (dynamic_cast<const ImageView*>(&view)) return KitKind::ImageView;
@@ -872,9 +870,7 @@ KitKind kitKindOf(const View& view) {
     if (dynamic_cast<const TableView*>(&view)) return KitKind::Table;
     return KitKind::Other;
   };
-  const KitKind kind = find();
-  layer.setPaintViewKind(static_cast<uint8_t>(kind));
-  return kind;
+  return find();
 }
 
 void drawKitContent(ViewPainter& painter, const View& view) {

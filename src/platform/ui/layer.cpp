@@ -81,7 +81,6 @@ namespace {
 
 // The frames of the window the layer is in; nullptr when none keeps them.
 WindowFrames* framesOf(const Layer& start) {
-  if (!WindowFrames::anyWindowKeepsFrames()) return nullptr;
   const Layer* layer = &start;
   while (layer && !layer->owningView()) layer = layer->superlayerPtr();
   if (!layer) return nullptr;

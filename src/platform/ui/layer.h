@@ -170,28 +170,6 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // layer holds it), without a reference.
   Layer* superlayerPtr() const { return superlayer_; }
 
-  // --- the frames of a window a host shows (window_frames.h) ---
-  // Where the layer's subtree lay in the frame drawn last, in frame points (null: not shown).
-  const Rect& frameDrawnRect() const { return frameDrawnRect_; }
-  void setFrameDrawnRect(const Rect& rect) const { frameDrawnRect_ = rect; }
-  // Whether the layer's own content drew a picture or a gradient when last drawn (such
-  // content is drawn whole or not at all: DrawingContext::sampledDraws).
-  bool frameSampled() const { return frameSampled_; }
-  void setFrameSampled(bool sampled) const { frameSampled_ = sampled; }
-  // The frame (a number of the frame being drawn) for which the layer was marked changed, and
-  // the one for which a layer under it was: its place recorded in the last frame may not be
-  // where it draws in that one.
-  uint64_t frameChangedIn() const { return frameChangedIn_; }
-  uint64_t frameChangedBelowIn() const { return frameChangedBelowIn_; }
-  void setFrameChangedIn(uint64_t frame) const { frameChangedIn_ = frame; }
-  void setFrameChangedBelowIn(uint64_t frame) const { frameChangedBelowIn_ = frame; }
-  // What the painter found this layer's class and its view's to be (view_painter.h: LayerKind,
-  // KitKind), kept: an object's class does not change. 0: not looked at yet.
-  uint8_t paintLayerKind() const { return paintLayerKind_; }
-  uint8_t paintViewKind() const { return paintViewKind_; }
-  void setPaintLayerKind(uint8_t kind) const { paintLayerKind_ = kind; }
-  void setPaintViewKind(uint8_t kind) const { paintViewKind_ = kind; }
-
   // --- content a layer class draws itself (a player's video picture) ---
   // The renderer draws it after the contents image, in the bounds' space, clipped when the
   // layer masks to its bounds.
@@ -281,12 +259,6 @@ class Layer : public std::enable_shared_from_this<Layer> {
   View* view_ = nullptr;         // set by the owning view, cleared when it goes
   std::vector<Keyed> animations_;
   uint64_t nextSerial_ = 1;
-  mutable Rect frameDrawnRect_ = Rect::null();
-  mutable bool frameSampled_ = false;
-  mutable uint64_t frameChangedIn_ = 0;
-  mutable uint64_t frameChangedBelowIn_ = 0;
-  mutable uint8_t paintLayerKind_ = 0;
-  mutable uint8_t paintViewKind_ = 0;
 };
 
 // An axial gradient: colours at locations (evenly spread when none are given), from

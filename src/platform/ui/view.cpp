@@ -330,13 +330,10 @@ void View::setNeedsLayout() {
   markAncestorsForLayout();
   scheduleLayoutPass();
   // A frame follows the pass; what the pass moves marks its own place.
-  if (WindowFrames::anyWindowKeepsFrames()) {
-    if (Window* w = windowPtr(); w && w->frames()) w->frames()->requestFrame();
-  }
+  if (Window* w = windowPtr(); w && w->frames()) w->frames()->requestFrame();
 }
 
 void View::pictureChanged() const {
-  if (!WindowFrames::anyWindowKeepsFrames()) return;
   const View* root = rootOf(this);
   if (root->isWindow()) {
     if (WindowFrames* frames = static_cast<const Window*>(root)->frames()) frames->markLayer(*layer_);

@@ -346,16 +346,14 @@ class View : public Responder {
   // --- drawing (see view_renderer.h) ---
   // Draws the view's own content in its bounds' coordinates, as the platform's drawRect: does:
   // after the background and the kit's own content of the view's class, before its sublayers
-  // and subviews. `rect` is the part of the bounds being drawn. The default draws nothing, and
-  // notes it (drawsNothingOfItsOwn).
+  // and subviews. `rect` is the part of the bounds being drawn. The default draws nothing.
   virtual void draw(DrawingContext& ctx, const Rect& rect) const {
     (void)ctx;
     (void)rect;
-    drewNothing_ = true;
   }
-  // Whether the last drawing of the view ran the default `draw` (a class that does not
-  // override it): its class draws nothing past what the kit draws for it.
-  bool drawsNothingOfItsOwn() const { return drewNothing_; }
+  // Whether the class draws in `draw` (a class that overrides it says so here): what it draws
+  // may reach a little past its bounds (text, strokes), and a frame's damage reaches that far.
+  virtual bool hasOwnDrawing() const { return false; }
 
   // --- description ---
   // Extra words describeTree() writes after the class name and frame (texts, image names).
@@ -434,7 +432,6 @@ class View : public Responder {
   int layoutCount_ = 0;
   int displayRequests_ = 0;
   mutable std::weak_ptr<const View> shownBy_;
-  mutable bool drewNothing_ = false;
   std::optional<EdgeInsets> layoutMargins_;
   EdgeInsets addedSafeArea_;
   float hugging_[2] = {kLayoutPriorityDefaultLow, kLayoutPriorityDefaultLow};

@@ -1,8 +1,10 @@
 #pragma once
 // The renderer's inside (see view_renderer.h): the walk over views and layers, and the
 // drawing of the kit's own classes, shared by view_renderer.cpp and kit_drawing.cpp.
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/graphics/color.h"
@@ -19,7 +21,8 @@ class View;
 class Window;
 struct InkMarks;
 
-// What a layer shows now: its model values, or where a running animation has them.
+// What a layer shows at a moment (the World's time): its model values, or where a running
+// animation has them then.
 struct LayerLook {
   Rect bounds;
   Point position;
@@ -28,14 +31,37 @@ struct LayerLook {
   float opacity = 1;
   std::optional<Color> backgroundColor;
 };
-LayerLook presentedLook(const Layer& layer);
+LayerLook presentedLook(const Layer& layer, double moment);
+// The World's time now (0 without a World): the moment a picture drawn now shows.
+double momentNow();
+
+// What a window's frames keep of a layer from one frame to the next (WindowFrames holds them;
+// a layer holds nothing of its frames).
+struct LayerFrameRecord {
+  // Where the layer's subtree lay in the frame drawn last, in frame points (null: not shown).
+  Rect drawn = Rect::null();
+  // Whether its own content drew a picture or a gradient when last drawn (such content is drawn
+  // whole or not at all: DrawingContext::sampledDraws).
+  bool sampled = false;
+  // The frame (a number of the window's frames) for which the layer was marked changed, and the
+  // one for which a layer under it was: its place recorded in the last frame may not be where it
+  // draws in that one.
+  uint64_t changedIn = 0;
+  uint64_t changedBelowIn = 0;
+};
+using FrameRecords = std::unordered_map<const Layer*, LayerFrameRecord>;
+// The layer's record (null: none kept).
+const LayerFrameRecord* recordOf(const FrameRecords& records, const Layer& layer);
+// Where the layer's subtree lay in the last frame (null when none is recorded).
+Rect drawnPlace(const FrameRecords& records, const Layer& layer);
 
 class ViewPainter {
   // First: `measurer` refers to what it holds.
   std::shared_ptr<TextMeasurer> measurerHolder_;
 
  public:
-  explicit ViewPainter(DrawingContext& ctx);
+  // Draws the animations as they stand at `moment` (the World's time).
+  ViewPainter(DrawingContext& ctx, double moment);
   // The view's subtree; `placed`: in its superview's space (its position, anchor point and
   // transform applied), else with its bounds at the current origin.
   void paintView(const View& view, bool placed);
@@ -45,25 +71,31 @@ class ViewPainter {
 
   DrawingContext& ctx;
   TextMeasurer& measurer;
+  // The moment the picture shows (one for all of a frame's rectangles: the clock runs on while
+  // they are drawn, and a moving layer drawn at each rectangle's own time would leave pixels in
+  // one rectangle where the place recorded from a later one does not reach).
+  const double moment;
   // One device pixel in points.
   CGFloat hairline = 1;
   // When set, each text and template picture the kit draws is also recorded here.
   InkMarks* inks = nullptr;
   // Draws texts without their runs' background colour (the ink's mask: only the glyphs).
   bool glyphsOnly = false;
-  // Drawing a window's frame: each layer drawn records where its subtree lies in the frame
-  // (Layer::frameDrawnRect), which the next frame's damage starts from.
-  bool recordsFrame = false;
+  // Drawing a window's frame: each layer drawn records here where its subtree lies in the frame,
+  // which the next frame's damage starts from. Null: nothing is recorded.
+  FrameRecords* records = nullptr;
   // Drawing a part of a window's frame (the context's clip: `frameClip`, frame points): a
-  // subtree that did not change for this frame (Layer::frameChangedIn and frameChangedBelowIn
-  // are not `frame`) and whose place in the last frame lies outside the clip draws nothing
-  // there, and is skipped. 0: every subtree is walked.
+  // subtree that did not change for this frame (its record's changedIn and changedBelowIn are
+  // not `frame`) and whose place in the last frame lies outside the clip draws nothing there,
+  // and is skipped. 0: every subtree is walked.
   uint64_t frame = 0;
   Rect frameClip;
 
  private:
   // Whether the layer's subtree is skipped (see `frame`).
   bool unchangedOutside(const Layer& layer) const;
+  // Whether the layer was marked changed for the frame being drawn.
+  bool changedInFrame(const Layer& layer) const;
   void paintLayer(const Layer& layer, const View* view);
   void paintFreeLayer(const Layer& layer);
   // Recording a frame: what can show of the frame at the layer being drawn (the clips of the
@@ -74,28 +106,11 @@ class ViewPainter {
 };
 
 // --- for the window's frames (window_frames.cpp) ---
-// The moment drawn animations show: the World's time, or the moment held by a frame being
-// drawn. A frame draws its damage rectangle by rectangle, and the clock runs on meanwhile;
-// drawn at each rectangle's own time, a moving layer would leave pixels in one rectangle where
-// the place recorded from a later one does not reach, and the next frame would not clear them.
-double presentationTime();
-// Holds the moment for the drawing of one frame (main thread).
-class PresentationMoment {
- public:
-  explicit PresentationMoment(double moment);
-  ~PresentationMoment();
-  PresentationMoment(const PresentationMoment&) = delete;
-  PresentationMoment& operator=(const PresentationMoment&) = delete;
-
- private:
-  bool held_;
-  double before_;
-};
 // The layer above in the drawing: a free layer's superlayer, a view's superview's layer.
 const Layer* drawingParentOf(const Layer& layer);
-// Where the layer's subtree shows in the window's frame now, in frame points; null when it
-// does not show (hidden, in another tree).
-Rect frameExtentNow(const Layer& layer, const Window& window);
+// Where the layer's subtree shows in the window's frame at the moment, in frame points; null
+// when it does not show (hidden, in another tree).
+Rect frameExtentAt(const Layer& layer, const Window& window, double moment);
 // The earliest wait until a drawn animation of the layer moves its look (0: now; -1: none).
 // `drawnAt`: when the last frame was drawn (an animation that ended after it counts as running).
 double layerAnimatedLookWait(const Layer& layer, double now, double drawnAt);
@@ -107,7 +122,7 @@ bool hasDrawnAnimation(const Layer& layer);
 bool showsInWindow(const Layer& layer, const Window& window);
 // What a frame of the window finds, walking the layers that show: those with a drawn animation,
 // and those drawn whole or not at all (they cast a shadow, or drew a picture or a gradient:
-// Layer::frameSampled).
+// LayerFrameRecord::sampled).
 struct FrameWalk {
   std::vector<const Layer*> animated;
   std::vector<const Layer*> drawnWhole;
@@ -115,27 +130,30 @@ struct FrameWalk {
   // rasterises the arc of a clip path a level differently where a damage rectangle cuts it).
   std::vector<const Layer*> roundedClips;
 };
-void walkFrameLooks(const Window& window, FrameWalk& out);
+void walkFrameLooks(const Window& window, const FrameRecords& records, FrameWalk& out);
 // A scroll the frame may draw by moving pixels: the layer's bounds' origin alone moved from
 // `from`; its place in the frame (`region`, whole pixels at the scale) and how far what shows
 // there moves (`by`, frame points, whole pixels). False when moving pixels would not give the
 // picture (translucent, rounded, animated, transformed, part-pixel).
-bool frameScrollMove(const Layer& layer, Point from, const Window& window, float scale, Rect* region, Point* by);
+bool frameScrollMove(const Layer& layer, Point from, const Window& window, float scale, double moment, Rect* region,
+                     Point* by);
 // The places in the last frame of everything drawn after the layer over it (later siblings of
 // it and of each layer above it).
-void framePlacesAbove(const Layer& layer, std::vector<Rect>& out);
+void framePlacesAbove(const Layer& layer, const FrameRecords& records, std::vector<Rect>& out);
 // Moves the recorded places of the layer's subtree (not the layer's own) by the offset.
-void shiftFramePlaces(const Layer& layer, Point by);
-// Draws the window (its tree, then the status bar) into the context, recording places. With a
-// frame number (see ViewPainter::frame), what did not change and lies outside the clip is
-// skipped.
-void paintWindowFrame(DrawingContext& ctx, Window& window, uint64_t frame = 0);
+void shiftFramePlaces(const Layer& layer, Point by, FrameRecords& records);
+// Forgets the records of the layer's subtree (it leaves the window).
+void forgetFramePlaces(const Layer& layer, FrameRecords& records);
+// Draws the window (its tree, then the status bar) at the moment into the context, recording
+// places. With a frame number (see ViewPainter::frame), what did not change and lies outside
+// the clip is skipped.
+void paintWindowFrame(DrawingContext& ctx, Window& window, FrameRecords& records, uint64_t frame, double moment);
 // The status bar's rectangle in the frame, and a number for how it looks (-1: hidden).
 Rect statusBarRect(const Window& window);
 int statusBarLook(const Window& window);
 
-// The kit's classes the painter draws in a way of their own, found once for each object (kept
-// with its layer): a dynamic cast for each class at each frame cost more than the drawing.
+// The kit's classes the painter draws in a way of their own, found once for each class (kept by
+// its type): a dynamic cast for each class at each frame cost more than the drawing.
 enum class KitKind : uint8_t {
   Unknown,
   Other,
@@ -156,6 +174,8 @@ enum class KitKind : uint8_t {
   Table,
 };
 KitKind kitKindOf(const View& view);
+// The kind found by casts (kit_drawing.cpp); kitKindOf keeps it for the class.
+KitKind findKitKind(const View& view);
 enum class LayerKind : uint8_t { Unknown, Plain, Gradient, Shape };
 LayerKind layerKindOf(const Layer& layer);
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -150,7 +151,7 @@ Rect ownReach(const Layer& layer, const View* view, const LayerLook& look, const
   }
   const bool pictureOnly = kind == KitKind::ImageView || kind == KitKind::Button;  // a button's title is a label
   const bool viewContent = view && drawsOwnContent(*view) && !pictureOnly &&
-                           (kind != KitKind::Other || !view->drawsNothingOfItsOwn());
+                           (kind != KitKind::Other || view->hasOwnDrawing());
   if (layer.drawsOwnContent() || viewContent) r = r.insetBy(-kRenderContentMargin, -kRenderContentMargin);
   return withBorderAndShadow(r, layer, shadow);
 }
@@ -158,15 +159,16 @@ Rect ownReach(const Layer& layer, const View* view, const LayerLook& look, const
 // The part of the layer's bounds space its subtree may draw on: each layer's bounds with its
 // border and shadow, and with `content` what its own content draws past them (ownReach: as a
 // frame records it); a layer that clips keeps its subtree within its bounds.
-Rect subtreeExtent(const Layer& layer, const View* view, bool content, int depth) {
-  const LayerLook look = presentedLook(layer);
+Rect subtreeExtent(const Layer& layer, const View* view, bool content, double moment, int depth) {
+  const LayerLook look = presentedLook(layer, moment);
   const std::optional<Shadow> shadow = shadowOf(layer, look.opacity);
   Rect r = content ? ownReach(layer, view, look, shadow) : withBorderAndShadow(look.bounds, layer, shadow);
   if (layer.masksToBounds() || depth > kRenderMaxDepth) return r;
   for (const PaintChild& child : paintChildrenOf(layer, view)) {
-    const LayerLook childLook = presentedLook(*child.layer);
+    const LayerLook childLook = presentedLook(*child.layer, moment);
     if (!isDrawable(childLook, child.layer->isHidden())) continue;
-    r = r.unionWith(layerToSuperlayer(childLook).apply(subtreeExtent(*child.layer, child.view, content, depth + 1)));
+    r = r.unionWith(
+        layerToSuperlayer(childLook).apply(subtreeExtent(*child.layer, child.view, content, moment, depth + 1)));
   }
   return r;
 }
@@ -213,35 +215,36 @@ void paintStatusBar(ViewPainter& painter, const Window& window) {
   painter.ctx.fillPath(Path::roundedRect({bx + bw + 1, by + 4, 1.5f, bh - 8}, 0.75f), ink.withAlpha(0.4f));
 }
 
-thread_local bool momentHeld = false;
-thread_local double heldMoment = 0;
 }  // namespace
 
-double presentationTime() {
-  if (momentHeld) return heldMoment;
-  return World::exists() ? World::current().clock().monotonic() : 0;
-}
+double momentNow() { return World::exists() ? World::current().clock().monotonic() : 0; }
 
-PresentationMoment::PresentationMoment(double moment) : held_(momentHeld), before_(heldMoment) {
-  momentHeld = true;
-  heldMoment = moment;
-}
+namespace {
 
-PresentationMoment::~PresentationMoment() {
-  momentHeld = held_;
-  heldMoment = before_;
-}
-
-LayerKind layerKindOf(const Layer& layer) {
-  if (layer.paintLayerKind() != 0) return static_cast<LayerKind>(layer.paintLayerKind());
-  const LayerKind kind = dynamic_cast<const GradientLayer*>(&layer) ? LayerKind::Gradient
-                         : dynamic_cast<const ShapeLayer*>(&layer) ? LayerKind::Shape
-                                                                    : LayerKind::Plain;
-  layer.setPaintLayerKind(static_cast<uint8_t>(kind));
+// The kinds the painter found for each class (by its type): an object's class does not change.
+template <class Kind, class Object, class Find>
+Kind kindOfClass(const Object& object, Find find) {
+  thread_local std::unordered_map<const std::type_info*, Kind> kinds;
+  const std::type_info* type = &typeid(object);
+  if (auto it = kinds.find(type); it != kinds.end()) return it->second;
+  const Kind kind = find();
+  kinds.emplace(type, kind);
   return kind;
 }
 
-LayerLook presentedLook(const Layer& layer) {
+}  // namespace
+
+LayerKind layerKindOf(const Layer& layer) {
+  return kindOfClass<LayerKind>(layer, [&layer] {
+    return dynamic_cast<const GradientLayer*>(&layer) ? LayerKind::Gradient
+           : dynamic_cast<const ShapeLayer*>(&layer) ? LayerKind::Shape
+                                                      : LayerKind::Plain;
+  });
+}
+
+KitKind kitKindOf(const View& view) { return kindOfClass<KitKind>(view, [&view] { return findKitKind(view); }); }
+
+LayerLook presentedLook(const Layer& layer, double moment) {
   LayerLook look;
   look.bounds = layer.bounds();
   look.position = layer.position();
@@ -250,20 +253,38 @@ LayerLook presentedLook(const Layer& layer) {
   look.opacity = layer.opacity();
   look.backgroundColor = layer.backgroundColor();
   if (!layer.hasAnimations() || !World::exists()) return look;
-  applyLayerAnimations(layer, presentationTime(), look);  // on the clock animations are stamped by
+  applyLayerAnimations(layer, moment, look);  // on the clock animations are stamped by
   return look;
 }
 
-ViewPainter::ViewPainter(DrawingContext& c) : ctx(c), measurer(fallbackMeasurer(measurerHolder_)) {
+ViewPainter::ViewPainter(DrawingContext& c, double at)
+    : ctx(c), measurer(fallbackMeasurer(measurerHolder_)), moment(at) {
   hairline = 1.0f / ctx.scale();
   ctx.setTextRenderer(renderGlyphs);
 }
 
+const LayerFrameRecord* recordOf(const FrameRecords& records, const Layer& layer) {
+  auto it = records.find(&layer);
+  return it == records.end() ? nullptr : &it->second;
+}
+
+Rect drawnPlace(const FrameRecords& records, const Layer& layer) {
+  const LayerFrameRecord* record = recordOf(records, layer);
+  return record ? record->drawn : Rect::null();
+}
+
 bool ViewPainter::unchangedOutside(const Layer& layer) const {
-  if (frame == 0 || insideChanged_ || layer.frameChangedIn() == frame || layer.frameChangedBelowIn() == frame) {
-    return false;
-  }
-  return !layer.frameDrawnRect().intersects(frameClip);
+  if (frame == 0 || insideChanged_ || !records) return false;
+  const LayerFrameRecord* record = recordOf(*records, layer);
+  if (!record) return false;  // not drawn yet: nothing says where it was
+  if (record->changedIn == frame || record->changedBelowIn == frame) return false;
+  return !record->drawn.intersects(frameClip);
+}
+
+bool ViewPainter::changedInFrame(const Layer& layer) const {
+  if (frame == 0 || !records) return false;
+  const LayerFrameRecord* record = recordOf(*records, layer);
+  return record && record->changedIn == frame;
 }
 
 void ViewPainter::paintView(const View& view, bool placed) {
@@ -273,13 +294,13 @@ void ViewPainter::paintView(const View& view, bool placed) {
     return;
   }
   if (unchangedOutside(layer)) return;
-  const LayerLook look = presentedLook(layer);
+  const LayerLook look = presentedLook(layer, moment);
   if (!isDrawable(look, layer.isHidden())) {
-    if (recordsFrame) layer.setFrameDrawnRect(Rect::null());
+    if (records) (*records)[&layer].drawn = Rect::null();
     return;
   }
   const bool insideChanged = insideChanged_;
-  insideChanged_ = insideChanged_ || (frame != 0 && layer.frameChangedIn() == frame);
+  insideChanged_ = insideChanged_ || changedInFrame(layer);
   ctx.saveState();
   ctx.concat(layerToSuperlayer(look));
   paintLayer(layer, &view);
@@ -297,13 +318,13 @@ void ViewPainter::paintDetached(View& view, Point origin) {
 
 void ViewPainter::paintFreeLayer(const Layer& layer) {
   if (unchangedOutside(layer)) return;
-  const LayerLook look = presentedLook(layer);
+  const LayerLook look = presentedLook(layer, moment);
   if (!isDrawable(look, layer.isHidden())) {
-    if (recordsFrame) layer.setFrameDrawnRect(Rect::null());
+    if (records) (*records)[&layer].drawn = Rect::null();
     return;
   }
   const bool insideChanged = insideChanged_;
-  insideChanged_ = insideChanged_ || (frame != 0 && layer.frameChangedIn() == frame);
+  insideChanged_ = insideChanged_ || changedInFrame(layer);
   ctx.saveState();
   ctx.concat(layerToSuperlayer(look));
   paintLayer(layer, nullptr);
@@ -312,9 +333,9 @@ void ViewPainter::paintFreeLayer(const Layer& layer) {
 }
 
 void ViewPainter::paintLayer(const Layer& layer, const View* view) {
-  const LayerLook look = presentedLook(layer);
+  const LayerLook look = presentedLook(layer, moment);
   if (!isDrawable(look, layer.isHidden())) {
-    if (recordsFrame) layer.setFrameDrawnRect(Rect::null());
+    if (records) (*records)[&layer].drawn = Rect::null();
     return;
   }
   const Rect bounds = look.bounds;
@@ -334,7 +355,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
   const bool group = layer.mask() || shadow || (translucent && (hasChildren || ownContent));
   ctx.saveState();
   if (group) {
-    ctx.clip(subtreeExtent(layer, view, false, 0).insetBy(-hairline, -hairline));
+    ctx.clip(subtreeExtent(layer, view, false, moment, 0).insetBy(-hairline, -hairline));
     ctx.beginTransparencyLayer();
   } else if (translucent) {
     ctx.setAlpha(look.opacity);
@@ -387,9 +408,9 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
   uint64_t sampled = ctx.sampledDraws() - sampledBefore;
   static thread_local int treeDepth = 0;
   // Recording a frame: the layer's place in frame points, and what its subtree may show in.
-  const AffineTransform toFrame = recordsFrame ? ctx.currentTransform() : AffineTransform();
+  const AffineTransform toFrame = records ? ctx.currentTransform() : AffineTransform();
   const Rect visibleAbove = frameVisible_;
-  if (recordsFrame && clips) frameVisible_ = frameVisible_.intersection(toFrame.apply(bounds));
+  if (records && clips) frameVisible_ = frameVisible_.intersection(toFrame.apply(bounds));
   const std::vector<PaintChild> children = hasChildren ? paintChildrenOf(layer, view) : std::vector<PaintChild>();
   if (treeDepth < kRenderMaxDepth) {
     ++treeDepth;
@@ -402,18 +423,18 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
     }
     --treeDepth;
   }
-  if (recordsFrame) {
+  if (records) {
     frameVisible_ = visibleAbove;
     Rect place = toFrame.apply(reach);
-    for (const PaintChild& child : children) place = place.unionWith(child.layer->frameDrawnRect());
-    layer.setFrameDrawnRect(place.intersection(visibleAbove));
+    for (const PaintChild& child : children) place = place.unionWith(drawnPlace(*records, *child.layer));
+    (*records)[&layer].drawn = place.intersection(visibleAbove);
   }
   const uint64_t overlayBefore = ctx.sampledDraws();
   if (view && !plainView) drawKitOverlay(*this, *view);
   sampled += ctx.sampledDraws() - overlayBefore;
   // Content drawn (or in view and drawn without a picture): what it drew is known again.
-  if (recordsFrame && (sampled > 0 || reach.intersects(visible))) {
-    layer.setFrameSampled(sampled > 0);
+  if (records && (sampled > 0 || reach.intersects(visible))) {
+    (*records)[&layer].sampled = sampled > 0;
   }
   ctx.restoreState();
 
@@ -459,12 +480,12 @@ const Layer* drawingParentOf(const Layer& layer) {
 namespace {
 
 // From the layer's bounds' space to the frame's points; false when it does not show there.
-bool toFrameOf(const Layer& layer, const Window& window, AffineTransform* out, Rect* clip) {
+bool toFrameOf(const Layer& layer, const Window& window, double moment, AffineTransform* out, Rect* clip) {
   AffineTransform t;
   Rect visible = Rect::infinite();
   const Layer* l = &layer;
   for (int depth = 0; depth <= kRenderMaxDepth; ++depth) {
-    const LayerLook look = presentedLook(*l);
+    const LayerLook look = presentedLook(*l, moment);
     if (!isDrawable(look, l->isHidden())) return false;
     const Layer* parent = drawingParentOf(*l);
     if (!parent) {
@@ -478,7 +499,7 @@ bool toFrameOf(const Layer& layer, const Window& window, AffineTransform* out, R
     const AffineTransform up = layerToSuperlayer(look);
     t = t.concat(up);
     if (!visible.isNull() && !(visible == Rect::infinite())) visible = up.apply(visible);
-    if (parent->masksToBounds()) visible = visible.intersection(presentedLook(*parent).bounds);
+    if (parent->masksToBounds()) visible = visible.intersection(presentedLook(*parent, moment).bounds);
     if (visible.isNull()) return false;
     l = parent;
   }
@@ -492,27 +513,30 @@ bool wholePixels(CGFloat value, float scale) {
   return std::fabs(px - std::round(px)) < 1e-3;
 }
 
-void walkLayerLooks(const Layer& layer, FrameWalk& out, int depth) {
+void walkLayerLooks(const Layer& layer, const FrameRecords& records, FrameWalk& out, int depth) {
   if (layer.isHidden() || depth > kRenderMaxDepth) return;
   if (hasDrawnAnimation(layer)) out.animated.push_back(&layer);
   // Drawn whole or not at all: a shadow is blurred from all of what casts it, a picture or a
   // gradient is sampled from where each clipped row begins, and a mask's antialiased edge comes
   // out a few levels off where a damage rectangle's edge crosses it.
-  if (layer.shadowOpacity() > 0 || layer.frameSampled() || layer.mask()) {
+  const LayerFrameRecord* record = recordOf(records, layer);
+  if (layer.shadowOpacity() > 0 || (record && record->sampled) || layer.mask()) {
     out.drawnWhole.push_back(&layer);
   } else if (layer.masksToBounds() && layer.cornerRadius() > 0) {
     out.roundedClips.push_back(&layer);
   }
-  for (const PaintChild& child : paintChildrenOf(layer, layer.owningView())) walkLayerLooks(*child.layer, out, depth + 1);
+  for (const PaintChild& child : paintChildrenOf(layer, layer.owningView())) {
+    walkLayerLooks(*child.layer, records, out, depth + 1);
+  }
 }
 
 }  // namespace
 
-Rect frameExtentNow(const Layer& layer, const Window& window) {
+Rect frameExtentAt(const Layer& layer, const Window& window, double moment) {
   AffineTransform toFrame;
   Rect clip;
-  if (!toFrameOf(layer, window, &toFrame, &clip)) return Rect::null();
-  return toFrame.apply(subtreeExtent(layer, layer.owningView(), true, 0)).intersection(clip);
+  if (!toFrameOf(layer, window, moment, &toFrame, &clip)) return Rect::null();
+  return toFrame.apply(subtreeExtent(layer, layer.owningView(), true, moment, 0)).intersection(clip);
 }
 
 bool showsInWindow(const Layer& layer, const Window& window) {
@@ -545,11 +569,14 @@ double subtreeAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
   return subtreeWait(layer, now, drawnAt, 0);
 }
 
-void walkFrameLooks(const Window& window, FrameWalk& out) { walkLayerLooks(window.layer(), out, 0); }
+void walkFrameLooks(const Window& window, const FrameRecords& records, FrameWalk& out) {
+  walkLayerLooks(window.layer(), records, out, 0);
+}
 
-bool frameScrollMove(const Layer& layer, Point from, const Window& window, float scale, Rect* region, Point* by) {
+bool frameScrollMove(const Layer& layer, Point from, const Window& window, float scale, double moment, Rect* region,
+                     Point* by) {
   // The layer: opaque all over its bounds, square, clipping, still.
-  const LayerLook look = presentedLook(layer);
+  const LayerLook look = presentedLook(layer, moment);
   if (!layer.masksToBounds() || layer.mask() || layer.shadowOpacity() > 0 || layer.cornerRadius() > 0 ||
       layer.borderWidth() > 0 || look.opacity < 1 || !look.backgroundColor || look.backgroundColor->alpha() < 1 ||
       !translationOnly(look.transform) || hasDrawnAnimation(layer)) {
@@ -560,7 +587,7 @@ bool frameScrollMove(const Layer& layer, Point from, const Window& window, float
   // The layers above: nothing translucent, masked, shadowed, transformed, bordered, animated,
   // and nothing drawn over their subviews (a table's separators).
   for (const Layer* l = drawingParentOf(layer); l; l = drawingParentOf(*l)) {
-    const LayerLook above = presentedLook(*l);
+    const LayerLook above = presentedLook(*l, moment);
     if (l->mask() || l->shadowOpacity() > 0 || l->borderWidth() > 0 || above.opacity < 1 ||
         !translationOnly(above.transform) || hasDrawnAnimation(*l)) {
       return false;
@@ -570,7 +597,7 @@ bool frameScrollMove(const Layer& layer, Point from, const Window& window, float
   }
   AffineTransform toFrame;
   Rect clip;
-  if (!toFrameOf(layer, window, &toFrame, &clip)) return false;
+  if (!toFrameOf(layer, window, moment, &toFrame, &clip)) return false;
   const Rect place = toFrame.apply(look.bounds).intersection(clip);
   if (place.isEmpty()) return false;
   if (!wholePixels(place.minX(), scale) || !wholePixels(place.minY(), scale) || !wholePixels(place.maxX(), scale) ||
@@ -582,12 +609,13 @@ bool frameScrollMove(const Layer& layer, Point from, const Window& window, float
   return true;
 }
 
-void framePlacesAbove(const Layer& layer, std::vector<Rect>& out) {
+void framePlacesAbove(const Layer& layer, const FrameRecords& records, std::vector<Rect>& out) {
   const Layer* l = &layer;
   for (const Layer* parent = drawingParentOf(*l); parent; l = parent, parent = drawingParentOf(*l)) {
     bool after = false;
     for (const PaintChild& child : paintChildrenOf(*parent, parent->owningView())) {
-      if (after && !child.layer->frameDrawnRect().isNull()) out.push_back(child.layer->frameDrawnRect());
+      const Rect place = after ? drawnPlace(records, *child.layer) : Rect::null();
+      if (!place.isNull()) out.push_back(place);
       if (child.layer == l) after = true;
     }
   }
@@ -595,23 +623,35 @@ void framePlacesAbove(const Layer& layer, std::vector<Rect>& out) {
 
 namespace {
 
-void shiftPlaces(const Layer& layer, Point by, int depth) {
+// Each layer under `layer` (not itself), with its depth below it.
+template <class Visit>
+void forEachBelow(const Layer& layer, Visit visit, int depth = 0) {
   if (depth > kRenderMaxDepth) return;
   for (const PaintChild& child : paintChildrenOf(layer, layer.owningView())) {
-    const Rect place = child.layer->frameDrawnRect();
-    if (!place.isNull()) child.layer->setFrameDrawnRect(place.offsetBy(by.x, by.y));
-    shiftPlaces(*child.layer, by, depth + 1);
+    visit(*child.layer);
+    forEachBelow(*child.layer, visit, depth + 1);
   }
 }
 
 }  // namespace
 
-void shiftFramePlaces(const Layer& layer, Point by) { shiftPlaces(layer, by, 0); }
+void shiftFramePlaces(const Layer& layer, Point by, FrameRecords& records) {
+  forEachBelow(layer, [&](const Layer& below) {
+    auto it = records.find(&below);
+    if (it != records.end() && !it->second.drawn.isNull()) it->second.drawn = it->second.drawn.offsetBy(by.x, by.y);
+  });
+}
 
-void paintWindowFrame(DrawingContext& ctx, Window& window, uint64_t frame) {
+void forgetFramePlaces(const Layer& layer, FrameRecords& records) {
+  if (records.empty()) return;
+  records.erase(&layer);
+  forEachBelow(layer, [&](const Layer& below) { records.erase(&below); });
+}
+
+void paintWindowFrame(DrawingContext& ctx, Window& window, FrameRecords& records, uint64_t frame, double moment) {
   const Rect bounds = window.bounds();
-  ViewPainter painter(ctx);
-  painter.recordsFrame = true;
+  ViewPainter painter(ctx, moment);
+  painter.records = &records;
   painter.frame = frame;
   painter.frameClip = ctx.clipBoundingBox();
   ctx.saveState();
@@ -639,7 +679,7 @@ ImagePtr renderView(View& view, const RenderOptions& options) {
   DrawingContext ctx(bounds.size, false, renderScaleOf(options));
   if (!ctx.isValid()) return nullptr;
   ctx.translate(-bounds.origin.x, -bounds.origin.y);
-  ViewPainter painter(ctx);
+  ViewPainter painter(ctx, momentNow());
   painter.inks = options.inks;
   painter.paintView(view, false);
   return ctx.takeImage();
@@ -650,7 +690,7 @@ ImagePtr renderWindow(Window& window, const RenderOptions& options) {
   const Rect bounds = window.bounds();
   DrawingContext ctx(bounds.size, true, renderScaleOf(options));
   if (!ctx.isValid()) return nullptr;
-  ViewPainter painter(ctx);
+  ViewPainter painter(ctx, momentNow());
   painter.inks = options.inks;
   ctx.saveState();
   ctx.translate(-bounds.origin.x, -bounds.origin.y);
@@ -662,7 +702,7 @@ ImagePtr renderWindow(Window& window, const RenderOptions& options) {
 
 void drawViewHierarchy(DrawingContext& ctx, View& view) {
   view.layoutIfNeeded();
-  ViewPainter painter(ctx);
+  ViewPainter painter(ctx, momentNow());
   ctx.saveState();
   ctx.translate(-view.bounds().origin.x, -view.bounds().origin.y);
   painter.paintView(view, false);
@@ -670,7 +710,7 @@ void drawViewHierarchy(DrawingContext& ctx, View& view) {
 }
 
 void drawStatusBar(DrawingContext& ctx, const Window& window) {
-  ViewPainter painter(ctx);
+  ViewPainter painter(ctx, momentNow());
   paintStatusBar(painter, window);
 }
 

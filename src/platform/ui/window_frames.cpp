@@ -1,7 +1,6 @@
 #include "platform/ui/window_frames.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -13,14 +12,6 @@
 namespace melvo::platform {
 
 namespace {
-
-// How many windows keep frames, in the whole process: a setter asks this before it looks for
-// its window.
-std::atomic<int> windowsKeepingFrames{0};
-
-// The numbers of the frames drawn in parts, in the whole process (a layer keeps the number of
-// the frame it changed for).
-std::atomic<uint64_t> frameNumbers{0};
 
 // Past this many rectangles a frame draws their bounding box.
 constexpr size_t kMaxFrameRects = 16;
@@ -145,11 +136,9 @@ size_t framePixelsDiffering(const FramePixels& frame, const Image& picture, int*
   return differing;
 }
 
-WindowFrames::WindowFrames(Window& window) : window_(window) { ++windowsKeepingFrames; }
+WindowFrames::WindowFrames(Window& window) : window_(window) {}
 
-WindowFrames::~WindowFrames() { --windowsKeepingFrames; }
-
-bool WindowFrames::anyWindowKeepsFrames() { return windowsKeepingFrames.load(std::memory_order_relaxed) > 0; }
+WindowFrames::~WindowFrames() = default;
 
 void WindowFrames::setHandler(std::function<void()> handler) {
   handler_ = std::move(handler);
@@ -188,7 +177,8 @@ void WindowFrames::markJoined(const Layer& layer) {
 }
 
 void WindowFrames::markLeaving(const Layer& layer) {
-  if (!layer.frameDrawnRect().isNull()) damage_.push_back(layer.frameDrawnRect());
+  if (const Rect place = drawnPlace(records_, layer); !place.isNull()) damage_.push_back(place);
+  forgetFramePlaces(layer, records_);
   wanted();
 }
 
@@ -231,15 +221,9 @@ FramePixels WindowFrames::pixels() const {
   return {frame_, width_, height_, stride_, scale_};
 }
 
-bool WindowFrames::draw(float scale, std::vector<FrameRect>* changed, uint8_t* target, int stride) {
-  window_.layoutIfNeeded();
+bool WindowFrames::takeTarget(float scale, uint8_t* target, int stride) {
   int width = 0, height = 0;
   if (!(scale > 0) || !DrawingContext::pixelSizeFor(window_.bounds().size, scale, &width, &height)) return false;
-  drawing_ = true;
-  // Taken before drawing: an animation that ends while the frame is drawn gets one more.
-  const double now = World::exists() ? World::current().clock().monotonic() : lastFrameAt_;
-  // Every rectangle of the frame shows the animations at this one moment.
-  const PresentationMoment moment(now);
   if (!target) {
     // The window's own buffer, made once for its size (what it holds is drawn over).
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
@@ -255,172 +239,194 @@ bool WindowFrames::draw(float scale, std::vector<FrameRect>* changed, uint8_t* t
     scale_ = scale;
     all_ = true;
   }
+  return true;
+}
 
-  // The animations that move the picture now.
-  FrameWalk walk;
-  walkFrameLooks(window_, walk);
-  animating_.clear();
-  for (const Layer* layer : walk.animated) {
-    if (layerAnimatedLookWait(*layer, now, lastFrameAt_) == 0) mark(*layer).other = true;
-    animating_.push_back(layer->weak_from_this());
-  }
-
-  std::vector<Rect> before = std::move(damage_);  // places in the last frame
-  std::vector<Rect> after;                        // places in this one
-  std::vector<PixelRect> pixels;                  // pixels of this one
-  std::vector<PixelRect> written;
-  if (const int look = statusBarLook(window_); look != statusBar_) {
-    after.push_back(statusBarRect(window_));
-    statusBar_ = look;
-  }
-  struct Scroll {
-    std::shared_ptr<const Layer> layer;
-    Point from;
-  };
-  std::vector<Scroll> scrolls;
-  if (!all_) {
-    for (const auto& [key, marked] : marked_) {
-      auto layer = marked.layer.lock();
-      if (!layer) continue;
-      if (marked.scrolled && !marked.other) {
-        scrolls.push_back({layer, marked.scrolledFrom});
-        continue;
-      }
-      before.push_back(layer->frameDrawnRect());
-      after.push_back(frameExtentNow(*layer, window_));
+void WindowFrames::collectDamage(double moment, Damage& damage) {
+  damage.before = std::move(damage_);  // places in the last frame
+  std::vector<std::pair<std::shared_ptr<const Layer>, Point>> scrolls;
+  for (const auto& [key, marked] : marked_) {
+    auto layer = marked.layer.lock();
+    if (!layer) continue;
+    if (marked.scrolled && !marked.other) {
+      scrolls.emplace_back(layer, marked.scrolledFrom);
+      continue;
     }
+    damage.before.push_back(drawnPlace(records_, *layer));
+    damage.after.push_back(frameExtentAt(*layer, window_, moment));
   }
-  // Scrolls: the pixels move; what they uncover, what lies over them, and the last frame's
-  // places that moved with them are drawn.
-  std::vector<PixelRect> movedRegions;
-  for (const Scroll& scroll : scrolls) {
+  moveScrolls(std::move(scrolls), moment, damage);
+}
+
+// Scrolls: the pixels move; what they uncover, what lies over them, and the last frame's places
+// that moved with them are drawn.
+void WindowFrames::moveScrolls(std::vector<std::pair<std::shared_ptr<const Layer>, Point>> scrolls, double moment,
+                               Damage& damage) {
+  for (const auto& [layer, from] : scrolls) {
     Rect region;
     Point by;
     PixelRect move;
     int dx = 0, dy = 0;
-    bool moves = frameScrollMove(*scroll.layer, scroll.from, window_, scale, &region, &by);
+    bool moves = frameScrollMove(*layer, from, window_, scale_, moment, &region, &by);
     if (moves) {
-      move = {static_cast<int>(std::lround(region.minX() * scale)), static_cast<int>(std::lround(region.minY() * scale)),
-              static_cast<int>(std::lround(region.width() * scale)), static_cast<int>(std::lround(region.height() * scale))};
-      move = clipped(move, width, height);
-      dx = static_cast<int>(std::lround(by.x * scale));
-      dy = static_cast<int>(std::lround(by.y * scale));
+      move = {static_cast<int>(std::lround(region.minX() * scale_)), static_cast<int>(std::lround(region.minY() * scale_)),
+              static_cast<int>(std::lround(region.width() * scale_)),
+              static_cast<int>(std::lround(region.height() * scale_))};
+      move = clipped(move, width_, height_);
+      dx = static_cast<int>(std::lround(by.x * scale_));
+      dy = static_cast<int>(std::lround(by.y * scale_));
       moves = area(move) > 0 && std::abs(dx) < move.width && std::abs(dy) < move.height;
-      for (const PixelRect& other : movedRegions) moves = moves && !touches(other, move);
+      for (const PixelRect& other : damage.moved) moves = moves && !touches(other, move);
     }
     if (!moves) {
-      before.push_back(scroll.layer->frameDrawnRect());
-      after.push_back(frameExtentNow(*scroll.layer, window_));
+      damage.before.push_back(drawnPlace(records_, *layer));
+      damage.after.push_back(frameExtentAt(*layer, window_, moment));
       continue;
     }
-    movePixels(frame_, stride_, move, dx, dy, pixels);
-    movedRegions.push_back(move);
-    const Rect moved = pointsOf(move, scale);
+    movePixels(frame_, stride_, move, dx, dy, damage.pixels);
+    damage.moved.push_back(move);
+    const Rect moved = pointsOf(move, scale_);
     // A place of the last frame inside the region now lies where its pixels went.
     std::vector<Rect> outside;
-    for (const Rect& place : before) {
+    for (const Rect& place : damage.before) {
       const Rect inside = place.intersection(moved);
       if (inside.isEmpty()) {
         outside.push_back(place);
         continue;
       }
-      after.push_back(inside.offsetBy(by.x, by.y).intersection(moved));
+      damage.after.push_back(inside.offsetBy(by.x, by.y).intersection(moved));
       subtract(place, moved, outside);
     }
-    before = std::move(outside);
+    damage.before = std::move(outside);
     std::vector<Rect> above;
-    framePlacesAbove(*scroll.layer, above);
+    framePlacesAbove(*layer, records_, above);
     if (statusBar_ >= 0) above.push_back(statusBarRect(window_));
     // What is drawn over the region moved with it: drawn again where it is and where it went.
     for (const Rect& place : above) {
       const Rect inside = place.intersection(moved);
       if (inside.isEmpty()) continue;
-      after.push_back(inside);
-      after.push_back(inside.offsetBy(by.x, by.y).intersection(moved));
+      damage.after.push_back(inside);
+      damage.after.push_back(inside.offsetBy(by.x, by.y).intersection(moved));
     }
-    shiftFramePlaces(*scroll.layer, by);
+    shiftFramePlaces(*layer, by, records_);
   }
+}
 
-  if (all_) {
-    pixels = {{0, 0, width, height}};
-  } else {
-    for (const Rect& r : before) pixels.push_back(pixelsOf(r, scale, width, height));
-    for (const Rect& r : after) pixels.push_back(pixelsOf(r, scale, width, height));
-    // A layer drawn whole or not at all: a shadow is blurred from all of what casts it, and a
-    // picture's or a gradient's pixels depend on where the clip lets each row begin. Such a layer
-    // that the damage touches is drawn whole; what that adds may touch another, so again.
-    std::vector<PixelRect> places;
-    places.reserve(walk.drawnWhole.size());
-    for (const Layer* layer : walk.drawnWhole) {
-      places.push_back(pixelsOf(layer->frameDrawnRect().unionWith(frameExtentNow(*layer, window_)), scale, width, height));
-    }
-    // The corners of a rounded clip, where it was and where it is: each drawn whole or not at all.
-    for (const Layer* layer : walk.roundedClips) {
-      const CGFloat r = std::min({layer->cornerRadius(), layer->bounds().width() / 2, layer->bounds().height() / 2});
-      for (const Rect& place : {layer->frameDrawnRect(), frameExtentNow(*layer, window_)}) {
-        if (place.isEmpty()) continue;
-        const CGFloat side = std::min({r + 1, place.width(), place.height()});
-        for (const Point corner : {Point{place.minX(), place.minY()}, Point{place.maxX() - side, place.minY()},
-                                   Point{place.minX(), place.maxY() - side},
-                                   Point{place.maxX() - side, place.maxY() - side}}) {
-          places.push_back(pixelsOf({corner.x, corner.y, side, side}, scale, width, height));
-        }
-      }
-    }
-    for (bool grew = true; grew;) {
-      grew = false;
-      pixels = mergedFrameRects(std::move(pixels));
-      for (const PixelRect& place : places) {
-        if (area(place) <= 0) continue;
-        bool touched = false, whole = false;
-        for (const PixelRect& r : pixels) {
-          touched = touched || (r.x < place.x + place.width && place.x < r.x + r.width && r.y < place.y + place.height &&
-                                place.y < r.y + r.height);
-          whole = whole || (r.x <= place.x && r.y <= place.y && r.x + r.width >= place.x + place.width &&
-                            r.y + r.height >= place.y + place.height);
-        }
-        if (touched && !whole) {
-          pixels.push_back(place);
-          grew = true;
-        }
+std::vector<PixelRect> WindowFrames::damagedPixels(const Damage& damage, const FrameWalk& walk, double moment) {
+  std::vector<PixelRect> pixels = damage.pixels;
+  for (const Rect& r : damage.before) pixels.push_back(pixelsOf(r, scale_, width_, height_));
+  for (const Rect& r : damage.after) pixels.push_back(pixelsOf(r, scale_, width_, height_));
+  // A layer drawn whole or not at all: a shadow is blurred from all of what casts it, and a
+  // picture's or a gradient's pixels depend on where the clip lets each row begin. Such a layer
+  // that the damage touches is drawn whole; what that adds may touch another, so again.
+  std::vector<PixelRect> places;
+  places.reserve(walk.drawnWhole.size());
+  for (const Layer* layer : walk.drawnWhole) {
+    const Rect place = drawnPlace(records_, *layer).unionWith(frameExtentAt(*layer, window_, moment));
+    places.push_back(pixelsOf(place, scale_, width_, height_));
+  }
+  // The corners of a rounded clip, where it was and where it is: each drawn whole or not at all.
+  for (const Layer* layer : walk.roundedClips) {
+    const CGFloat r = std::min({layer->cornerRadius(), layer->bounds().width() / 2, layer->bounds().height() / 2});
+    for (const Rect& place : {drawnPlace(records_, *layer), frameExtentAt(*layer, window_, moment)}) {
+      if (place.isEmpty()) continue;
+      const CGFloat side = std::min({r + 1, place.width(), place.height()});
+      for (const Point corner : {Point{place.minX(), place.minY()}, Point{place.maxX() - side, place.minY()},
+                                 Point{place.minX(), place.maxY() - side}, Point{place.maxX() - side, place.maxY() - side}}) {
+        places.push_back(pixelsOf({corner.x, corner.y, side, side}, scale_, width_, height_));
       }
     }
   }
+  for (bool grew = true; grew;) {
+    grew = false;
+    pixels = mergedFrameRects(std::move(pixels));
+    for (const PixelRect& place : places) {
+      if (area(place) <= 0) continue;
+      bool touched = false, whole = false;
+      for (const PixelRect& r : pixels) {
+        touched = touched || (r.x < place.x + place.width && place.x < r.x + r.width && r.y < place.y + place.height &&
+                              place.y < r.y + r.height);
+        whole = whole || (r.x <= place.x && r.y <= place.y && r.x + r.width >= place.x + place.width &&
+                          r.y + r.height >= place.y + place.height);
+      }
+      if (touched && !whole) {
+        pixels.push_back(place);
+        grew = true;
+      }
+    }
+  }
+  return pixels;
+}
 
-  // The layers changed for this frame, and those above them: their places in the last frame
-  // may not be where they draw now, so each rectangle walks them; an unchanged subtree whose place
-  // lies outside the rectangle is skipped.
+void WindowFrames::paintRects(const std::vector<PixelRect>& rects, double moment) {
+  // The layers changed for this frame, and those above them: their places in the last frame may
+  // not be where they draw now, so each rectangle walks them; an unchanged subtree whose place
+  // lies outside the rectangle is skipped. A whole frame walks everything.
   uint64_t frame = 0;
   if (!all_) {
-    frame = ++frameNumbers;
+    frame = ++frameNumber_;
     for (const auto& [key, marked] : marked_) {
       auto layer = marked.layer.lock();
       if (!layer) continue;
-      layer->setFrameChangedIn(frame);
-      for (const Layer* above = drawingParentOf(*layer); above && above->frameChangedBelowIn() != frame;
-           above = drawingParentOf(*above)) {
-        above->setFrameChangedBelowIn(frame);
+      records_[layer.get()].changedIn = frame;
+      for (const Layer* above = drawingParentOf(*layer); above; above = drawingParentOf(*above)) {
+        LayerFrameRecord& record = records_[above];
+        if (record.changedBelowIn == frame) break;
+        record.changedBelowIn = frame;
       }
     }
   }
-  if (!pixels.empty()) {
-    DrawingContext ctx(frame_, width, height, stride_, scale);
-    for (const PixelRect& r : pixels) {
-      ctx.saveState();
-      ctx.clipToPixelsCleared({r});
-      paintWindowFrame(ctx, window_, frame);
-      ctx.restoreState();
-    }
+  if (rects.empty()) return;
+  DrawingContext ctx(frame_, width_, height_, stride_, scale_);
+  for (const PixelRect& r : rects) {
+    ctx.saveState();
+    ctx.clipToPixelsCleared({r});
+    paintWindowFrame(ctx, window_, records_, frame, moment);
+    ctx.restoreState();
   }
-  written = pixels;
-  for (const PixelRect& region : movedRegions) written.push_back(region);
-  if (changed) *changed = mergedFrameRects(std::move(written));
+}
+
+bool WindowFrames::draw(float scale, std::vector<FrameRect>* changed, uint8_t* target, int stride) {
+  window_.layoutIfNeeded();
+  if (!takeTarget(scale, target, stride)) return false;
+  drawing_ = true;
+  // Taken before drawing: an animation that ends while the frame is drawn gets one more. Every
+  // rectangle of the frame shows the animations at this one moment.
+  const double moment = World::exists() ? World::current().clock().monotonic() : lastFrameAt_;
+
+  // The animations that move the picture now.
+  FrameWalk walk;
+  walkFrameLooks(window_, records_, walk);
+  animating_.clear();
+  for (const Layer* layer : walk.animated) {
+    if (layerAnimatedLookWait(*layer, moment, lastFrameAt_) == 0) mark(*layer).other = true;
+    animating_.push_back(layer->weak_from_this());
+  }
+  Damage damage;
+  if (const int look = statusBarLook(window_); look != statusBar_) {
+    damage.after.push_back(statusBarRect(window_));
+    statusBar_ = look;
+  }
+  std::vector<PixelRect> rects;
+  if (all_) {
+    damage_.clear();
+    rects = {{0, 0, width_, height_}};
+  } else {
+    collectDamage(moment, damage);
+    rects = damagedPixels(damage, walk, moment);
+  }
+  paintRects(rects, moment);
+  if (changed) {
+    std::vector<PixelRect> written = rects;
+    written.insert(written.end(), damage.moved.begin(), damage.moved.end());
+    *changed = mergedFrameRects(std::move(written));
+  }
 
   marked_.clear();
   all_ = false;
   needsFrame_ = false;
   drawing_ = false;
-  lastFrameAt_ = now;
+  lastFrameAt_ = moment;
   return true;
 }
 

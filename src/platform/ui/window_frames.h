@@ -39,6 +39,7 @@
 #include "platform/graphics/drawing_context.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/image.h"
+#include "platform/ui/view_painter.h"
 
 namespace melvo::platform {
 
@@ -46,6 +47,10 @@ class Layer;
 class View;
 class Window;
 
+// What the frames keep of each layer between frames (where its subtree was drawn, whether its
+// content was sampled, the frame it changed for) lives here, in the frames, keyed by the layer:
+// a layer keeps nothing of its window's frames. A frame is drawn at one moment, given to every
+// function that draws or places its layers.
 // A rectangle of a frame's pixels.
 using FrameRect = PixelRect;
 
@@ -73,9 +78,6 @@ class WindowFrames {
   ~WindowFrames();
   WindowFrames(const WindowFrames&) = delete;
   WindowFrames& operator=(const WindowFrames&) = delete;
-
-  // Whether some window keeps frames: marks cost nothing more than this question otherwise.
-  static bool anyWindowKeepsFrames();
 
   // --- marks (from the setters, on the main thread) ---
   // What the layer shows changed (itself or its subtree).
@@ -119,8 +121,26 @@ class WindowFrames {
     bool scrolled = false;
     Point scrolledFrom;
   };
+  // What a frame draws: the places of the last frame and of this one to draw again (frame
+  // points), pixels to draw (the strips scrolls uncovered), and the regions whose pixels moved.
+  struct Damage {
+    std::vector<Rect> before;
+    std::vector<Rect> after;
+    std::vector<PixelRect> pixels;
+    std::vector<PixelRect> moved;
+  };
   Marked& mark(const Layer& layer);
   void wanted();
+  // The frame's pixels for its size and scale: false when the window cannot be drawn so.
+  bool takeTarget(float scale, uint8_t* target, int stride);
+  // The animations that move the picture at the moment (kept for nextFrameDelay) mark their
+  // layers; the marked layers' places go to the damage, or, for a scroll, its pixels move.
+  void collectDamage(double moment, Damage& damage);
+  void moveScrolls(std::vector<std::pair<std::shared_ptr<const Layer>, Point>> scrolls, double moment, Damage& damage);
+  // The damage as pixel rectangles, grown to what is drawn whole or not at all.
+  std::vector<PixelRect> damagedPixels(const Damage& damage, const FrameWalk& walk, double moment);
+  // Draws each rectangle alone into the kept frame, at the moment.
+  void paintRects(const std::vector<PixelRect>& rects, double moment);
 
   Window& window_;
   bool needsFrame_ = true;
@@ -130,6 +150,10 @@ class WindowFrames {
   // The places of the last frame damaged so far (frame points), and the layers marked since.
   std::vector<Rect> damage_;
   std::unordered_map<const Layer*, Marked> marked_;
+  // What the last frame drew of each layer.
+  FrameRecords records_;
+  // The number of the frame being drawn in parts (LayerFrameRecord::changedIn).
+  uint64_t frameNumber_ = 0;
   // The layers with animations that moved the picture at the last frame.
   std::vector<std::weak_ptr<const Layer>> animating_;
   double lastFrameAt_ = -std::numeric_limits<double>::infinity();
