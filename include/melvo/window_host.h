@@ -7,9 +7,10 @@
 // - pointerDown/Move/Up/Cancel: a mouse button held down, or a finger, is a touch. Each is
 //   told apart by the host's pointer id; a move with no pointer down (hovering) does nothing.
 //   The touch goes to the view hit under the point: taps, long presses, swipes, pans and a
-//   scroll view's drag and flick behave as with a finger. A navigation bar answers which of
-//   the parts it draws (back button, items, title view) lies under the touch from its own
-//   layout; down and up on the same one taps it.
+//   scroll view's drag and flick behave as with a finger. A navigation bar's title view and
+//   its items' custom views are views of the tree (its subviews); of what the bar draws itself
+//   (back button, items' titles and pictures) it answers which lies under the touch, and down
+//   and up on the same one taps it.
 // - scroll: a wheel step or a trackpad's delta scrolls the scroll view under the point.
 // - insertText / pressKey: typing goes to the text input of the first responder (the field
 //   with the focus, which draws a caret): the text goes in as one change (a key or a paste of

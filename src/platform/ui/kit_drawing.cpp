@@ -610,12 +610,7 @@ CGFloat barItemWidth(TextMeasurer& measurer, const BarButtonItem& item, const Te
 void drawBarItem(ViewPainter& painter, const NavigationBar& bar, const BarButtonItem& item, const Rect& at,
                  bool fromRight, const Color& tint, const TextAttributes& textAttributes) {
   const CGFloat height = at.height();
-  if (item.customView()) {
-    const Size s = item.customView()->bounds().size;
-    painter.paintDetached(*item.customView(), {at.minX(), (height - s.height) / 2});
-    item.customView()->setShownBy(bar);
-    return;
-  }
+  if (item.customView()) return;  // a subview of the bar, drawn as one
   const Color ink = item.isEnabled() ? item.tintColor().value_or(tint) : Color::grey(0.5f, 0.5f);
   if (item.image() && !item.image()->isEmpty()) {
     ImagePtr image = item.image()->renderingMode() == RenderingMode::AlwaysOriginal
@@ -780,10 +775,7 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
                     tint, layout.buttonText);
         break;
       }
-      case NavigationBar::Part::Kind::TitleView:
-        painter.paintDetached(*item->titleView(), layout.titleAt);
-        item->titleView()->setShownBy(bar);
-        break;
+      case NavigationBar::Part::Kind::TitleView: break;  // a subview of the bar, drawn as one
     }
   }
   if (layout.title.empty()) return;

@@ -1,5 +1,7 @@
 #include "platform/ui/navigation_bar.h"
 
+#include <algorithm>
+
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/control.h"
 
@@ -76,11 +78,54 @@ std::optional<Color> NavigationBar::currentBackgroundColor() const {
 void NavigationBar::setItems(std::vector<NavigationItem*> items) {
   items_ = std::move(items);
   // The items below the top one still draw: the back button's title is the one below's.
-  const auto self = std::static_pointer_cast<View>(shared());
+  const auto self = std::static_pointer_cast<NavigationBar>(shared());
   for (NavigationItem* item : items_) {
     if (item) item->setShownIn(self);
   }
+  itemsChanged();
+}
+
+void NavigationBar::itemsChanged() {
+  std::vector<ViewPtr> views;
+  if (NavigationItem* top = topItem()) {
+    if (top->titleView()) views.push_back(top->titleView());
+    for (const auto* items : {&top->leftBarButtonItems(), &top->rightBarButtonItems()}) {
+      for (const auto& item : *items) {
+        if (item && item->customView()) views.push_back(item->customView());
+      }
+    }
+  }
+  for (const ViewPtr& view : itemViews_) {
+    if (view->superviewPtr() == this && std::find(views.begin(), views.end(), view) == views.end()) {
+      view->removeFromSuperview();
+    }
+  }
+  for (const ViewPtr& view : views) {
+    if (view->superviewPtr() != this) addSubview(view);
+  }
+  itemViews_ = std::move(views);
+  setNeedsLayout();
   pictureChanged();
+}
+
+void NavigationBar::layoutSubviews() {
+  NavigationItem* top = topItem();
+  if (!top) return;
+  for (const Part& part : parts()) {
+    ViewPtr view;
+    if (part.kind == Part::Kind::TitleView) {
+      view = top->titleView();
+    } else if (BarButtonItem* item = partItem(part)) {
+      view = item->customView();
+    }
+    if (!view || view->superviewPtr() != this) continue;
+    const Size size = view->bounds().size;
+    // A custom view is centred on the band's height; the title view's place is its own.
+    const Point origin = part.kind == Part::Kind::TitleView
+                             ? part.rect.origin
+                             : Point{part.rect.minX(), (part.rect.height() - size.height) / 2};
+    view->setFrame({origin, size});
+  }
 }
 
 std::optional<std::string> NavigationBar::backButtonTitle() const {
@@ -125,41 +170,11 @@ std::optional<NavigationBar::Part> NavigationBar::partAt(const Point& point) con
   return std::nullopt;
 }
 
-bool NavigationBar::showsDetached(const View& view) const {
-  NavigationItem* top = topItem();
-  if (!top) return false;
-  if (top->titleView().get() == &view) return true;
-  for (const auto* items : {&top->leftBarButtonItems(), &top->rightBarButtonItems()}) {
-    for (const auto& item : *items) {
-      if (item && item->customView().get() == &view) return true;
-    }
-  }
-  return false;
-}
-
 BarButtonItem* NavigationBar::partItem(const Part& part) const {
   NavigationItem* top = topItem();
   if (!top || part.kind == Part::Kind::Back || part.kind == Part::Kind::TitleView) return nullptr;
   const auto& items = part.kind == Part::Kind::LeftItem ? top->leftBarButtonItems() : top->rightBarButtonItems();
   return part.index < items.size() ? items[part.index].get() : nullptr;
-}
-
-ViewPtr NavigationBar::partView(const Part& part, const Point& inBar, Point* inView) const {
-  NavigationItem* top = topItem();
-  if (!top) return nullptr;
-  ViewPtr view;
-  Point origin = part.rect.origin;
-  if (part.kind == Part::Kind::TitleView) {
-    view = top->titleView();
-  } else if (BarButtonItem* item = partItem(part); item && item->customView()) {
-    view = item->customView();
-    // Drawn centred on the band's height.
-    origin.y += (part.rect.height() - view->bounds().height()) / 2;
-  }
-  if (!view) return nullptr;
-  const Rect b = view->bounds();
-  *inView = {inBar.x - origin.x + b.minX(), inBar.y - origin.y + b.minY()};
-  return view;
 }
 
 namespace {
@@ -176,39 +191,17 @@ bool samePart(const NavigationBar::Part& a, const NavigationBar::Part& b) {
 }  // namespace
 
 void NavigationBar::touchesBegan(const TouchSet& touches, const Event* event) {
+  // A touch on an item's view goes to that view (a subview); one on the bar's own drawing to a
+  // part of it.
   auto part = partTouch_ || touches.size() != 1 || !touches.front()
                   ? std::nullopt
                   : partAt(touches.front()->locationIn(this));
   if (!part) return View::touchesBegan(touches, event);
-  const TouchPtr& touch = touches.front();
-  PartTouch kept{touch, *part, {}, nullptr};
-  Point inView;
-  if (auto view = partView(*part, touch->locationIn(this), &inView)) {
-    // The view under the touch in the part's own tree gets it there (laid out as drawn).
-    view->layoutIfNeeded();
-    ViewPtr hit = view->hitTest(inView);
-    if (!hit) {
-      hit = view;
-      inView = {view->bounds().midX(), view->bounds().midY()};
-    }
-    kept.view = hit;
-    kept.inView = std::make_shared<Touch>(hit, inView, TouchPhase::Began, touch->timestamp, touch->tapCount);
-  }
-  partTouch_ = kept;
-  if (kept.inView) {
-    if (auto hit = kept.view.lock()) hit->touchesBegan({kept.inView}, event);
-  }
+  partTouch_ = PartTouch{touches.front(), *part};
 }
 
 void NavigationBar::touchesMoved(const TouchSet& touches, const Event* event) {
   if (!partTouch_ || !sameTouch(partTouch_->touch, touches)) return View::touchesMoved(touches, event);
-  if (!partTouch_->inView) return;
-  const TouchPtr inView = partTouch_->inView;
-  Point at;
-  if (!partView(partTouch_->part, touches.front()->locationIn(this), &at)) return;
-  inView->moveTo(at, touches.front()->timestamp);
-  inView->phase = TouchPhase::Moved;
-  if (auto hit = partTouch_->view.lock()) hit->touchesMoved({inView}, event);
 }
 
 void NavigationBar::touchesEnded(const TouchSet& touches, const Event* event) {
@@ -216,16 +209,8 @@ void NavigationBar::touchesEnded(const TouchSet& touches, const Event* event) {
   const PartTouch began = *partTouch_;
   partTouch_.reset();
   auto keep = shared();
-  const TouchPtr& touch = touches.front();
-  if (began.inView) {
-    Point at;
-    if (partView(began.part, touch->locationIn(this), &at)) began.inView->moveTo(at, touch->timestamp);
-    began.inView->phase = TouchPhase::Ended;
-    if (auto hit = began.view.lock()) hit->touchesEnded({began.inView}, event);
-    return;
-  }
   // Down and up on the same part.
-  auto part = partAt(touch->locationIn(this));
+  auto part = partAt(touches.front()->locationIn(this));
   if (!part || !samePart(*part, began.part)) return;
   if (part->kind == Part::Kind::Back) {
     tapBack();
@@ -236,11 +221,7 @@ void NavigationBar::touchesEnded(const TouchSet& touches, const Event* event) {
 
 void NavigationBar::touchesCancelled(const TouchSet& touches, const Event* event) {
   if (!partTouch_ || !sameTouch(partTouch_->touch, touches)) return View::touchesCancelled(touches, event);
-  const PartTouch began = *partTouch_;
   partTouch_.reset();
-  if (!began.inView) return;
-  began.inView->phase = TouchPhase::Cancelled;
-  if (auto hit = began.view.lock()) hit->touchesCancelled({began.inView}, event);
 }
 
 Size NavigationBar::sizeThatFits(const Size& size) const { return {size.width, kDefaultHeight}; }

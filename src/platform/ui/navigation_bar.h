@@ -2,12 +2,11 @@
 // The navigation bar: shows the top controller's navigation item (title or title view, bar
 // button items, a back button for the item below) with the look given by its appearances.
 //
-// The bar draws its back button, items and title view itself (the views of items and the
-// title view are drawn as part of the bar, not placed in the tree): it answers which part lies
-// under a point from its own layout, the one its drawing uses, and a touch that goes down and
-// up on the same part taps it (the back button, an item's action, or the control or field of
-// an item's or the title's view under the touch, which gets the touch as if it were in the
-// tree).
+// The top item's title view and its items' custom views are the bar's subviews, placed by its
+// layout (the one its drawing uses): they draw, take touches and gestures and mark their
+// changes as any view of the tree. The back button, the items' titles and pictures and the
+// title are the bar's own drawing: it answers which part lies under a point, and a touch that
+// goes down and up on the same part taps it (the back button, an item's action).
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,9 +84,10 @@ class NavigationBar : public View {
   std::vector<Part> parts() const;
   // The part under the point (in the bar's coordinates), if any.
   std::optional<Part> partAt(const Point& point) const;
-  // Whether the view (the root of a tree the bar draws as part of itself) is the top item's
-  // title view or one of its items' custom views.
-  bool showsDetached(const View& view) const;
+  // What the bar shows of its items changed (NavigationItem and BarButtonItem setters): the
+  // item views it holds as subviews follow the top item, laid out again.
+  void itemsChanged();
+  void layoutSubviews() override;
 
   void touchesBegan(const TouchSet& touches, const Event* event) override;
   void touchesMoved(const TouchSet& touches, const Event* event) override;
@@ -105,18 +105,15 @@ class NavigationBar : public View {
   ImagePtr backIndicator_;
   NavigationBarAppearance standardLook_;
   std::optional<NavigationBarAppearance> scrollEdgeLook_;
-  // The touch on a part: the part it went down on, and (on a view drawn as part of the bar)
-  // the view under it, which gets the touch in that view's tree's coordinates.
+  // The touch on a part of the bar's own drawing, and the part it went down on.
   struct PartTouch {
     std::weak_ptr<Touch> touch;
     Part part;
-    std::weak_ptr<View> view;
-    TouchPtr inView;
   };
   std::optional<PartTouch> partTouch_;
-  // The view of the part (a title view or an item's custom view) and the point in its tree.
-  ViewPtr partView(const Part& part, const Point& inBar, Point* inView) const;
   BarButtonItem* partItem(const Part& part) const;
+  // The title view and custom views of the top item, held as subviews.
+  std::vector<ViewPtr> itemViews_;
 };
 
 using NavigationBarPtr = std::shared_ptr<NavigationBar>;

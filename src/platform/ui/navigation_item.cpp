@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/navigation_bar.h"
+
 namespace melvo::platform {
 
 namespace {
@@ -56,7 +58,7 @@ void NavigationItem::hold(const std::vector<BarButtonItemPtr>& items, bool held)
 }
 
 void NavigationItem::changed() const {
-  if (auto bar = bar_.lock()) bar->pictureChanged();
+  if (auto bar = bar_.lock()) bar->itemsChanged();
 }
 
 void NavigationItem::setTitle(std::string title) {

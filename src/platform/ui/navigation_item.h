@@ -35,7 +35,9 @@ struct NavigationBarAppearance {
   void configureWithTransparentBackground();  // nothing drawn, no hairline
 };
 
-// What a bar draws of an item changes through setters that mark the bar showing it (the bar
+class NavigationBar;
+
+// What a bar shows of an item changes through setters that tell the bar showing it (the bar
 // tells its items, NavigationBar::setItems; an item tells its bar button items).
 class NavigationItem {
  public:
@@ -66,8 +68,8 @@ class NavigationItem {
   const std::optional<NavigationBarAppearance>& scrollEdgeAppearance() const { return scrollEdgeLook_; }
   void setScrollEdgeAppearance(std::optional<NavigationBarAppearance> look);
 
-  // The bar that shows the item (set by the bar), whose picture its changes mark.
-  void setShownIn(const std::shared_ptr<View>& bar) { bar_ = bar; }
+  // The bar that shows the item (set by the bar), which its changes reach.
+  void setShownIn(const std::shared_ptr<NavigationBar>& bar) { bar_ = bar; }
   // Something the bar draws of the item changed.
   void changed() const;
 
@@ -101,7 +103,7 @@ class NavigationItem {
   bool supplementsBack_ = false;
   std::optional<NavigationBarAppearance> standardLook_;
   std::optional<NavigationBarAppearance> scrollEdgeLook_;
-  std::weak_ptr<View> bar_;
+  std::weak_ptr<NavigationBar> bar_;
   std::vector<BarButtonItemPtr> left_;
   std::vector<BarButtonItemPtr> right_;
   bool hidesBackButton_ = false;

@@ -335,14 +335,9 @@ void View::setNeedsLayout() {
 
 void View::pictureChanged() const {
   const View* root = rootOf(this);
-  if (root->isWindow()) {
-    if (WindowFrames* frames = static_cast<const Window*>(root)->frames()) frames->markLayer(*layer_);
-  } else if (auto host = root->shownBy_.lock()) {
-    host->pictureChanged();
-  }
+  if (!root->isWindow()) return;
+  if (WindowFrames* frames = static_cast<const Window*>(root)->frames()) frames->markLayer(*layer_);
 }
-
-void View::setShownBy(const View& host) const { shownBy_ = host.shared(); }
 
 void View::markAncestorsForLayout() {
   // Every ancestor up to the root, not only up to the first one already marked: a pass that

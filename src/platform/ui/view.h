@@ -235,11 +235,6 @@ class View : public Responder {
     field = std::forward<U>(value);
     pictureChanged();
   }
-  // A view a navigation bar draws as part of itself (an item's title view or custom view) is
-  // no view of the window's tree: the bar that last drew it, so that its changes (a typed
-  // character, a caret) ask that bar's window for a frame. Set by the bar's drawing.
-  void setShownBy(const View& host) const;
-  std::shared_ptr<const View> shownBy() const { return shownBy_.lock(); }
   int displayRequests() const { return displayRequests_; }
   // Counts layoutSubviews() calls made by the layout pass (for tests).
   int layoutCount() const { return layoutCount_; }
@@ -431,7 +426,6 @@ class View : public Responder {
   bool layoutPassPosted_ = false;  // windows: a layout pass is waiting on the main loop
   int layoutCount_ = 0;
   int displayRequests_ = 0;
-  mutable std::weak_ptr<const View> shownBy_;
   std::optional<EdgeInsets> layoutMargins_;
   EdgeInsets addedSafeArea_;
   float hugging_[2] = {kLayoutPriorityDefaultLow, kLayoutPriorityDefaultLow};

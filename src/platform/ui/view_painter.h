@@ -65,9 +65,6 @@ class ViewPainter {
   // The view's subtree; `placed`: in its superview's space (its position, anchor point and
   // transform applied), else with its bounds at the current origin.
   void paintView(const View& view, bool placed);
-  // A view that is not in the tree (a bar's title view or custom item) drawn with its bounds'
-  // size at the rectangle's origin. It is laid out first: no window's layout pass reaches it.
-  void paintDetached(View& view, Point origin);
 
   DrawingContext& ctx;
   TextMeasurer& measurer;

@@ -308,14 +308,6 @@ void ViewPainter::paintView(const View& view, bool placed) {
   insideChanged_ = insideChanged;
 }
 
-void ViewPainter::paintDetached(View& view, Point origin) {
-  view.layoutIfNeeded();
-  ctx.saveState();
-  ctx.translate(origin.x, origin.y);
-  paintView(view, false);
-  ctx.restoreState();
-}
-
 void ViewPainter::paintFreeLayer(const Layer& layer) {
   if (unchangedOutside(layer)) return;
   const LayerLook look = presentedLook(layer, moment);

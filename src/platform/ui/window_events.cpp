@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/navigation_bar.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_input.h"
 #include "platform/ui/touch_delivery.h"
@@ -44,22 +43,11 @@ bool scrollAt(Window& window, const Point& point, const Point& delta) {
   return !(scroll->contentOffset() == from);
 }
 
-// Whether the view shows in the window: no hidden view on its way up, to the window or to a
-// navigation bar that draws it as part of itself and shows in the window.
+// Whether the view shows in the window: in its tree, no hidden view on its way up.
 bool showsIn(const View& view, const Window& window) {
-  const View* v = &view;
-  for (int hops = 0; v && hops < 4; ++hops) {
-    const View* root = v;
-    for (; root; root = root->superviewPtr()) {
-      if (root->isHidden()) return false;
-      if (!root->superviewPtr()) break;
-    }
-    if (!root) return false;
-    if (root == &window) return true;
-    auto host = root->shownBy();
-    auto* bar = dynamic_cast<const NavigationBar*>(host.get());
-    if (!bar || !bar->showsDetached(*root)) return false;
-    v = bar;
+  for (const View* v = &view; v; v = v->superviewPtr()) {
+    if (v->isHidden()) return false;
+    if (v == &window) return true;
   }
   return false;
 }

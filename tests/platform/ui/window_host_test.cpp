@@ -592,9 +592,9 @@ TEST_F(WindowHostTest, CallsFromAnotherThreadAreRefused) {
   EXPECT_EQ(refusals, 1u) << "logged once";
 }
 
-// The bar draws its back button, items and title view itself and answers from its own layout
-// which lies under a click (no frame drawn needed); the title view's field gets the click as a
-// view of its own tree would, and what is typed into it asks the bar's window for a frame.
+// The bar draws its back button and items itself and answers from its own layout which lies
+// under a click (no frame drawn needed); the title view's field is the bar's subview and gets the
+// click as any view does, and what is typed into it asks the window for a frame.
 TEST_F(WindowHostTest, ClicksOnTheNavigationBarsParts) {
   auto nav = NavigationController::create(std::make_shared<RecordingVC>("root", log));
   window->setRootViewController(nav);
@@ -633,6 +633,53 @@ TEST_F(WindowHostTest, ClicksOnTheNavigationBarsParts) {
   world().advance(1);
   world().runUntilIdle();
   EXPECT_EQ(nav->viewControllers().size(), 1u) << "the back button";
+}
+
+// The top item's title view and its items' custom views are the bar's subviews, laid out where
+// the bar's drawing places them: a recogniser on a title view sees its tap, a custom view's
+// control takes its click from the window's one road, and they follow the top item.
+TEST_F(WindowHostTest, ATitleViewIsInTheTreeAndTakesItsGestures) {
+  auto nav = NavigationController::create(std::make_shared<RecordingVC>("root", log));
+  window->setRootViewController(nav);
+  auto second = std::make_shared<RecordingVC>("second", log);
+  auto title = View::create({0, 0, 120, 30});
+  int taps = 0;
+  auto tap = std::make_shared<TapGestureRecognizer>();
+  tap->addTarget([&](GestureRecognizer& r) {
+    if (r.state() == kGestureRecognized) ++taps;
+  });
+  addGestureRecognizer(title, tap);
+  second->navigationItem().setTitleView(title);
+  auto button = Button::create({0, 0, 40, 30});
+  int presses = 0;
+  button->addAction([&](Control&) { ++presses; }, kControlEventTouchUpInside);
+  second->navigationItem().setRightBarButtonItems({BarButtonItem::withCustomView(button)});
+  nav->push(second, false);
+  world().runUntilIdle();
+  NavigationBar& bar = nav->navigationBar();
+  ASSERT_EQ(title->superviewPtr(), &bar);
+  ASSERT_EQ(button->superviewPtr(), &bar);
+  EXPECT_FLOAT_EQ(title->frame().midX(), bar.bounds().midX()) << "centred as the bar draws it";
+
+  click(title->convertPointTo({60, 15}, nullptr));
+  world().advance(1);
+  world().runUntilIdle();
+  EXPECT_EQ(taps, 1) << "the title view's recogniser";
+  click(button->convertPointTo({20, 15}, nullptr));
+  EXPECT_EQ(presses, 1) << "the custom view's control";
+
+  nav->pop(false);
+  world().runUntilIdle();
+  EXPECT_EQ(title->superviewPtr(), nullptr) << "the popped item's views leave the bar";
+  EXPECT_EQ(button->superviewPtr(), nullptr);
+  nav->push(second, false);
+  world().runUntilIdle();
+  EXPECT_EQ(title->superviewPtr(), &bar);
+  auto other = View::create({0, 0, 80, 30});
+  second->navigationItem().setTitleView(other);
+  world().runUntilIdle();
+  EXPECT_EQ(title->superviewPtr(), nullptr) << "a title view replaced";
+  EXPECT_EQ(other->superviewPtr(), &bar);
 }
 
 // Escape closes what is presented on top, else goes back as the top screen's back button does.
