@@ -15,8 +15,10 @@
 // - insertText / pressKey: typing goes to the text input of the first responder (the field
 //   with the focus, which draws a caret): the text goes in as one change (a key or a paste of
 //   any size at once), Return submits (a search bar searches), Backspace deletes the character
-//   before the end; the field shows the change in the next frame. With nothing focused, the
-//   field that had the focus last takes it back while it still shows. Escape runs the escape
+//   before the end; the field shows the change in the next frame. Keys go only to a field the
+//   window shows: one that kept the focus while its screen went (a tab left) takes nothing.
+//   With nothing focused, the field that had the focus last takes it back while it still
+//   shows. Escape runs the escape
 //   road of the responder chain (Responder::performEscape) from the first responder, else
 //   from the screen on top: a dialog closes its own way, a sheet presented on top is
 //   dismissed (unless modal in presentation), an alert takes its cancel action, a navigation

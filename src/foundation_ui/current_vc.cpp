@@ -50,25 +50,21 @@ bool shown(const ViewControllerPtr& vc) {
   return view && view->windowPtr() != nullptr && !view->isHidden();
 }
 
-// The system navigation controller the key window shows on top: along the controllers presented
-// from the window's root (the last that holds one covers those under it), down through the child
-// each container shows (a tab bar's chosen tab, a stack's top, a host's screen holding ours).
+// The system navigation controller the key window shows on top: the nearest one holding the
+// screen the window shows on top (Window::screenOnTop); when what is presented on top holds none
+// (an alert over a page), the one holding the screen of the level under it, and so on.
 ViewControllerPtr shownSystemNC(AppDelegatePort& app) {
   if (!platform::World::exists()) return nullptr;
   auto window = platform::Application::shared().keyWindow();
-  ViewControllerPtr found;
-  for (auto level = window ? window->rootViewController() : nullptr; level; level = level->presentedViewController()) {
-    for (auto vc = shown(level) ? level : nullptr; vc;) {
-      if (app.isSystemNavigationController(*vc)) found = vc;
-      ViewControllerPtr next;
-      const auto& children = vc->children();
-      for (auto it = children.rbegin(); it != children.rend() && !next; ++it) {
-        if (shown(*it)) next = *it;
-      }
-      vc = next;
+  if (!window) return nullptr;
+  int levels = 0;
+  for (auto level = window->presentedOnTop(); level && levels < 64; level = level->presentingViewController(), ++levels) {
+    if (!shown(level)) continue;
+    for (auto vc = platform::Window::screenShownIn(level); vc; vc = vc->parent()) {
+      if (app.isSystemNavigationController(*vc)) return vc;
     }
   }
-  return found;
+  return nullptr;
 }
 
 // The navigation controller the lookups start from: the one the application object recorded,
@@ -138,9 +134,7 @@ ViewControllerPtr currentPresentedVC() {
 ViewControllerPtr topMostController() {
   if (!platform::World::exists()) return nullptr;
   auto window = platform::Application::shared().keyWindow();
-  auto top = window ? window->rootViewController() : nullptr;
-  while (top && top->presentedViewController()) top = top->presentedViewController();
-  return top;
+  return window ? window->presentedOnTop() : nullptr;
 }
 
 void setCurrentTab(long index) {

@@ -206,6 +206,14 @@ TEST_F(CurrentVCTest, TheStackTheWindowShowsWhenTheRecordedOneIsNotOnShow) {
   hostScreen->dismiss(false);
   world().runUntilIdle();
   EXPECT_EQ(Util_n::currentVC(), detail);
+
+  // A screen of no stack presented on top (an alert): the stack under it is still the current.
+  hostScreen->present(screen("alert"), false);
+  world().runUntilIdle();
+  EXPECT_EQ(Util_n::currentVC(), detail);
+  EXPECT_EQ(Util_n::topMostController(), hostScreen->presentedViewController());
+  hostScreen->dismiss(false);
+  world().runUntilIdle();
 }
 
 TEST_F(CurrentVCTest, TabAndStateGoThroughThePorts) {

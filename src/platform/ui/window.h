@@ -58,6 +58,15 @@ class Window : public View {
   // Hides the window: the root controller disappears.
   void resignVisible();
 
+  // --- what is on screen (the one answer Escape, the app's current screen and alerts use) ---
+  // The controller presented last over the root (the root when none is).
+  std::shared_ptr<ViewController> presentedOnTop() const;
+  // The screen the level shows: down from it through the child each container shows (a tab
+  // bar's chosen tab, a stack's top), the last child whose view is in a window, unhidden.
+  static std::shared_ptr<ViewController> screenShownIn(std::shared_ptr<ViewController> level);
+  // The screen on top: screenShownIn(presentedOnTop()).
+  std::shared_ptr<ViewController> screenOnTop() const { return screenShownIn(presentedOnTop()); }
+
   void layoutSubviews() override;
 
   // --- events (window_events.cpp) ---

@@ -52,9 +52,25 @@ bool showsIn(const View& view, const Window& window) {
   return false;
 }
 
-// The controller presented on top of the window's root (the root when none is).
-ViewControllerPtr topPresented(const ViewControllerPtr& root) {
-  ViewControllerPtr top = root;
+// Whether the responder is the controller or lies in its view's tree.
+bool within(const Responder& responder, const ViewController& controller) {
+  if (&responder == &controller) return true;
+  auto* view = dynamic_cast<const View*>(&responder);
+  auto own = controller.viewIfLoaded();
+  return view && own && view->isDescendantOf(own.get());
+}
+
+// The view of a responder: itself, or a controller's.
+const View* viewOf(const Responder& responder) {
+  if (auto* view = dynamic_cast<const View*>(&responder)) return view;
+  if (auto* controller = dynamic_cast<const ViewController*>(&responder)) return controller->viewIfLoaded().get();
+  return nullptr;
+}
+
+}  // namespace
+
+ViewControllerPtr Window::presentedOnTop() const {
+  ViewControllerPtr top = root_;
   while (top) {
     auto presented = top->presentedViewController();
     if (!presented || presented == top) break;
@@ -63,8 +79,7 @@ ViewControllerPtr topPresented(const ViewControllerPtr& root) {
   return top;
 }
 
-// The screen that shows in the controller: down through the children whose views show.
-ViewControllerPtr shownLeaf(ViewControllerPtr controller) {
+ViewControllerPtr Window::screenShownIn(ViewControllerPtr controller) {
   while (controller) {
     ViewControllerPtr next;
     for (const auto& child : controller->children()) {
@@ -76,16 +91,6 @@ ViewControllerPtr shownLeaf(ViewControllerPtr controller) {
   }
   return controller;
 }
-
-// Whether the responder is the controller or lies in its view's tree.
-bool within(const Responder& responder, const ViewController& controller) {
-  if (&responder == &controller) return true;
-  auto* view = dynamic_cast<const View*>(&responder);
-  auto own = controller.viewIfLoaded();
-  return view && own && view->isDescendantOf(own.get());
-}
-
-}  // namespace
 
 bool Window::sendEvent(const WindowEvent& event) {
   auto keep = shared();
@@ -154,6 +159,12 @@ bool Window::typeInto(const WindowEvent& event) {
   for (auto r = first; r && !input; r = r->nextResponder()) {
     if ((input = r->textInput())) holder = r;
   }
+  // Keys go only to a field this window shows: one that kept the focus while its screen went
+  // away (a tab left, a page popped) takes nothing.
+  if (input) {
+    const View* view = viewOf(*holder);
+    if (!view || !showsIn(*view, *this)) return false;
+  }
   if (!input && !first) {
     // Nothing has the focus: the field that had it last, while it shows here, takes it back
     // (a screen gives the focus up when a row is clicked, for a phone's keyboard; a window's
@@ -171,11 +182,11 @@ bool Window::typeInto(const WindowEvent& event) {
 }
 
 bool Window::escape() {
-  auto top = topPresented(root_);
+  auto top = presentedOnTop();
   if (!top) return false;
   // From the first responder when it lies on top, else from the screen that shows there.
   std::shared_ptr<Responder> start = Responder::currentFirstResponder();
-  if (!start || !within(*start, *top)) start = shownLeaf(top);
+  if (!start || !within(*start, *top)) start = screenShownIn(top);
   for (auto r = start; r; r = r->nextResponder()) {
     if (r->performEscape()) return true;
     if (r == top) break;  // nothing under what is presented on top

@@ -26,6 +26,7 @@
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/search_bar.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view_renderer.h"
 #include "support/log_capture.h"
@@ -680,6 +681,35 @@ TEST_F(WindowHostTest, ATitleViewIsInTheTreeAndTakesItsGestures) {
   world().runUntilIdle();
   EXPECT_EQ(title->superviewPtr(), nullptr) << "a title view replaced";
   EXPECT_EQ(other->superviewPtr(), &bar);
+}
+
+// Keys go only to a field the window shows: a field that kept the focus while its tab was left
+// takes nothing typed on the other tab, and takes typing again once its tab shows.
+TEST_F(WindowHostTest, KeysGoOnlyToAFieldTheWindowShows) {
+  auto tabs = std::make_shared<TabBarController>();
+  auto search = std::make_shared<RecordingVC>("search", log);
+  auto home = std::make_shared<RecordingVC>("home", log);
+  tabs->setViewControllers({home, search});
+  window->setRootViewController(tabs);
+  tabs->setSelectedIndex(1);
+  world().runUntilIdle();
+  auto field = TextField::create({20, 120, 200, 36});
+  search->view()->addSubview(field);
+  world().runUntilIdle();
+  click(field->convertPointTo({100, 18}, nullptr));
+  ASSERT_TRUE(field->isFirstResponder());
+  EXPECT_EQ(host->insertText("ab"), 2u);
+
+  tabs->setSelectedIndex(0);
+  world().runUntilIdle();
+  EXPECT_EQ(host->insertText("zz"), 0u) << "the field's tab is not on screen";
+  EXPECT_FALSE(host->pressKey(HostKey::Backspace));
+  EXPECT_EQ(field->text(), "ab");
+
+  tabs->setSelectedIndex(1);
+  world().runUntilIdle();
+  EXPECT_EQ(host->insertText("c"), 1u) << "its tab shows again";
+  EXPECT_EQ(field->text(), "abc");
 }
 
 // Escape closes what is presented on top, else goes back as the top screen's back button does.
