@@ -87,7 +87,6 @@ class Clock {
   WallTime wallTime() const { return WallTime::at(now()); }
   MonotonicTime monotonicTime() const { return MonotonicTime::at(monotonic()); }
   // How long ago a reading of the monotonic clock was.
-  Duration since(MonotonicTime earlier) const { return monotonicTime() - earlier; }
 
   ClockStamp stamp() const { return {now(), monotonic()}; }
   // The wall time now as counted from the stamp: its wall time plus the monotonic time since,

@@ -31,7 +31,6 @@ class NavigationBar : public View {
 
   BarStyle barStyle = BarStyle::Default;
   bool translucent = true;
-  bool prefersLargeTitles = false;
   ImagePtr shadowImage;
   std::optional<NavigationBarAppearance> compactAppearance;
   // What the bar draws; each setter marks its picture.

@@ -41,7 +41,6 @@ class Window : public View {
   // default). A desktop host's window has none: it is not drawn and its height is 0.
   bool showsStatusBar() const { return showsStatusBar_; }
   void setShowsStatusBar(bool shows);
-  float windowLevel = 0;
 
   // --- root view controller ---
   std::shared_ptr<ViewController> rootViewController() const { return root_; }
@@ -123,8 +122,6 @@ class Window : public View {
 
   // Events (window_events.cpp).
   std::unordered_map<int, TouchPtr> pointers_;
-  // The text input that last had the focus in this window (see sendEvent).
-  std::weak_ptr<Responder> lastTextFocus_;
   std::function<void(double)> pendingInput_;
   bool deliveringPending_ = false;
   double lastEventTime_ = -std::numeric_limits<double>::infinity();  // of a pointer event

@@ -626,7 +626,7 @@ TEST_F(WorldLifetimeTest, TypedReadingsMeasureByTheirOwnClock) {
   const WallTime shown = clock.wallTime();
   world().shiftWallClock(-3600);
   world().advance(2.5);
-  EXPECT_DOUBLE_EQ(clock.since(began).inSeconds(), 2.5);
+  EXPECT_DOUBLE_EQ((clock.monotonicTime() - began).inSeconds(), 2.5);
   EXPECT_DOUBLE_EQ((clock.wallTime() - shown).inSeconds(), 2.5 - 3600);
   EXPECT_EQ(began + Duration::seconds(2.5), clock.monotonicTime());
   EXPECT_LT(began, clock.monotonicTime());
