@@ -39,6 +39,9 @@ void NavigationBarAppearance::configureWithTransparentBackground() {
 NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
   standardLook_.configureWithDefaultBackground();
   setAutoresizingMask(kAutoresizingFlexibleWidth);
+  // The item views keep the sizes their screens gave them: the bar places them, it does not
+  // stretch them with its width.
+  setAutoresizesSubviews(false);
   coversContentAsBar = true;
 }
 
@@ -193,9 +196,11 @@ bool samePart(const NavigationBar::Part& a, const NavigationBar::Part& b) {
 void NavigationBar::touchesBegan(const TouchSet& touches, const Event* event) {
   // A touch on an item's view goes to that view (a subview); one on the bar's own drawing to a
   // part of it.
-  auto part = partTouch_ || touches.size() != 1 || !touches.front()
-                  ? std::nullopt
-                  : partAt(touches.front()->locationIn(this));
+  auto part = touches.size() != 1 || !touches.front() ? std::nullopt : partAt(touches.front()->locationIn(this));
+  // A touch an item view passed up the chain is that view's, not a part of the bar's drawing.
+  if (part && (part->kind == Part::Kind::TitleView || (partItem(*part) && partItem(*part)->customView()))) {
+    part.reset();
+  }
   if (!part) return View::touchesBegan(touches, event);
   partTouch_ = PartTouch{touches.front(), *part};
 }
