@@ -12,7 +12,8 @@
 //   push's slide, the gaps between them and each one's cost.
 // - BM_FirstTapToFrame: the first click of a process (its caches of fonts, glyphs and pictures
 //   cold), in a child process of its own that shows home with the fonts measuring the text and
-//   draws its first frame, as a host does at start: that click to its frame.
+//   draws its first frame, as a host does at start: that click to its frame; then the slide's
+//   largest gap between frames and its costliest frame (its pictures drawn for the first time).
 // - BM_WheelToFrame: a wheel step of 100 points on home, down and up in turn, its due work and
 //   the frame drawn. Its floor, measured in turns in the same process on the same steps: the
 //   cheapest correct code for the same pixels, in a frame of its own kept from step to step,
@@ -308,28 +309,29 @@ struct LoopFrame {
 
 // A host's loop, as the desktop host runs it, until the window is at rest after a frame or
 // `limit` seconds have passed: one poll of the main loop's descriptor until its next timer or
-// the next frame (while an animation shows, one every display period after the last one
-// began), what is due run, a frame drawn when the window asks. The frames it drew.
+// the next frame (while an animation shows, on the display's grid: a period after the last frame
+// drawn on it, which a late wake-up does not move; a frame off it starts it anew), what is due
+// run, a frame drawn when the window asks. The frames it drew.
 std::vector<LoopFrame> runHostLoop(HostScene& scene, double limit) {
-  constexpr double kFramePeriod = 1.0 / 60;
+  constexpr double kFramePeriod = 1.0 / 60, kEarly = 0.001;
   World& world = scene.world();
   const auto start = std::chrono::steady_clock::now();
   std::vector<LoopFrame> frames;
-  double lastFrame = -1;
+  double due = -1;  // the next frame's moment on the grid
   for (;;) {
     host_loop::runPending(world);
     const double now = secondsSince(start);
     const double animation = scene.host->secondsUntilNextFrame();
     double wait = -1;
-    bool due = scene.host->needsFrame() && animation < 0;
+    bool draw = scene.host->needsFrame() && animation < 0;
     if (animation >= 0) {
-      wait = std::max(animation, lastFrame < 0 ? 0.0 : lastFrame + kFramePeriod - now);
-      due = due || wait <= 0;
+      wait = std::max(animation, due < 0 ? 0.0 : due - now);
+      draw = draw || wait <= kEarly;
     }
-    if (due) {
+    if (draw) {
       scene.draw();
       frames.push_back({now, secondsSince(start) - now});
-      lastFrame = now;
+      due = (due >= 0 && std::abs(now - due) <= kFramePeriod / 2 ? due : now) + kFramePeriod;
       if (scene.host->secondsUntilNextFrame() < 0 && !scene.host->needsFrame()) break;
       continue;
     }
@@ -338,9 +340,21 @@ std::vector<LoopFrame> runHostLoop(HostScene& scene, double limit) {
     if (timer >= 0) wait = wait < 0 ? timer : std::min(wait, timer);
     if (wait < 0 || wait > limit - now) wait = limit - now;
     pollfd fds[] = {{host_loop::wakeupFd(world), POLLIN, 0}};
-    ::poll(fds, 1, static_cast<int>(std::ceil(wait * 1000)));
+    ::poll(fds, 1, static_cast<int>(std::ceil(std::max(0.0, wait - kEarly) * 1000)));
   }
   return frames;
+}
+
+// The largest gap between the beginnings of consecutive frames (the first from the loop's start)
+// and the costliest frame.
+std::pair<double, double> worstOf(const std::vector<LoopFrame>& frames) {
+  double gap = 0, cost = 0, previous = 0;
+  for (const LoopFrame& f : frames) {
+    gap = std::max(gap, f.at - previous);
+    cost = std::max(cost, f.cost);
+    previous = f.at;
+  }
+  return {gap, cost};
 }
 
 void BM_TapToFrame(benchmark::State& state) {
@@ -442,9 +456,12 @@ void BM_FirstTapChild(benchmark::State& state) {
       scene.host->pointerDown(*tile);
       scene.host->pointerUp(*tile);
       const bool drew = scene.turn();
-      const double total = secondsSince(start);
-      std::fprintf(file, "%.9f %.9f %d\n", total, scene.lastFrameSeconds,
-                   drew && scene.nav->viewControllers().size() > 1);
+      const double total = secondsSince(start), frame = scene.lastFrameSeconds;
+      // The slide that follows: its pictures are drawn for the first time as they come in.
+      const auto slide = runHostLoop(scene, 2);
+      const auto [gap, cost] = worstOf(slide);
+      std::fprintf(file, "%.9f %.9f %d %.9f %.9f %zu\n", total, frame, drew && scene.nav->viewControllers().size() > 1,
+                   gap, cost, slide.size());
     }
     std::fclose(file);
   }
@@ -458,7 +475,7 @@ void BM_FirstTapToFrame(benchmark::State& state) {
   const std::string out = (std::filesystem::temp_directory_path() / ("melvo-first-tap-" + std::to_string(::getpid()))).string();
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   ::setenv(kFirstTapOut, out.c_str(), 1);
-  std::vector<double> times, frameTimes;
+  std::vector<double> times, frameTimes, slideGaps, slideCosts, slideFrames;
   int opened = 0;
   for (auto _ : state) {
     std::filesystem::remove(out);
@@ -471,10 +488,10 @@ void BM_FirstTapToFrame(benchmark::State& state) {
     ::close(readEnd);
     int status = 0;
     ::waitpid(child, &status, 0);
-    double total = 0, frame = 0;
-    int shown = 0;
+    double total = 0, frame = 0, gap = 0, cost = 0;
+    int shown = 0, frames = 0;
     FILE* file = std::fopen(out.c_str(), "r");
-    const bool read = file && std::fscanf(file, "%lf %lf %d", &total, &frame, &shown) == 3;
+    const bool read = file && std::fscanf(file, "%lf %lf %d %lf %lf %d", &total, &frame, &shown, &gap, &cost, &frames) == 6;
     if (file) std::fclose(file);
     if (!read) {
       state.SkipWithError("the child process gave no time");
@@ -484,11 +501,22 @@ void BM_FirstTapToFrame(benchmark::State& state) {
     times.push_back(total);
     frameTimes.push_back(frame);
     opened += shown;
+    slideGaps.push_back(gap);
+    slideCosts.push_back(cost);
+    slideFrames.push_back(frames);
   }
   ::unsetenv(kFirstTapOut);
   std::filesystem::remove(out);
   reportQuantiles(state, times, -1, frameTimes);
   state.counters["pages_opened"] = opened;
+  // The first slide: its largest gap between frames and its costliest frame (medians over the
+  // processes, and the worst), and its frames.
+  state.counters["slide_gap_median_ms"] = bench::quantileMs(slideGaps, 0.5);
+  state.counters["slide_gap_max_ms"] = bench::quantileMs(slideGaps, 1);
+  state.counters["slide_frame_median_ms"] = bench::quantileMs(slideCosts, 0.5);
+  state.counters["slide_frame_max_ms"] = bench::quantileMs(slideCosts, 1);
+  std::sort(slideFrames.begin(), slideFrames.end());
+  state.counters["slide_frames_median"] = slideFrames.empty() ? 0 : slideFrames[slideFrames.size() / 2];
   recordLoad(state);
 }
 BENCHMARK(BM_FirstTapToFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
