@@ -7,6 +7,13 @@
 //   input to the frame that shows its answer (the page being pushed). Between clicks, not
 //   timed, the page is taken off again and its requests come back. The load of the machine
 //   (the one-minute load average, and the cores) is given beside it.
+// - BM_PushSlide: the same click, then a host's loop until the page rests (a frame every display
+//   period while something moves, a sleep in one poll otherwise): the frames drawn during the
+//   push's slide, the gaps between them and each one's cost.
+// - BM_FirstTapToFrame: the first click of a process (its caches of fonts, glyphs and pictures
+//   cold), in a child process of its own that shows home with the fonts measuring the text and
+//   draws its first frame, as a host does at start: that click to its frame; then the slide's
+//   largest gap between frames and its costliest frame (its pictures drawn for the first time).
 // - BM_WheelToFrame: a wheel step of 100 points on home, down and up in turn, its due work and
 //   the frame drawn. Its floor, measured in turns in the same process on the same steps: the
 //   cheapest correct code for the same pixels, in a frame of its own kept from step to step,
@@ -44,7 +51,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +74,7 @@
 #include "platform/ui/view_renderer.h"
 #include "player_ui/mini_player.h"
 #include "platform/ui/window_frames.h"
+#include "support/child_process.h"
 #include "support/proc_stats.h"
 #include "support/quantile.h"
 #include "support/screen_scene.h"
@@ -85,7 +96,8 @@ double processCpuSeconds() {
 // screen's safe area) with the mini player above the home indicator, and the host over it.
 class HostScene {
  public:
-  HostScene()
+  // `realText`: the fonts measure the text, as in a host (the first click of a process).
+  explicit HostScene(bool realText = false)
       : scene_([this] {
           World& world = World::current();
           std::string status;
@@ -98,7 +110,7 @@ class HostScene {
           drivenLoop(world).runUntil([&] { return !status.empty(); }, std::chrono::seconds(15));
           auto home = status == "success" ? doorway.getHomeController() : nullptr;
           return home ? home->navigationController() : nullptr;
-        }) {
+        }, realText) {
     error = scene_.error;
     if (!error.empty()) return;
     if (!scene_.nc) {
@@ -290,6 +302,61 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// One frame a host's loop drew: when it began (seconds after the loop's start) and its cost.
+struct LoopFrame {
+  double at, cost;
+};
+
+// A host's loop, as the desktop host runs it, until the window is at rest after a frame or
+// `limit` seconds have passed: one poll of the main loop's descriptor until its next timer or
+// the next frame (while an animation shows, on the display's grid: a period after the last frame
+// drawn on it, which a late wake-up does not move; a frame off it starts it anew), what is due
+// run, a frame drawn when the window asks. The frames it drew.
+std::vector<LoopFrame> runHostLoop(HostScene& scene, double limit) {
+  constexpr double kFramePeriod = 1.0 / 60, kEarly = 0.001;
+  World& world = scene.world();
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<LoopFrame> frames;
+  double due = -1;  // the next frame's moment on the grid
+  for (;;) {
+    host_loop::runPending(world);
+    const double now = secondsSince(start);
+    const double animation = scene.host->secondsUntilNextFrame();
+    double wait = -1;
+    bool draw = scene.host->needsFrame() && animation < 0;
+    if (animation >= 0) {
+      wait = std::max(animation, due < 0 ? 0.0 : due - now);
+      draw = draw || wait <= kEarly;
+    }
+    if (draw) {
+      scene.draw();
+      frames.push_back({now, secondsSince(start) - now});
+      due = (due >= 0 && std::abs(now - due) <= kFramePeriod / 2 ? due : now) + kFramePeriod;
+      if (scene.host->secondsUntilNextFrame() < 0 && !scene.host->needsFrame()) break;
+      continue;
+    }
+    if (now >= limit) break;
+    const double timer = host_loop::secondsUntilNextTimer(world);
+    if (timer >= 0) wait = wait < 0 ? timer : std::min(wait, timer);
+    if (wait < 0 || wait > limit - now) wait = limit - now;
+    pollfd fds[] = {{host_loop::wakeupFd(world), POLLIN, 0}};
+    ::poll(fds, 1, static_cast<int>(std::ceil(std::max(0.0, wait - kEarly) * 1000)));
+  }
+  return frames;
+}
+
+// The largest gap between the beginnings of consecutive frames (the first from the loop's start)
+// and the costliest frame.
+std::pair<double, double> worstOf(const std::vector<LoopFrame>& frames) {
+  double gap = 0, cost = 0, previous = 0;
+  for (const LoopFrame& f : frames) {
+    gap = std::max(gap, f.at - previous);
+    cost = std::max(cost, f.cost);
+    previous = f.at;
+  }
+  return {gap, cost};
+}
+
 void BM_TapToFrame(benchmark::State& state) {
   auto scene = sceneOrSkip(state);
   if (!scene) return;
@@ -317,6 +384,142 @@ void BM_TapToFrame(benchmark::State& state) {
   recordLoad(state);
 }
 BENCHMARK(BM_TapToFrame)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// A push's slide as a host's loop draws it: the timed click's frame (BM_TapToFrame's), then the
+// loop until the page rests. While something moves, a frame every display period, each drawn
+// within one. slide_ms: from the click's frame to the frame at rest; frames: drawn in that time
+// (a 0.35 s slide at 60 a second: about 21); gap_*: between the beginnings of consecutive frames;
+// late_gaps: gaps over 17 ms; frame_cost_*: each frame's drawing.
+void BM_PushSlide(benchmark::State& state) {
+  auto scene = sceneOrSkip(state);
+  if (!scene) return;
+  const auto tile = scene->albumTileCentre();
+  if (!tile) {
+    state.SkipWithError("no album tile on home");
+    return;
+  }
+  std::vector<double> slides, gaps, costs, counts;
+  int late = 0;
+  for (auto _ : state) {
+    scene->host->pointerDown(*tile);
+    scene->host->pointerUp(*tile);
+    scene->turn();
+    const auto frames = runHostLoop(*scene, 2);
+    const double slide = frames.empty() ? 0 : frames.back().at + frames.back().cost;
+    state.SetIterationTime(slide);
+    slides.push_back(slide);
+    counts.push_back(static_cast<double>(frames.size()));
+    double previous = 0;
+    for (const LoopFrame& f : frames) {
+      gaps.push_back(f.at - previous);
+      late += f.at - previous > 0.017;
+      previous = f.at;
+      costs.push_back(f.cost);
+    }
+    state.PauseTiming();
+    scene->settle();
+    scene->nav->popToRoot(false);
+    scene->settle();
+    state.ResumeTiming();
+  }
+  state.counters["slide_median_ms"] = bench::quantileMs(slides, 0.5);
+  std::sort(counts.begin(), counts.end());
+  state.counters["frames_median"] = counts.empty() ? 0 : counts[counts.size() / 2];
+  state.counters["frames_min"] = counts.empty() ? 0 : counts.front();
+  state.counters["gap_median_ms"] = bench::quantileMs(gaps, 0.5);
+  state.counters["gap_p95_ms"] = bench::quantileMs(gaps, 0.95);
+  state.counters["gap_max_ms"] = bench::quantileMs(gaps, 1);
+  state.counters["late_gaps"] = late;
+  state.counters["frame_cost_median_ms"] = bench::quantileMs(costs, 0.5);
+  state.counters["frame_cost_p95_ms"] = bench::quantileMs(costs, 0.95);
+  state.counters["frame_cost_max_ms"] = bench::quantileMs(costs, 1);
+  recordLoad(state);
+}
+BENCHMARK(BM_PushSlide)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The first click of a process, as a host sees it: a fresh process (its font, glyph and picture
+// caches cold) starts, shows home with the fonts measuring the text and draws its first frame,
+// as a host does at start; then its first click on an album tile, the due work and the frame
+// (BM_TapToFrame's turn, which hides it among warm clicks). Each iteration is a child process
+// running this program with kFirstTapOut set (BM_FirstTapChild), which writes its times there.
+constexpr const char* kFirstTapOut = "MELVO_BENCH_FIRST_TAP_OUT";
+
+void BM_FirstTapChild(benchmark::State& state) {
+  const char* out = std::getenv(kFirstTapOut);
+  for (auto _ : state) {
+    HostScene scene(true);
+    const auto tile = scene.error.empty() ? scene.albumTileCentre() : std::nullopt;
+    FILE* file = std::fopen(out, "w");
+    if (!file) continue;
+    if (tile) {
+      const auto start = std::chrono::steady_clock::now();
+      scene.host->pointerDown(*tile);
+      scene.host->pointerUp(*tile);
+      const bool drew = scene.turn();
+      const double total = secondsSince(start), frame = scene.lastFrameSeconds;
+      // The slide that follows: its pictures are drawn for the first time as they come in.
+      const auto slide = runHostLoop(scene, 2);
+      const auto [gap, cost] = worstOf(slide);
+      std::fprintf(file, "%.9f %.9f %d %.9f %.9f %zu\n", total, frame, drew && scene.nav->viewControllers().size() > 1,
+                   gap, cost, slide.size());
+    }
+    std::fclose(file);
+  }
+}
+// Only in the child (a run of the whole program would otherwise measure a warm process).
+[[maybe_unused]] const bool kFirstTapChildRegistered =
+    std::getenv(kFirstTapOut) != nullptr &&
+    benchmark::RegisterBenchmark("BM_FirstTapChild", BM_FirstTapChild)->Iterations(1) != nullptr;
+
+void BM_FirstTapToFrame(benchmark::State& state) {
+  const std::string out = (std::filesystem::temp_directory_path() / ("melvo-first-tap-" + std::to_string(::getpid()))).string();
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  ::setenv(kFirstTapOut, out.c_str(), 1);
+  std::vector<double> times, frameTimes, slideGaps, slideCosts, slideFrames;
+  int opened = 0;
+  for (auto _ : state) {
+    std::filesystem::remove(out);
+    int readEnd = -1;
+    const pid_t child = bench::spawnWithPipe({self, "--benchmark_filter=^BM_FirstTapChild$"}, &readEnd);
+    if (child < 0) break;
+    char buffer[4096];
+    while (::read(readEnd, buffer, sizeof buffer) > 0) {
+    }
+    ::close(readEnd);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    double total = 0, frame = 0, gap = 0, cost = 0;
+    int shown = 0, frames = 0;
+    FILE* file = std::fopen(out.c_str(), "r");
+    const bool read = file && std::fscanf(file, "%lf %lf %d %lf %lf %d", &total, &frame, &shown, &gap, &cost, &frames) == 6;
+    if (file) std::fclose(file);
+    if (!read) {
+      state.SkipWithError("the child process gave no time");
+      break;
+    }
+    state.SetIterationTime(total);
+    times.push_back(total);
+    frameTimes.push_back(frame);
+    opened += shown;
+    slideGaps.push_back(gap);
+    slideCosts.push_back(cost);
+    slideFrames.push_back(frames);
+  }
+  ::unsetenv(kFirstTapOut);
+  std::filesystem::remove(out);
+  reportQuantiles(state, times, -1, frameTimes);
+  state.counters["pages_opened"] = opened;
+  // The first slide: its largest gap between frames and its costliest frame (medians over the
+  // processes, and the worst), and its frames.
+  state.counters["slide_gap_median_ms"] = bench::quantileMs(slideGaps, 0.5);
+  state.counters["slide_gap_max_ms"] = bench::quantileMs(slideGaps, 1);
+  state.counters["slide_frame_median_ms"] = bench::quantileMs(slideCosts, 0.5);
+  state.counters["slide_frame_max_ms"] = bench::quantileMs(slideCosts, 1);
+  std::sort(slideFrames.begin(), slideFrames.end());
+  state.counters["slide_frames_median"] = slideFrames.empty() ? 0 : slideFrames[slideFrames.size() / 2];
+  recordLoad(state);
+}
+BENCHMARK(BM_FirstTapToFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_WheelToFrame(benchmark::State& state) {
   auto scene = sceneOrSkip(state);

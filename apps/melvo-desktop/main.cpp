@@ -84,49 +84,104 @@ std::optional<DesktopArguments> parseDesktopArguments(int argc, char** argv) {
   return args;
 }
 
+// The frames of a running animation, on the display's grid: one every period after the last
+// one drawn on it, so a late wake-up (a poll's timeout is whole milliseconds, a busy machine
+// wakes the loop late) does not push every later frame back; a frame drawn off the grid (for
+// input, or one that came more than half a period early or late) starts it anew.
+class FrameGrid {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr double kPeriod = 1.0 / 60;
+  // Within this of its moment a frame is drawn now rather than after one more sleep.
+  static constexpr double kEarly = 0.001;
+
+  // Seconds until the next frame of an animation that shows now is due (0 or less: due).
+  double secondsUntilDue(Clock::time_point now) const {
+    return drawn_ ? std::chrono::duration<double>(due_ - now).count() : 0;
+  }
+  // A frame began at `began`.
+  void drew(Clock::time_point began) {
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPeriod));
+    const bool onGrid = drawn_ && std::chrono::abs(began - due_) <= period / 2;
+    due_ = (onGrid ? due_ : began) + period;
+    drawn_ = true;
+  }
+
+ private:
+  Clock::time_point due_{};
+  bool drawn_ = false;
+};
+
+// MELVO_DESKTOP_FRAME_LOG=FILE: a line for each frame drawn ("frame AT COST", milliseconds since
+// the window showed and the frame's drawing and showing) and each button released ("up AT"), to
+// count the frames of a slide as a person's display gets them.
+class FrameLog {
+ public:
+  FrameLog() {
+    if (const char* path = std::getenv("MELVO_DESKTOP_FRAME_LOG"); path && *path) file_ = std::fopen(path, "w");
+    // A line at a time: the log is read while the window runs.
+    if (file_) std::setvbuf(file_, nullptr, _IOLBF, 0);
+  }
+  ~FrameLog() {
+    if (file_) std::fclose(file_);
+  }
+  FrameLog(const FrameLog&) = delete;
+  FrameLog& operator=(const FrameLog&) = delete;
+  void frame(double at, double cost) {
+    if (file_) std::fprintf(file_, "frame %.3f %.3f\n", at * 1000, cost * 1000);
+  }
+  void up(double at) {
+    if (file_) std::fprintf(file_, "up %.3f\n", at * 1000);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
 // Runs the window until it is closed, or until the script has run: the SDK's work when it is
-// due, a frame when the SDK asks for one (and at the display's pace while an animation runs),
+// due, a frame when the SDK asks for one (and on the display's grid while an animation runs),
 // and a sleep otherwise (desktop_wait.h: until an event, the SDK's next timer or work it was
 // given). Answers the exit status.
 int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf::WindowHost& host,
                      melvo::desktop::DesktopScript* script) {
   using Clock = std::chrono::steady_clock;
-  constexpr double kFramePeriod = 1.0 / 60;
   melvo::desktop::DesktopWait sleeper(world, SDL_GetWindowFromID(window.windowId()));
   bool frameWanted = true;
   host.setFrameRequestHandler([&frameWanted] { frameWanted = true; });
-  Clock::time_point lastFrame{};
+  FrameGrid grid;
+  FrameLog log;
   // What the loop did, printed when a script ends: frames drawn and times it woke.
   const auto started = Clock::now();
+  const auto since = [&started](Clock::time_point t) { return std::chrono::duration<double>(t - started).count(); };
   long frames = 0, wakeups = 0;
   for (;;) {
     ++wakeups;
     pf::host_loop::runPending(world);
-    // An animation on show is drawn at the display's pace; one that waits for its delay, when
+    // An animation on show is drawn on the display's grid; one that waits for its delay, when
     // it begins. The window host counts an animation as on show until a frame drawn after its
     // end, so the picture at rest is always drawn.
     double wait = -1;
     const double animation = host.secondsUntilNextFrame();
     if (animation >= 0) {
-      const double sinceFrame = std::chrono::duration<double>(Clock::now() - lastFrame).count();
-      const double due = std::max(animation, kFramePeriod - sinceFrame);
-      if (due <= 0) frameWanted = true;
+      const double due = std::max(animation, grid.secondsUntilDue(Clock::now()));
+      if (due <= FrameGrid::kEarly) frameWanted = true;
       wait = std::max(0.0, due);
     }
     if (frameWanted) {
       frameWanted = false;
+      const auto began = Clock::now();
       window.drawAndShow(host);
       ++frames;
-      lastFrame = Clock::now();
-      if (animation >= 0) wait = kFramePeriod;
+      grid.drew(began);
+      log.frame(since(began), std::chrono::duration<double>(Clock::now() - began).count());
+      if (animation >= 0) wait = std::max(0.0, grid.secondsUntilDue(Clock::now()));
     }
     if (script) {
       const auto status = script->run(window, host);
       if (status != melvo::desktop::DesktopScript::Status::Running) {
         const bool passed = status == melvo::desktop::DesktopScript::Status::Passed;
         std::printf("script: %s; %ld frames drawn, %ld wake-ups in %.1f s\n",
-                    passed ? "every check held" : "stopped at a failed step", frames, wakeups,
-                    std::chrono::duration<double>(Clock::now() - started).count());
+                    passed ? "every check held" : "stopped at a failed step", frames, wakeups, since(Clock::now()));
         if (!passed) {
           // What the window showed when the step failed, for the person who reads the log.
           const auto picture = std::filesystem::absolute("melvo-desktop-failed.png");
@@ -144,6 +199,7 @@ int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf
     if (!frameWanted) sleeper.sleep(wait);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_MOUSEBUTTONUP) log.up(since(Clock::now()));
       if (!window.deliver(event, host)) return 0;
     }
     // The window destroyed under the program (its errors came before the window system's word).

@@ -29,8 +29,9 @@ class ScreenScene {
  public:
   using StackMaker = std::function<std::shared_ptr<platform::NavigationController>()>;
 
-  // `makeStack` runs once the SDK is installed.
-  explicit ScreenScene(const StackMaker& makeStack = {}) {
+  // `makeStack` runs once the SDK is installed. `realText`: the fonts measure the text, as in a
+  // host (a benchmark of what a host sees first), instead of the fixed metrics.
+  explicit ScreenScene(const StackMaker& makeStack = {}, bool realText = false) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "melvo-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -42,7 +43,7 @@ class ScreenScene {
     options.mode = platform::WorldMode::Real;
     options.sandboxRoot = sandbox_;
     world_ = std::make_unique<platform::World>(options);
-    platform::TextMeasurer::setCurrent(std::make_shared<platform::FakeTextMeasurer>());
+    if (!realText) platform::TextMeasurer::setCurrent(std::make_shared<platform::FakeTextMeasurer>());
     service_ = std::make_unique<localservice::LocalService>();
     if (!service_->start()) {
       error = "the local service did not start";

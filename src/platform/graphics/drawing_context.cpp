@@ -210,11 +210,15 @@ class KeptSurfaces {
 // costs about as much as painting it. One keeper per thread (a context belongs to the thread
 // that made it, and a surface is not to be shared between threads). Kept under the image's
 // pixelsSerial(): a buffer its maker rewrote (the video output reuses a picture nobody holds)
-// comes back under a new number, so it is converted again, and the entry of its earlier filling
-// goes then. Bounded by bytes, the least lately drawn going first; the entries whose pixels no
-// image holds any more go whenever a new one is kept. A picture is kept from its second drawing
-// on: one drawn once (a picture resized on a worker, a video picture shown for one frame) holds
-// no memory here.
+// comes back under a new number, so it is converted again, and the entries of its earlier filling
+// go then. Bounded by bytes, the least lately drawn going first; the entries whose pixels no
+// image holds any more go whenever a new one is kept. A picture's own surface is kept from its
+// second drawing on: one drawn once (a picture resized on a worker) holds no memory here. A
+// picture scaled to a rectangle's pixels is kept from its first drawing: scaling costs far more
+// than converting (a 1008 x 527 banner scaled to 672 x 351: 30-50 ms), and a picture drawn once
+// at start and again when a screen slides over it was scaled twice, the second time in the
+// frame of a person's first click. A video picture scaled to its view holds memory only while an
+// image holds its buffer: its next filling drops it.
 class KeptImageSurfaces {
  public:
   static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
@@ -244,16 +248,15 @@ class KeptImageSurfaces {
       cairo_surface_destroy(whole);
     }
     if (!made) return nullptr;
-    if (!seenBefore(key)) return made;
-    if (width == 0) {
-      // Entries whose pixels are gone, or are the buffer about to be kept in a newer filling.
-      const std::shared_ptr<const Image::Pixels>& pixels = image.sharedPixels();
-      kept_.dropWhere([&pixels](const std::weak_ptr<const Image::Pixels>& held) {
-        const bool sameBuffer = !held.owner_before(pixels) && !pixels.owner_before(held);
-        return sameBuffer || held.expired();
-      });
-    }
-    kept_.keep(key, made, image.sharedPixels());
+    if (width == 0 && !seenBefore(key)) return made;
+    // Entries whose pixels are gone, or that hold the buffer about to be kept in another filling.
+    const std::shared_ptr<const Image::Pixels>& pixels = image.sharedPixels();
+    const std::uint64_t serial = key.serial;
+    kept_.dropWhere([&pixels, serial](const Held& held) {
+      const bool sameBuffer = !held.pixels.owner_before(pixels) && !pixels.owner_before(held.pixels);
+      return held.pixels.expired() || (sameBuffer && held.serial != serial);
+    });
+    kept_.keep(key, made, Held{image.sharedPixels(), serial});
     return made;
   }
 
@@ -263,6 +266,12 @@ class KeptImageSurfaces {
     int width = 0, height = 0;  // 0: the image's own size
     cairo_filter_t filter = CAIRO_FILTER_GOOD;
     bool operator==(const Key&) const = default;
+  };
+  // What an entry notes of its picture: its pixels (gone when no image holds them) and which
+  // filling of them it shows.
+  struct Held {
+    std::weak_ptr<const Image::Pixels> pixels;
+    std::uint64_t serial = 0;
   };
   struct KeyHash {
     std::size_t operator()(const Key& k) const {
@@ -284,7 +293,7 @@ class KeptImageSurfaces {
   }
 
   std::deque<Key> seenOnce_;  // the oldest first
-  KeptSurfaces<Key, KeyHash, std::weak_ptr<const Image::Pixels>> kept_{kMaxBytes};
+  KeptSurfaces<Key, KeyHash, Held> kept_{kMaxBytes};
 };
 
 cairo_surface_t* keptSurfaceOf(const Image& image, int width = 0, int height = 0,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -87,9 +88,10 @@ TEST(DrawingContextTest, ImagesAreDrawnUprightOrFlippedAsAsked) {
   EXPECT_EQ(at(flipped.image(), 1, 3).hexString(), "#0000FF");
 }
 
-// A picture's drawing surface is kept from one frame to the next (from its second drawing on); a
-// buffer its maker rewrote once no image held it (as the video output reuses its pictures) shows
-// its new pixels, and the images sharing a picture's pixels (rescaled) draw from the same surface.
+// A picture's drawing surface is kept from one frame to the next (from its second drawing on; scaled
+// to a rectangle's pixels, from its first); a buffer its maker rewrote once no image held it (as
+// the video output reuses its pictures) shows its new pixels, at its size and scaled, and the
+// images sharing a picture's pixels (rescaled) draw from the same surface.
 TEST(DrawingContextTest, KeptPicturesShowWhatTheirPixelsHoldNow) {
   auto buffer = std::make_shared<Image::Pixels>();
   buffer->width = 2;
@@ -98,10 +100,15 @@ TEST(DrawingContextTest, KeptPicturesShowWhatTheirPixelsHoldNow) {
     buffer->rgba.clear();
     for (int i = 0; i < 4; ++i) buffer->rgba.insert(buffer->rgba.end(), {r, g, b, 255});
   };
+  // Drawn at its size, then scaled to 4 x 4 pixels: both the same colour, or the first answered.
   const auto drawn = [](const Image& image) {
-    DrawingContext ctx({2, 2}, false, 1);
+    DrawingContext ctx({4, 4}, false, 1);
     ctx.drawImage(image, {0, 0, 2, 2});
-    return at(ctx.image(), 1, 1).hexString();
+    const std::string own = at(ctx.image(), 1, 1).hexString();
+    DrawingContext scaled({4, 4}, false, 1);
+    scaled.drawImage(image, {0, 0, 4, 4});
+    const std::string big = at(scaled.image(), 3, 3).hexString();
+    return own == big ? own : own + " but scaled " + big;
   };
   fill(255, 0, 0);
   ImagePtr picture = Image::makeSharing(buffer);
