@@ -335,7 +335,7 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   void markLocalItemLoaded();
   void reportWaiting(MelvoPlayer& player);
   void performPendingSeek();
-  void setState(unsigned state) { playerItemState_.store(state); }
+  void setState(unsigned state);
   void setAdsState(unsigned state) { adsplayerItemState_.store(state); }
   void markTimerStop();
   // Ends a load whose item cannot be streamed: the media failure without a player.

@@ -57,7 +57,10 @@ std::shared_ptr<pf::Timer> handOver(const std::shared_ptr<State>& state, double 
 }  // namespace
 
 StreamerTimerThread::StreamerTimerThread(double progressInterval, Tick progress, double reportInterval, Tick report)
-    : queue_(pf::DispatchQueue::serial(kQueueLabel)), state_(std::make_shared<State>()) {
+    : queue_(pf::DispatchQueue::serial(kQueueLabel)),
+      state_(std::make_shared<State>()),
+      progressInterval_(progressInterval),
+      reportInterval_(reportInterval) {
   state_->queue = queue_.get();
   state_->progress = std::move(progress);
   state_->report = std::move(report);
@@ -95,6 +98,21 @@ void StreamerTimerThread::end() {
   state_->reportTimer.reset();
 }
 
+void StreamerTimerThread::setResting(bool resting) {
+  if (resting == resting_ || state_->ended) return;
+  resting_ = resting;
+  for (auto* timer : {&state_->progressTimer, &state_->reportTimer}) {
+    if (*timer) (*timer)->invalidate();
+    timer->reset();
+  }
+  if (resting) return;
+  // A timer stopped meanwhile stays stopped (its flag is off; its first firing would end it).
+  if (state_->progressOn) {
+    state_->progressTimer = handOver(state_, progressInterval_, &State::progressOn, &State::progress);
+  }
+  if (state_->reportOn) state_->reportTimer = handOver(state_, reportInterval_, &State::reportOn, &State::report);
+}
+
 bool StreamerTimerThread::progressTimerExists() const { return !state_->ended && state_->progressOn; }
 
 bool StreamerTimerThread::reportTimerExists() const { return !state_->ended && state_->reportOn; }
@@ -121,6 +139,12 @@ bool StreamerTimerThread::runOnMainAndWait(State& state, const std::function<voi
 }
 
 // ---------------------------------------------------------------- the streamer's timers
+
+// Both ticks do their work only while the item plays: the timers rest in every other state.
+void MelvoStreamer::setState(unsigned state) {
+  playerItemState_.store(state);
+  if (timerThread_) timerThread_->setResting(state != StreamerStatePlaying);
+}
 
 void MelvoStreamer::startTimerThread() {
   timerStopPending_ = false;
@@ -161,6 +185,7 @@ void MelvoStreamer::startTimerThread() {
         if (!self) return;
         self->reportPlayerProgressAt(position, load, params, delegate.get());
       });
+  timerThread_->setResting(playerItemState() != StreamerStatePlaying);
 }
 
 void MelvoStreamer::resetProgressMark() {

@@ -34,6 +34,11 @@ class StreamerTimerThread {
   void end();
   bool progressTimerExists() const;
   bool reportTimerExists() const;
+  // Main thread. While resting, the timers stay on but do not fire (what they read stands
+  // still while nothing plays, and a paused host sleeps); leaving the rest they fire again a
+  // whole interval later.
+  void setResting(bool resting);
+  bool resting() const { return resting_; }
 
   // On the thread: runs `work` on the main loop and waits for it; false when the thread
   // ended first (then `work` never runs).
@@ -42,6 +47,9 @@ class StreamerTimerThread {
  private:
   std::shared_ptr<platform::DispatchQueue> queue_;
   std::shared_ptr<State> state_;
+  double progressInterval_;
+  double reportInterval_;
+  bool resting_ = false;
 };
 
 }  // namespace melvo

@@ -2,6 +2,7 @@
 // the 30-second progress events, the media event data and the video view time.
 #include <gtest/gtest.h>
 
+#include "platform/runtime/loop_core.h"
 #include "streamer_fixture.h"
 
 namespace melvo {
@@ -28,6 +29,46 @@ TEST_F(StreamerTest, ProgressTicksReachTheDelegateOnlyWhilePlaying) {
   delegate->clear();
   world().advance(2);
   EXPECT_EQ(delegate->progressTicks, 0);
+}
+
+// The pieces of work the main loop ran while the virtual clock moved `seconds` on: each is a
+// wake-up of a real host's main thread.
+std::uint64_t mainLoopWorkOver(test::DrivenWorld& world, double seconds) {
+  const auto& core = dynamic_cast<pf::detail::MainRunLoop&>(world.mainLoop()).core();
+  const std::uint64_t before = core->tasksRun();
+  world.advance(seconds);
+  return core->tasksRun() - before;
+}
+
+// An item that does not play leaves the main loop at rest (its timers read nothing that moves,
+// and a host at rest must not wake five times a second for them); played again, the ticks and
+// the 30-second marks go on.
+TEST_F(StreamerTest, TheTimersRestWhileTheItemDoesNotPlay) {
+  struct Case {
+    const char* still;
+    std::function<void()> stop;
+    std::function<void()> goOn;
+  };
+  const std::vector<Case> cases = {
+      {"paused", [&] { streamer().setPause(); }, [&] { streamer().resumePlayback(); }},
+      {"paused by the player", [&] { streamer().pausePlayer(); }, [&] { streamer().playPlayer(); }},
+      {"stopped", [&] { streamer().stopPlayback(); }, [&] { play(song("b")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.still);
+    play(song("a"));
+    EXPECT_GE(mainLoopWorkOver(world(), 1), 5u) << "the progress tick runs while playing";
+    c.stop();
+    world().advance(1);
+    delegate->clear();
+    EXPECT_LE(mainLoopWorkOver(world(), 60), 2u);
+    EXPECT_EQ(delegate->progressTicks, 0);
+    c.goOn();
+    world().advance(1);
+    EXPECT_GE(delegate->progressTicks, 4);
+    world().advance(35);
+    EXPECT_EQ(delegate->eventsNamed(":progress::; 30").size(), 1u);
+  }
 }
 
 TEST_F(StreamerTest, ProgressEventsAtEachThirtySecondMarkOnce) {

@@ -733,6 +733,7 @@ class DecodingEngine : public MediaEngine {
   // stop flag.
   void stopThread() {
     stop_ = true;
+    MediaFetcher::wakeStopped(stop_);
     wakeEngine();
     if (thread_.joinable()) thread_.join();
   }
@@ -1271,6 +1272,7 @@ void DecodingMediaBackend::stopProbes() {
     stopping_ = true;
     probes.swap(probes_);
   }
+  MediaFetcher::wakeStopped(stopping_);
   for (auto& p : probes) {
     if (p.thread.joinable()) p.thread.join();
   }

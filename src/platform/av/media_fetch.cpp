@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "platform/net/cookie_storage.h"
 #include "platform/net/http_client.h"
@@ -45,7 +46,50 @@ bool isUnreachable(HttpErrorCode code) {
   return code == HttpErrorCode::CannotConnect || code == HttpErrorCode::CannotFindHost || code == HttpErrorCode::TimedOut;
 }
 
+// The reads waiting for a reply, by their stop flag, so that the flag's owner can wake them.
+class StopWaiter {
+ public:
+  StopWaiter(const std::atomic<bool>& stop, std::mutex& mutex, std::condition_variable& cv)
+      : stop_(&stop), mutex_(&mutex), cv_(&cv) {
+    std::lock_guard lock(registryMutex());
+    registry().push_back(this);
+  }
+  ~StopWaiter() {
+    std::lock_guard lock(registryMutex());
+    auto& all = registry();
+    all.erase(std::find(all.begin(), all.end(), this));
+  }
+  StopWaiter(const StopWaiter&) = delete;
+  StopWaiter& operator=(const StopWaiter&) = delete;
+
+  static void wake(const std::atomic<bool>& stop) {
+    std::lock_guard lock(registryMutex());
+    for (StopWaiter* waiter : registry()) {
+      if (waiter->stop_ != &stop) continue;
+      // Under the waiter's lock: a waiter between its look at the flag and its sleep is not
+      // missed.
+      std::lock_guard held(*waiter->mutex_);
+      waiter->cv_->notify_all();
+    }
+  }
+
+ private:
+  static std::mutex& registryMutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::vector<StopWaiter*>& registry() {
+    static std::vector<StopWaiter*> waiters;
+    return waiters;
+  }
+  const std::atomic<bool>* stop_;
+  std::mutex* mutex_;
+  std::condition_variable* cv_;
+};
+
 }  // namespace
+
+void MediaFetcher::wakeStopped(const std::atomic<bool>& stop) { StopWaiter::wake(stop); }
 
 bool isMediaContentType(const std::string& type) {
   if (type.empty()) return true;
@@ -106,13 +150,24 @@ MediaFetcher::Result MediaFetcher::getOnce(const std::string& url,
   });
 
   Result result;
-  auto started = std::chrono::steady_clock::now();
+  const auto started = std::chrono::steady_clock::now();
+  const auto after = [&](double seconds) {
+    return started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(std::max(0.0, seconds)));
+  };
+  const auto stallAt = after(policy_.stallAfterSeconds);
+  const auto giveUpAt = after(policy_.readTimeoutSeconds);
   bool reportedStall = false;
+  // The wait sleeps until the reply, the stall time, the time-out or the stop (whose owner
+  // wakes it, wakeStopped): no polling while a request is in flight. Declared before the lock,
+  // so that it is let go after it (the waker takes the two locks the other way round).
+  const StopWaiter waiter(stop_, shared->mutex, shared->cv);
   std::unique_lock lock(shared->mutex);
-  while (!shared->done) {
-    shared->cv.wait_for(lock, std::chrono::milliseconds(20));
+  for (;;) {
+    const bool stallDue = !reportedStall && stalled_;
+    shared->cv.wait_until(lock, stallDue ? std::min(stallAt, giveUpAt) : giveUpAt,
+                          [&] { return shared->done || stop_.load(); });
     if (shared->done) break;
-    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (stop_.load()) {
       lock.unlock();
       http_.cancel(id);
@@ -120,13 +175,15 @@ MediaFetcher::Result MediaFetcher::getOnce(const std::string& url,
       result.error = MediaError::make(MediaErrorCode::Unknown, "Stopped");
       return result;
     }
-    if (!reportedStall && waited >= policy_.stallAfterSeconds && stalled_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (stallDue && now >= stallAt && now < giveUpAt) {
       reportedStall = true;
       lock.unlock();
       stalled_(true);
       lock.lock();
+      continue;
     }
-    if (waited >= policy_.readTimeoutSeconds) {
+    if (now >= giveUpAt) {
       lock.unlock();
       http_.cancel(id);
       if (reportedStall && stalled_) stalled_(false);

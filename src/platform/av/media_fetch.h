@@ -49,6 +49,9 @@ class MediaFetcher {
   Result get(const std::string& url, std::optional<std::pair<std::int64_t, std::int64_t>> range = std::nullopt);
   const FetchPolicy& policy() const { return policy_; }
   bool stopRequested() const { return stop_.load(); }
+  // Wakes every read waiting for a reply with this stop flag: its owner calls it after setting
+  // the flag (a wait sleeps until the reply, its time-out or this, without polling).
+  static void wakeStopped(const std::atomic<bool>& stop);
 
  private:
   Result getOnce(const std::string& url, std::optional<std::pair<std::int64_t, std::int64_t>> range);

@@ -710,6 +710,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     }
   }
 
+  static constexpr int kBusyWaitMs = 1000;
+  static constexpr int kIdleWaitMs = 3'600'000;
+
   void run() {
     pthread_setname_np(pthread_self(), "melvo.http");
     while (!stopping) {
@@ -737,7 +740,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
       while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
         if (msg->msg == CURLMSG_DONE) done(msg->easy_handle, msg->data.result);
       }
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      // curl shortens the wait to its own next time-out; with nothing in flight there is none,
+      // and a command (curl_multi_wakeup) ends the wait: an idle client sleeps.
+      curl_multi_poll(multi, nullptr, 0, transfers.empty() ? kIdleWaitMs : kBusyWaitMs, nullptr);
     }
   }
 

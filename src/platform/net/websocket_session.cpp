@@ -113,8 +113,10 @@ class LockingExecutor {
 
 // An open connection that the stream has begun to close without our close (a frame broke the
 // protocol, or the server sent its close) waits for the server to close its end of the
-// connection; it is looked at this often, and ended this long after: the failure (or the close)
-// is reported at once, however the server behaves afterwards.
+// connection; it is looked at this often after bytes moved (that begins only when a frame is
+// read, and its close frame goes out), and ended this long after: the failure (or the close)
+// is reported at once, however the server behaves afterwards. A quiet connection is not looked
+// at: an idle socket wakes nothing.
 constexpr std::chrono::milliseconds kPeerEndCheck{250};
 constexpr std::chrono::milliseconds kPeerEndWait{1000};
 
@@ -246,7 +248,10 @@ class Session final : public SessionBase {
       }
     }
     opened_ = true;
-    watchForPeerEnd();
+    // Runs within the transfers, which hold the session.
+    ws_->onTransfer([this] {
+      if (!peerEndWatched_ && !finished_ && !closeRequested_) watchForPeerEnd();
+    });
     Event e;
     e.kind = Event::Kind::Opened;
     e.headers = std::move(headers);
@@ -268,12 +273,18 @@ class Session final : public SessionBase {
   // request waiting for its answer) hanging. The stream no longer open without our close means
   // that wait has begun: past kPeerEndWait the socket is closed, which ends the read.
   void watchForPeerEnd() {
+    peerEndWatched_ = true;
     peerEndTimer_.expires_after(kPeerEndCheck);
     peerEndTimer_.async_wait([self = self()](ErrorCode ec) {
-      if (ec || self->finished_ || self->closeRequested_) return;
-      if (!self->ws_->isOpen()) {
-        self->peerEndWaited_ += kPeerEndCheck;
-        if (self->peerEndWaited_ >= kPeerEndWait) return self->ws_->closeSocket();
+      // Still open: nothing began to close; the next transfer looks again.
+      if (ec || self->finished_ || self->closeRequested_ || self->ws_->isOpen()) {
+        self->peerEndWatched_ = false;
+        return;
+      }
+      self->peerEndWaited_ += kPeerEndCheck;
+      if (self->peerEndWaited_ >= kPeerEndWait) {
+        self->peerEndWatched_ = false;
+        return self->ws_->closeSocket();
       }
       self->watchForPeerEnd();
     });
@@ -345,6 +356,7 @@ class Session final : public SessionBase {
   asio::io_context& ioc_;
   tcp::resolver resolver_;
   asio::steady_timer peerEndTimer_;
+  bool peerEndWatched_ = false;
   std::chrono::milliseconds peerEndWaited_{0};
   std::unique_ptr<WebSocketStream> ws_;
   SessionSettings settings_;

@@ -82,6 +82,10 @@ class WebSocketStream {
   virtual void setAutoFragment(bool fragment) = 0;
   // Every pong frame's payload, as the reads meet it.
   virtual void onPong(std::function<void(std::string_view payload)> pong) = 0;
+  // Runs, on the stream's executor, each time bytes came from the peer or went to it (a stream
+  // begins to close without its owner's close only then: a frame read broke the protocol or was
+  // the peer's close, and the stream's close frame goes out).
+  virtual void onTransfer(std::function<void()> moved) = 0;
 
   // ---- the client's opening handshake
   // The request names no User-Agent; each field of `fields` replaces the request's fields of

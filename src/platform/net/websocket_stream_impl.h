@@ -4,6 +4,8 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -25,9 +27,30 @@ namespace http = boost::beast::http;
 namespace websocket = boost::beast::websocket;
 using tcp = asio::ip::tcp;
 
+// The transport's rate policy: no limit (as Beast's tcp_stream), and a word after each transfer,
+// so that the owner looks at the stream only when something moved instead of on a timer.
+class TransferPolicy {
+ public:
+  std::function<void()> moved;
+
+ private:
+  friend class beast::rate_policy_access;
+  static constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+  std::size_t available_read_bytes() const noexcept { return kAll; }
+  std::size_t available_write_bytes() const noexcept { return kAll; }
+  void transfer_read_bytes(std::size_t n) const { tell(n); }
+  void transfer_write_bytes(std::size_t n) const { tell(n); }
+  void on_timer() const noexcept {}
+  void tell(std::size_t n) const {
+    if (n > 0 && moved) moved();
+  }
+};
+
+using Transport = beast::basic_stream<tcp, asio::any_io_executor, TransferPolicy>;
+
 template <bool kTls>
 class StreamOf final : public WebSocketStream {
-  using Next = std::conditional_t<kTls, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
+  using Next = std::conditional_t<kTls, beast::ssl_stream<Transport>, Transport>;
 
  public:
   template <class... Args>
@@ -97,6 +120,8 @@ class StreamOf final : public WebSocketStream {
       if (kind == websocket::frame_type::pong) pong(std::string_view(payload.data(), payload.size()));
     });
   }
+
+  void onTransfer(std::function<void()> moved) override { lowest().rate_policy().moved = std::move(moved); }
 
   void asyncHandshake(const std::string& hostHeader, const std::string& resource, Fields fields,
                       Done done) override {
@@ -172,7 +197,7 @@ class StreamOf final : public WebSocketStream {
   }
 
  private:
-  beast::tcp_stream& lowest() { return beast::get_lowest_layer(*ws_); }
+  Transport& lowest() { return beast::get_lowest_layer(*ws_); }
 
   template <class Message>
   static Fields fieldsOf(const Message& message) {

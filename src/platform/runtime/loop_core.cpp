@@ -303,6 +303,7 @@ bool LoopCore::runOne() {
       return false;
     }
   }
+  tasksRun_.fetch_add(1, std::memory_order_relaxed);
   if (task) task();
   return true;
 }

@@ -51,6 +51,9 @@ class LoopCore {
 
   // Runs one piece of work that is due now (posted work first). False when none.
   bool runOne();
+  // How many pieces of work ran so far (each a wake-up of the loop in real time): a test on
+  // the virtual clock sees what runs at rest.
+  std::uint64_t tasksRun() const { return tasksRun_.load(std::memory_order_relaxed); }
   // Work counted on the World's worker queues, so runUntilIdle can wait for it to settle.
   void workerAdded();
   void workerDone();
@@ -102,6 +105,7 @@ class LoopCore {
   const bool deterministic_;
   const std::chrono::steady_clock::time_point origin_;
   std::atomic<double> virtualNow_{0.0};
+  std::atomic<std::uint64_t> tasksRun_{0};
   std::atomic<std::thread::id> mainThread_;
 
   mutable std::mutex m_;

@@ -14,13 +14,16 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "melvo/localservice/local_service.h"
 #include "melvo/localservice/media_library.h"
 #include "platform/av/audio_sink.h"
 #include "platform/av/local_file_source.h"
+#include "platform/av/media_fetch.h"
 #include "platform/av/media_parsing.h"
+#include "platform/net/http_client.h"
 #include "platform/av/player.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/log.h"
@@ -192,6 +195,53 @@ TEST_F(DecodingBackendTest, SlowDeliveryIsReportedAsAStallAndPlaysOn) {
   EXPECT_TRUE(has("end"));
   auto stall = std::find(events.begin(), events.end(), "stall");
   EXPECT_NE(std::find(events.begin(), stall, "empty"), stall);
+}
+
+// The times the calling thread was switched out so far (each a wake-up after a wait).
+long threadSwitches() {
+  std::ifstream status("/proc/thread-self/status");
+  std::string line;
+  long total = 0;
+  while (std::getline(status, line)) {
+    if (line.find("ctxt_switches:") != std::string::npos) total += std::stol(line.substr(line.find(':') + 1));
+  }
+  return total;
+}
+
+// A read waiting for its reply sleeps until the reply, the stall time, the time-out or the
+// stop: its thread does not wake in between (it once looked every 20 ms: some 15 wake-ups
+// before a stall at 0.3 s), and setting the stop flag with its wake-up ends the wait at once
+// (the time-out here is ten minutes).
+TEST_F(DecodingBackendTest, AReadWaitsForItsReplyAndItsStopWithoutPolling) {
+  service.script("/media/Pm9Ds3Ku.mp3", ScriptedReply::delayed(std::chrono::milliseconds(0)).holdUntil("reply"));
+  FetchPolicy policy;
+  policy.stallAfterSeconds = 0.3;
+  policy.readTimeoutSeconds = 600;
+  std::atomic<bool> stop{false};
+  std::promise<long> stalled;
+  auto result = std::async(std::launch::async, [&] {
+    const long before = threadSwitches();
+    MediaFetcher fetcher(world().service<HttpClient>(), nullptr, policy, stop, [&](bool s) {
+      if (s) stalled.set_value(threadSwitches() - before);
+    });
+    return fetcher.get(url("Pm9Ds3Ku.mp3"), std::make_pair<std::int64_t, std::int64_t>(0, 1023));
+  });
+  // Whatever fails below, the read ends before its future is let go.
+  struct Ender {
+    std::atomic<bool>& stop;
+    ~Ender() {
+      stop = true;
+      MediaFetcher::wakeStopped(stop);
+    }
+  } ender{stop};
+  auto wakeUps = stalled.get_future();
+  ASSERT_EQ(wakeUps.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_LE(wakeUps.get(), 4) << "wake-ups of the waiting thread before the stall";
+  stop = true;
+  MediaFetcher::wakeStopped(stop);
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the stop did not end the wait";
+  EXPECT_TRUE(result.get().stopped);
+  service.release("reply");
 }
 
 TEST_F(DecodingBackendTest, DroppedConnectionIsResumedOnceThenFailsTheItem) {
