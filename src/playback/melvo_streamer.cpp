@@ -90,6 +90,7 @@ bool MelvoStreamer::isLocalItem() const { return SongUtil::localPathExistsForSon
 
 void MelvoStreamer::loadSong(const Value& song) {
   ++loadGeneration_;
+  endedWhilePaused_ = false;
   // A load of the user's (not one again after an unreachable service) starts with no retries.
   if (!retryingLoad_) unreachableRetry_.reset();
   retryOnPlay_ = false;
@@ -266,6 +267,7 @@ std::string MelvoStreamer::getBitrateUrlFromSong(int bitrate, const Value& song)
 
 void MelvoStreamer::loadCachedSong(const Value& song) {
   ++loadGeneration_;
+  endedWhilePaused_ = false;
   heldFailure_.reset();
   resumePoint_.reset();
   enabledRemoteControlEvents();

@@ -200,6 +200,9 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   // the new item.
   void reportPlayerProgressAt(int position, std::uint64_t load, const Value& params, MelvoStreamerDelegate* delegate);
   std::uint64_t loadCount() const { return loadGeneration_; }
+  // Whether the main item's end was reported while the user had it paused (the end was on its
+  // way when the pause came): read by the queue as it moves on.
+  bool endedWhilePaused() const { return endedWhilePaused_; }
   // The data of ":mediaunload::;" and ":mediapaused::;": {"event_params": {...}}; {} without
   // a player.
   Value getPlayingMediaEventData(const MelvoPlayer* player) const;
@@ -377,6 +380,7 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   int lastProgressBucket_ = 0;
   // Counts loads, so that a failure handed to the main loop is dropped once another load came.
   std::uint64_t loadGeneration_ = 0;
+  bool endedWhilePaused_ = false;
 
   // A main player's failure, noted when it happened: its report, which comes when the error
   // alert is answered, names that item, and moves the queue on only while nothing else was

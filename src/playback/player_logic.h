@@ -193,6 +193,10 @@ class PlayerLogic {
   void playNext();
   // The next button and the end of an item: advances, or restarts the item under repeat-one.
   void playNextAnimated();
+  // Whether the item's end is on its way to the next item (the art pager's slide runs) and
+  // whether a pause came meanwhile.
+  bool advancingAtEnd() const { return advanceAtEnd_.running; }
+  bool pausedAtEnd() const { return advanceAtEnd_.paused; }
   void playNextAvailableSong();
   void playPrevious();
   void playPreviousAnimated();
@@ -358,6 +362,9 @@ class PlayerLogic {
   void beforeWriting(const QueueItem& item);
   // The audio session's route changes and interruptions and the cast reports.
   void addStatusObservers();
+  // `playNextAnimated`: whether the art pager took the advance (it plays the next item when its
+  // slide ends).
+  bool slideToNext();
 
   platform::World& world_;
   QueueList originalQueue_;
@@ -386,6 +393,15 @@ class PlayerLogic {
   Value partnerVideoExtraData_ = Value::object();  // keyed by song id
   MelvoStreamer* streamer_ = nullptr;
   bool noAvailableTracks_ = false;
+  // From an item's end until the next item starts (the art pager's slide): a pause given
+  // meanwhile, or just before the end was reported, holds the next item paused. A pause means
+  // silence: the item may change under it, the sound may not start.
+  struct AdvanceAtEnd {
+    bool running = false;
+    bool paused = false;
+  } advanceAtEnd_;
+  // Set while `play` starts the item held by such a pause: it loads paused.
+  bool loadPaused_ = false;
   // Only the newest fetch and play may replace the queue: an overtaken reply is dropped.
   std::uint64_t fetchAndPlayGeneration_ = 0;
   // Recommendations asked for while a fetch and play is in flight follow its reply: they wait

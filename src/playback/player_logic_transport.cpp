@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "analytics/media_events.h"
 #include "content/channel_radio_util.h"
@@ -86,6 +87,7 @@ void PlayerLogic::setNowPlaying(std::size_t index, bool viaPrevious, unsigned fe
     return;
   }
   noAvailableTracks_ = false;
+  advanceAtEnd_ = {};
   Value old = nowPlaying_;
   nowPlaying_ = *item;
   const std::int64_t original = getOriginalIndex(item.get());
@@ -144,6 +146,11 @@ void PlayerLogic::play() {
   } else {
     streamer_->loadSong(nowPlaying_);
   }
+  // Paused by the user as the item before it ended: it loads, and waits for the play.
+  if (std::exchange(loadPaused_, false)) {
+    streamer_->pausePlayback();
+    updateControlCenter();
+  }
   media_events::updateGlobalPrams();
   if (MediaUtil_n::hasThirdPartyVideosData(nowPlaying_)) {
     handleThirdPartyShortie(nowPlaying_);
@@ -160,6 +167,14 @@ void PlayerLogic::play() {
 // ---------------------------------------------------------------- transport
 
 void PlayerLogic::resume() {
+  // The next item is on its way (the pager's slide): it starts as it comes.
+  if (advanceAtEnd_.running) {
+    advanceAtEnd_.paused = false;
+    playback_ports::showBuffering(true);
+    updateControlCenter();
+    world_.notifications().post(kNowPlayingChange, this, nowPlaying_);
+    return;
+  }
   if (!SongUtil::isSongAvailableForPlay(nowPlaying_)) {
     playNextAvailableSong();
     return;
@@ -177,6 +192,9 @@ void PlayerLogic::resume() {
 }
 
 void PlayerLogic::pause() {
+  // Between an item's end and the next item's start nothing plays to pause: the pause holds the
+  // next item instead.
+  if (advanceAtEnd_.running) advanceAtEnd_.paused = true;
   if (isPlaying() || isBuffering()) {
     if (streamer_->mediaObjectUpdating) {
       streamer_->setStreamerStop();
@@ -190,6 +208,14 @@ void PlayerLogic::pause() {
 }
 
 void PlayerLogic::togglePlayPause() {
+  if (advanceAtEnd_.running) {
+    if (advanceAtEnd_.paused) {
+      resume();
+    } else {
+      pause();
+    }
+    return;
+  }
   if (isPlaying() || isBuffering()) {
     pause();
   } else if (isPaused()) {
@@ -207,24 +233,31 @@ void PlayerLogic::stopPlayback() {
 // ---------------------------------------------------------------- forward
 
 void PlayerLogic::playNext() {
+  // The advance after an item's end: a pause the user gave since holds the next item.
+  loadPaused_ = std::exchange(advanceAtEnd_, {}).paused;
   if (playerQueue_.empty() && showAutoplayPreview() && !autoplayPreviewQueue_.empty()) {
     takeOverWithAutoplay();
-    return;
+  } else {
+    setNowPlaying(0, false, 0);
   }
-  setNowPlaying(0, false, 0);
+  loadPaused_ = false;
 }
 
-void PlayerLogic::playNextAnimated() {
+void PlayerLogic::playNextAnimated() { slideToNext(); }
+
+bool PlayerLogic::slideToNext() {
   if (!hasNextTrack()) {
     handleStreamerStopped();
-    return;
+    return false;
   }
   if (!isRepeatSingle_ && (!playerQueue_.empty() || (showAutoplayPreview() && !autoplayPreviewQueue_.empty()))) {
-    if (!playback_ports::animateToNext()) playNext();
-    return;
+    if (playback_ports::animateToNext()) return true;
+    playNext();
+    return false;
   }
   streamer_->setPlayerSeeked(true);
   streamer_->seekToTime(0);
+  return false;
 }
 
 void PlayerLogic::playNextAvailableSong() {
@@ -450,7 +483,9 @@ bool PlayerLogic::hasNextTrack() const { return nonEmpty(getNextTrack()); }
 bool PlayerLogic::hasPreviousTrack() const { return nonEmpty(getPreviousTrack()); }
 bool PlayerLogic::isPlaying() { return streamer_->isPlaying(); }
 bool PlayerLogic::isPaused() { return streamer_->isPaused(); }
-bool PlayerLogic::isBuffering() { return streamer_->isWaiting(); }
+// The next item on its way after an item's end counts as waiting for it, so the buttons keep
+// offering the pause a person expects there.
+bool PlayerLogic::isBuffering() { return streamer_->isWaiting() || (advanceAtEnd_.running && !advanceAtEnd_.paused); }
 bool PlayerLogic::isStreaming() { return streamer_->isStreamerPlaying(); }
 
 // ---------------------------------------------------------------- radio tables
@@ -529,7 +564,10 @@ void PlayerLogic::handleStreamerFinished() {
   }
   // The queue has played to its end: the desktop shows the last item stopped where it ended.
   if (!hasNextTrack()) StreamerAudioSession::writeStopped();
-  playNextAnimated();
+  // Until the next item starts (the pager slides to it first) a pause holds it; so does a pause
+  // that came while the end was on its way.
+  advanceAtEnd_ = {true, streamer_->endedWhilePaused()};
+  if (!slideToNext()) advanceAtEnd_ = {};
 }
 
 void PlayerLogic::handleStreamerFailed() {

@@ -340,6 +340,7 @@ void MelvoStreamer::performPendingSeek() {
 void MelvoStreamer::playerItemDidReachEnd(const pf::Notification&, MelvoPlayer& player) {
   if (isMain(player)) {
     playerErrorCount_ = 0;
+    endedWhilePaused_ = playerItemState() == StreamerStatePaused;
     setState(StreamerStateStopped);
     // The item stands at its end until the next one is current (or the queue has ended there).
     StreamerAudioSession::writeRateAndElapsed(0, endPosition(player));

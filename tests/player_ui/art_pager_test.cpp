@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation_ui/palette.h"
+#include "platform/av/player_item.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/pan_gesture_recognizer.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/view_renderer.h"
 #include "player_ui/art_pager.h"
 #include "player_ui/player_ui_fixture.h"
+#include "playback/melvo_streamer.h"
 #include "service/settings.h"
 
 namespace melvo::test {
@@ -144,6 +146,65 @@ TEST_F(ArtPagerTest, TheTransportSlidesAndASecondTapDuringTheSlideIsDropped) {
   finish();
   EXPECT_EQ(playing(), "Hb4Wn8Ry");
   EXPECT_EQ(pager->stripTranslation(), 0);
+}
+
+// A 4-second sample ends and the pager slides to the next song, which it starts when the slide
+// ends: a pause given in that moment (a tap on the play button during the slide, or one that
+// landed just before the end was reported) holds the next song paused; a second tap plays it.
+TEST_F(ArtPagerTest, APauseGivenAsAShortClipEndsHoldsTheNextSongPaused) {
+  const char* first = "Qk7Lm2Zx";
+  const char* second = "Hb4Wn8Ry";
+  pf::SimulatedMedia sample;
+  sample.duration = 4;
+  world().service<pf::SimulatedMediaRegistry>().add(*service.catalogue().clearStreamUrl(first), sample);
+  enum class Pause { None, DuringSlide, DuringSlideThenPlay, BeforeTheEndWasReported };
+  struct Case {
+    const char* name;
+    Pause pause;
+    bool silent;
+  };
+  auto pager = openPager({first});
+  ASSERT_TRUE(pager);
+  auto screen = player();
+  auto& streamer = MelvoStreamer::getInstance();
+  for (const Case& c : {Case{"no pause", Pause::None, false}, Case{"pause during the slide", Pause::DuringSlide, true},
+                        Case{"pause, then play, during the slide", Pause::DuringSlideThenPlay, false},
+                        Case{"pause just before the end was reported", Pause::BeforeTheEndWasReported, true}}) {
+    SCOPED_TRACE(c.name);
+    logic().clearQueueAndSave(false);
+    finish();
+    playQueue({first, second, "Tz1Cv6Ga"});
+    finish();
+    ASSERT_EQ(playing(), first);
+    ASSERT_TRUE(logic().isPlaying());
+    const auto tapPlay = [&] { screen->controls->playBtn->sendActions(pf::kControlEventTouchUpInside); };
+    if (c.pause == Pause::BeforeTheEndWasReported) {
+      // The end is on its way to the main loop when the pause is taken there.
+      tapPlay();
+      ASSERT_TRUE(logic().isPaused());
+      world().notifications().post(pf::kPlayerItemDidPlayToEndTimeNotification,
+                                   streamer.mainPlayer()->currentItem().get());
+    } else {
+      for (int step = 0; step < 400 && !pager->isSliding(); ++step) world().advance(0.02);
+      ASSERT_TRUE(pager->isSliding()) << "the sample ended and the pager slides";
+      ASSERT_EQ(playing(), first) << "the next song starts when the slide ends";
+      if (c.pause != Pause::None) tapPlay();
+      if (c.pause == Pause::DuringSlideThenPlay) tapPlay();
+    }
+    settle();
+    finish(10);
+    EXPECT_EQ(playing(), second);
+    EXPECT_EQ(logic().isPlaying(), !c.silent);
+    EXPECT_EQ(logic().isPaused(), c.silent);
+    if (c.silent) {
+      EXPECT_EQ(streamer.mainPlayer()->rate(), 0) << "no sound goes out";
+      EXPECT_LT(streamer.getStreamerProgress(), 0.5);
+      tapPlay();
+      finish(2);
+      EXPECT_TRUE(logic().isPlaying()) << "the play after the pause plays the next song";
+      EXPECT_EQ(playing(), second);
+    }
+  }
 }
 
 TEST_F(ArtPagerTest, TheArtIsAnnouncedOncePerUpdateWhenTheCentreArtLoads) {
