@@ -37,6 +37,9 @@ constexpr std::size_t kPlacesAWalk = 3;
 // A road that finds none of its texts scrolls by this many notches, and gives way to the next
 // place after this many such steps.
 constexpr int kSearchNotches = 4;
+// Notches that bring a long list (home) back to its top (a notch away from the user, a positive
+// one, shows what lies above; a negative one scrolls on down).
+constexpr int kToTopNotches = 30;
 constexpr int kMissesBeforeNextPlace = 4;
 // What a search field shows while it is typed into: a click on it ends the search.
 constexpr const char* kCancelText = "Cancel";
@@ -182,8 +185,9 @@ bool DesktopWalk::roadStep(const pf::Window& window, bool presented, std::vector
   // Nothing of the road shows. What is presented is closed, a page goes back by its arrow where
   // the tab bar is hidden, a search typed into is cancelled (its results hide the tab's own
   // rows). Where the tab bar shows the steps go round: on a page the road opened, the page is
-  // scrolled on to find the next text, then it goes back (Escape); on a tab, Escape first (a page
-  // pushed on the tab goes back), then the list is scrolled toward its top and down. A road that
+  // scrolled on to find the next text, back to its top, then it goes back (Escape); on a tab,
+  // Escape first (a page pushed on the tab goes back), then the list is scrolled to its top and
+  // on down. A road that
   // finds nothing for a while gives way to the next place (it is tried again after it). The text
   // clicked last is kept: clicking the tab the walk is on again would find nothing new.
   ++misses_;
@@ -211,12 +215,12 @@ bool DesktopWalk::roadStep(const pf::Window& window, bool presented, std::vector
     if (turn == 3) {
       escape();
     } else {
-      wheel(turn == 2 ? -2 * kSearchNotches : kSearchNotches);
+      wheel(turn == 2 ? kToTopNotches : -kSearchNotches);
     }
-  } else if (turn == 0 || turn == 3) {
+  } else if (turn == 0) {
     escape();
   } else {
-    wheel(turn == 1 ? -kSearchNotches : kSearchNotches);
+    wheel(turn == 1 ? kToTopNotches : -kSearchNotches);
   }
   if (misses_ >= kMissesBeforeNextPlace) {
     const auto unreached = std::count_if(roads_.begin(), roads_.end(), [](const Road& r) { return !r.reached; });
