@@ -34,6 +34,15 @@ constexpr double kMostSettleSeconds = 0.4;
 // names by them).
 // How many of the places a walk goes to.
 constexpr std::size_t kPlacesAWalk = 3;
+// A road that finds none of its texts scrolls by this many notches, and gives way to the next
+// place after this many such steps.
+constexpr int kSearchNotches = 4;
+// Notches that bring a long list (home) back to its top (a notch away from the user, a positive
+// one, shows what lies above; a negative one scrolls on down).
+constexpr int kToTopNotches = 30;
+constexpr int kMissesBeforeNextPlace = 4;
+// What a search field shows while it is typed into: a click on it ends the search.
+constexpr const char* kCancelText = "Cancel";
 constexpr const char* kWords[] = {"light", "glass", "selka", "rain", "copper", "zq"};
 
 struct Shown {
@@ -135,10 +144,13 @@ bool DesktopWalk::roadStep(const pf::Window& window, bool presented, std::vector
   const auto road = std::find_if(roads_.begin(), roads_.end(), [](const Road& r) { return !r.reached; });
   if (road == roads_.end()) return false;
   const std::vector<Shown> shown = shownTexts(window);
-  // The furthest text of the road that shows is clicked; a point (a tab, the mini player) when
-  // nothing is presented over it and the text before it shows. No text is clicked twice running:
-  // what it opened does not show the next text yet (or it opened nothing, a title).
-  for (int i = static_cast<int>(road->texts.size()) - 1; i >= 0; --i) {
+  // The furthest text of the road that shows is clicked, up to the one after the text clicked
+  // last (the road is taken in its order: the place's own name shows elsewhere too, in the mini
+  // player or a row, where a click on it does not reach the place); a point (a tab, the mini
+  // player) when nothing is presented over it and the text before it shows. No text is clicked
+  // twice running: what it opened does not show the next text yet (or it opened nothing, a
+  // title).
+  for (int i = std::min(static_cast<int>(road->texts.size()) - 1, lastRoadClick_ + 1); i >= 0; --i) {
     const std::string& text = road->texts[static_cast<size_t>(i)];
     const bool last = i + 1 == static_cast<int>(road->texts.size());
     if (i == lastRoadClick_ && !last) continue;
@@ -151,6 +163,7 @@ bool DesktopWalk::roadStep(const pf::Window& window, bool presented, std::vector
       *what = std::string("road to ") + road->place + ": click " + text;
       road->reached = road->reached || last;
       lastRoadClick_ = last ? -1 : i;
+      misses_ = 0;
       return true;
     }
     const bool press = text.rfind('~', 0) == 0;
@@ -166,22 +179,54 @@ bool DesktopWalk::roadStep(const pf::Window& window, bool presented, std::vector
     *what = std::string("road to ") + road->place + ": " + (press ? "long press \"" : "click \"") + label + "\"";
     road->reached = road->reached || last;
     lastRoadClick_ = last ? -1 : i;
+    misses_ = 0;
     return true;
   }
-  lastRoadClick_ = -1;
-  // Nothing of the road shows: what is presented is closed, a page goes back (by its arrow where
-  // the tab bar is hidden), or the list under the pointer scrolls on to find the next text.
-  if (!presented && !showsTabBar(shown)) {
-    click(out, line, kBackX, kBackY);
-    *what = std::string("road to ") + road->place + ": back";
-  } else if (presented || below(3) == 0) {
+  // Nothing of the road shows. What is presented is closed, a page goes back by its arrow where
+  // the tab bar is hidden, a search typed into is cancelled (its results hide the tab's own
+  // rows). Where the tab bar shows the steps go round: on a page the road opened, the page is
+  // scrolled on to find the next text, back to its top, then it goes back (Escape); on a tab,
+  // Escape first (a page pushed on the tab goes back), then the list is scrolled to its top and
+  // on down. A road that
+  // finds nothing for a while gives way to the next place (it is tried again after it). The text
+  // clicked last is kept: clicking the tab the walk is on again would find nothing new.
+  ++misses_;
+  const std::string place = road->place;
+  const auto escape = [&] {
     out.push_back(make(line, "key"));
     out.back().text = "escape";
-    *what = std::string("road to ") + road->place + ": escape";
-  } else {
-    const int notches = below(2) == 0 ? -3 : 3;
+    *what = "road to " + place + ": escape";
+  };
+  const auto wheel = [&](int notches) {
     out.push_back(make(line, "wheel", kWindowWidth / 2, kWindowHeight / 2, notches));
-    *what = std::string("road to ") + road->place + ": wheel " + std::to_string(notches);
+    *what = "road to " + place + ": wheel " + std::to_string(notches);
+  };
+  const Shown* cancel = findExact(shown, kCancelText);
+  const int turn = (misses_ - 1) % 4;
+  if (presented) {
+    escape();
+  } else if (!showsTabBar(shown)) {
+    click(out, line, kBackX, kBackY);
+    *what = "road to " + place + ": back";
+  } else if (cancel) {
+    click(out, line, cancel->rect.midX(), cancel->rect.midY());
+    *what = "road to " + place + ": click \"" + std::string(kCancelText) + "\"";
+  } else if (lastRoadClick_ > 0) {
+    if (turn == 3) {
+      escape();
+    } else {
+      wheel(turn == 2 ? kToTopNotches : -kSearchNotches);
+    }
+  } else if (turn == 0) {
+    escape();
+  } else {
+    wheel(turn == 1 ? kToTopNotches : -kSearchNotches);
+  }
+  if (misses_ >= kMissesBeforeNextPlace) {
+    const auto unreached = std::count_if(roads_.begin(), roads_.end(), [](const Road& r) { return !r.reached; });
+    if (unreached > 1) std::rotate(road, road + 1, roads_.end());
+    misses_ = 0;
+    lastRoadClick_ = -1;
   }
   return true;
 }
@@ -193,13 +238,19 @@ std::vector<Step> DesktopWalk::next(const pf::Window& window, bool presented, in
   // The steps left are the road's when the places not reached need them all.
   int placesLeft = 0;
   for (const Road& road : roads_) placesLeft += road.reached ? 0 : 1;
-  const bool hurry = steps_ - taken_ < placesLeft * 4;
+  const bool hurry = steps_ - taken_ < placesLeft * 5;
   const int kind = hurry ? 0 : below(100);
   const auto point = [&] {
     return pf::Point{static_cast<pf::CGFloat>(uniform(4, kWindowWidth - 4)),
                      static_cast<pf::CGFloat>(uniform(4, kWindowHeight - 4))};
   };
-  if (kind < 30 && roadStep(window, presented, out, line, &what)) {
+  const bool onRoad = kind < 30 && roadStep(window, presented, out, line, &what);
+  if (!onRoad) {
+    // Any other step may take the window elsewhere: the road starts again from what shows.
+    lastRoadClick_ = -1;
+    misses_ = 0;
+  }
+  if (onRoad) {
     // a step of a road
   } else if (kind < 52) {
     // A text shown, any of them.

@@ -3,11 +3,15 @@
 // by the seed from what the window shows at that moment: a click on a text shown or anywhere, a
 // tab, wheel notches, a drag, a flick, a long press, Escape, typing with Backspace or Return, or
 // a step of the road to one of the walk's three places, chosen by its seed (walks of five
-// consecutive seeds go to all of them: the Search tab and an artist's page from its
-// trending row, a channel, the video song played from the Search tab and shown in the player,
-// the player opened from the mini player, a row's options sheet). A step ends with a short wait and `expect frame`, so a frame that differs from the
-// window's snapshot stops the walk at the step that made it, named with its seed. The same seed
-// takes the same steps as long as the window shows the same things.
+// consecutive seeds go to all of them: the Search tab and an artist's page from its trending
+// row, a channel, the video song played from the Search tab and shown in the player, the player
+// opened from the mini player, a row's options sheet). A road is taken in its order, from its
+// first text again after any other step; where none of its next texts shows it goes back
+// (Escape, a page's arrow) and scrolls, and after a few such steps gives way to the next place.
+// Toward the end every step is a road's, so each place is reached. A step ends with a short
+// wait and `expect frame`, so a frame that differs from the window's snapshot stops the walk at
+// the step that made it, named with its seed. The same seed takes the same steps as long as the
+// window shows the same things.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,6 +58,7 @@ class DesktopWalk {
   int taken_ = 0;
   std::vector<Road> roads_;
   int lastRoadClick_ = -1;  // the road's text the last road step clicked (-1: none)
+  int misses_ = 0;          // road steps in a row that found no text of the road to click
 };
 
 }  // namespace melvo::desktop

@@ -150,21 +150,15 @@ void DetailHeader_n::initStandardUI() {
   auto page = page_.lock();
   auto parent = parentView_.lock();
   const double W = bounds().width();
-  const double M = 2 * parent->layoutMargins().left;
-  const double S = MelvoNavBar::getDefaultStatusBarHeight();
+  margin_ = 2 * parent->layoutMargins().left;
   const double N = page->navBarHeight();
-  const double A = Layout::heightFor(LayoutSize::DetailArtwork);
-  const double top = S + N + std::floor(N * 0.5);
-  const double F = std::ceil(A + top);
-  fillHeight_ = F;
-  // The meta line's height places the line and the fill's travel: measured once.
-  const double metaLine = lineHeight(Font_n::detailHeaderMeta());
-
-  bgFill_ = platform::View::create({0, 0, headerFloat(W), headerFloat(F)});
+  artTop_ = MelvoNavBar::getDefaultStatusBarHeight() + N + std::floor(N * 0.5);
+  // The parts are made here at no size; placeStandard gives each its frame for the width.
+  bgFill_ = platform::View::create(platform::Rect::zero());
   bgFill_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
 
-  imageView = platform::ImageView::create(
-      {headerFloat(std::ceil((W - A) * 0.5)), headerFloat(top), headerFloat(A), headerFloat(A)});
+  const double A = Layout::heightFor(LayoutSize::DetailArtwork);
+  imageView = platform::ImageView::create({0, 0, headerFloat(A), headerFloat(A)});
   imageView->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin | platform::kAutoresizingFlexibleRightMargin);
   imageView->layer().setCornerRadius(headerFloat(kArtRadius));
   imageView->setClipsToBounds(true);
@@ -181,26 +175,25 @@ void DetailHeader_n::initStandardUI() {
   bevel->setUserInteractionEnabled(false);
   imageView->addSubview(bevel);
 
-  const double y0 = std::ceil(top + A + 17);
   playBtn_ = MelvoPlayButton::createFlat();
-  const auto pb = playBtn_->frame();
-  playBtn_->setFrame({headerFloat(W * 0.5 - pb.width() * 0.5), headerFloat(y0), pb.width(), pb.height()});
   // Under the art's centre at every width the page takes.
   playBtn_->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin | platform::kAutoresizingFlexibleRightMargin);
   wirePlayButton(playBtn_);
 
-  double y = y0 + 66;
+  const double titleWidth = W - 54;
   titleLabel_ = platform::Label::create(
-      {headerFloat(M), headerFloat(y), headerFloat(W - 54), headerFloat(lineHeight(Font_n::detailHeaderTitle()))});
+      {headerFloat(margin_), 0, headerFloat(titleWidth), headerFloat(lineHeight(Font_n::detailHeaderTitle()))});
   titleLabel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   titleLabel_->setTextAlignment(platform::TextAlignment::Left);
-  titleLabel_->setNumberOfLines(1);
+  // A long title wraps (an episode's name is often longer than a line) and the header grows
+  // for its lines.
+  titleLabel_->setNumberOfLines(kTitleLines);
+  titleLabel_->setLineBreakMode(platform::LineBreakMode::ByTruncatingTail);
   titleLabel_->setFont(Font_n::detailHeaderTitle());
   titleLabel_->setTextColor(Styles_n::itemTitleColor());
-  y += titleLabel_->frame().height() + 14;
 
   if (!isOffline_) {
-    makeMetaLabel(M, y, metaLine);
+    makeMetaLabel(margin_, 0, lineHeight(Font_n::detailHeaderMeta()));
     if (isShow_) {
       metaLabel_->setUserInteractionEnabled(true);
       std::weak_ptr<DetailHeader_n> weak = self;
@@ -209,12 +202,11 @@ void DetailHeader_n::initStandardUI() {
                                                        if (auto h = weak.lock()) h->handleMetaLabelTap();
                                                      }));
     }
-    y += metaLabel_->frame().height() + 11;
   }
   // Only a song's header can offer its caller tune (afterArtLoaded): the other pages make no
   // button that would stay hidden.
   if (isSong_ && !isPerson_ && !isOffline_) {
-    setVekTune_ = platform::Button::create({headerFloat(M), headerFloat(y), 110, 28});
+    setVekTune_ = platform::Button::create({headerFloat(margin_), 0, 110, 28});
     setVekTune_->layer().setCornerRadius(14);
     setVekTune_->setClipsToBounds(true);
     setVekTune_->setBackgroundColor(Styles_n::highlightColor());
@@ -224,15 +216,10 @@ void DetailHeader_n::initStandardUI() {
     setVekTune_->addTarget(self, &DetailHeader_n::handleSetVekTuneTap, platform::kControlEventTouchUpInside);
     setVekTune_->setHidden(true);
   }
-  const double H = y + 28 + 10;
-  auto f = frame();
-  f.size.height = headerFloat(H);
-  setFrame(f);
   labelContainer = platform::View::create(bounds());
   labelContainer->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
-  btnContainer_ = platform::View::create({0, 0, headerFloat(W), headerFloat(F + 17 + 49 + 24)});
+  btnContainer_ = platform::View::create(bounds());
   btnContainer_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
-  fillDelta = H - F - metaLine;
 
   addSubview(bgFill_);
   makeUnderBarsCut();
@@ -243,7 +230,122 @@ void DetailHeader_n::initStandardUI() {
   underBarsCut_->addSubview(labelContainer);
   btnContainer_->addSubview(playBtn_);
   underBarsCut_->addSubview(btnContainer_);
+  placeStandard(W);
+}
+
+double DetailHeader_n::titleHeight(double width) const {
+  const double line = lineHeight(Font_n::detailHeaderTitle());
+  if (!titleLabel_ || titleLabel_->text().empty()) return line;
+  const double fitted = titleLabel_->sizeThatFits({headerFloat(width), 0}).height;
+  return std::max(line, fitted);
+}
+
+namespace {
+
+// The frame a view has without its transform: its bounds placed at its position by its anchor.
+platform::Rect untransformedFrame(const platform::View& v) {
+  const auto b = v.bounds();
+  const auto p = v.center();
+  const auto a = v.layer().anchorPoint();
+  return {p.x - a.x * b.width(), p.y - a.y * b.height(), b.width(), b.height()};
+}
+
+// Places a view at the frame whatever its transform (a collapse step's move or stretch) and
+// anchor: a frame set on a transformed view would only move it.
+void placeAt(const platform::ViewPtr& v, const platform::Rect& r) {
+  if (!v) return;
+  auto b = v->bounds();
+  if (!(b.size == r.size)) {
+    b.size = r.size;
+    v->setBounds(b);
+  }
+  const auto a = v->layer().anchorPoint();
+  v->setCenter({r.minX() + a.x * r.width(), r.minY() + a.y * r.height()});
+}
+
+}  // namespace
+
+void DetailHeader_n::placeStandard(double W) {
+  const double A = Layout::heightFor(LayoutSize::DetailArtwork);
+  const double top = artTop_;
+  const double F = std::ceil(A + top);
+  fillHeight_ = F;
+  const double metaLine = lineHeight(Font_n::detailHeaderMeta());
+  const double y0 = std::ceil(top + A + 17);
+  const double titleY = y0 + 66;
+  const double titleWidth = W - 54;
+  const double titleH = titleHeight(titleWidth);
+  double y = titleY + titleH + 14;
+  const double metaY = y;
+  const double metaH = resizedheadermeta_ ? 2 * metaLine : metaLine;
+  if (metaLabel_) y += metaH + 11;
+  const double tuneY = y;
+  double H = y + 28 + 10;
+  fillDelta = H - F - metaLine;
+  // While the playlist is edited the text block is hidden and the header ends where the meta
+  // line begins (where it would be, in a header made offline).
+  if (labelContainer && labelContainer->isHidden()) {
+    fillDelta -= H - metaY;
+    H = metaY;
+  }
+  // The holders first: their children are placed in them after (a holder's new size would
+  // otherwise stretch what was placed).
+  takeHeight(W, H);
+  placeAt(bgFill_, {0, 0, headerFloat(W), headerFloat(F)});
+  placeAt(btnContainer_, {0, 0, headerFloat(W), headerFloat(F + 17 + 49 + 24)});
+  if (bgFillGradient_) placeAt(bgFillGradient_, {0, 0, headerFloat(W), headerFloat(F)});
+  if (gradient_ && bgFillGradient_) gradient_->setFrame(bgFillGradient_->bounds());
+  if (navborder_) placeAt(navborder_, {0, headerFloat(F - 1), headerFloat(W), 1});
+  // The inline search slides the art down while it shows.
+  const double slide = showingSearch_ ? kSearchSlide : 0;
+  placeAt(imageView, {headerFloat(std::ceil((W - A) * 0.5)), headerFloat(top + slide), headerFloat(A), headerFloat(A)});
+  if (circleArt_) imageView->layer().setCornerRadius(headerFloat(A * 0.5));
+  const auto pb = playBtn_->bounds();
+  placeAt(playBtn_, {headerFloat(W * 0.5 - pb.width() * 0.5), headerFloat(y0), pb.width(), pb.height()});
+  placeAt(titleLabel_, {headerFloat(margin_), headerFloat(titleY), headerFloat(titleWidth), headerFloat(titleH)});
+  if (metaLabel_) placeAt(metaLabel_, {headerFloat(margin_), headerFloat(metaY), headerFloat(titleWidth), headerFloat(metaH)});
+  if (setVekTune_) placeAt(setVekTune_, {headerFloat(margin_), headerFloat(tuneY), 110, 28});
+}
+
+void DetailHeader_n::takeHeight(double W, double H) {
+  // The header lies at the left edge of the table or of the page's view (pulled or pinned),
+  // where its own transform moves it.
+  const auto f = untransformedFrame(*this);
+  placeAt(std::static_pointer_cast<platform::View>(shared()), {0, f.minY(), headerFloat(W), headerFloat(H)});
+  if (labelContainer) placeAt(labelContainer, {0, 0, headerFloat(W), headerFloat(H)});
+  if (underBarsCut_) {
+    // As tall again as the header: see makeUnderBarsCut. Its bounds keep the cut's top.
+    auto b = underBarsCut_->bounds();
+    placeAt(underBarsCut_, {0, b.minY(), headerFloat(W), headerFloat(2 * H)});
+  }
+}
+
+void DetailHeader_n::layoutForWidth(double width) {
+  if (!bgFill_ || !titleLabel_ || !(width > 0)) return;
+  const double before = bounds().height();
+  const auto place = [&] {
+    if (isArtistLayout()) {
+      placeArtist(width);
+    } else {
+      placeStandard(width);
+    }
+  };
+  place();
+  if (!resizedheadermeta_ && metaLabel_) {
+    growMetaOnce(metaText_);
+    if (resizedheadermeta_) place();
+  }
+  // The collapse step's moves are fractions of fillDelta: applied again for the new one (a
+  // pinned header too, which a further pinned step would leave as it is).
+  if (buttonsReady_ && !isEmptyState_) {
+    isPinned_ = false;
+    pinStep(pinFraction_);
+    inkBarOverTop(pinFraction_);
+  }
   cutUnderBars();
+  if (before != bounds().height()) {
+    if (auto page = page_.lock()) page->headerHeightChanged();
+  }
 }
 
 void DetailHeader_n::makeUnderBarsCut() {
@@ -262,15 +364,13 @@ void DetailHeader_n::initArtistUI() {
   setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   auto parent = parentView_.lock();
   const double W = bounds().width();
-  const double M = 2 * parent->layoutMargins().left;
-  const double B = std::ceil(W * 0.77);
-  fillHeight_ = B;
+  margin_ = 2 * parent->layoutMargins().left;
 
-  bgFill_ = platform::View::create({0, 0, headerFloat(W), headerFloat(B)});
+  bgFill_ = platform::View::create(platform::Rect::zero());
   bgFill_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   bgFill_->setBackgroundColor(Styles_n::subtleColor());
 
-  imageView = platform::ImageView::create({0, headerFloat(-0.1 * B), headerFloat(W), headerFloat(W)});
+  imageView = platform::ImageView::create({0, 0, headerFloat(W), headerFloat(W)});
   imageView->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   imageView->setClipsToBounds(true);
   imageView->setContentMode(platform::ContentMode::ScaleAspectFill);
@@ -280,19 +380,15 @@ void DetailHeader_n::initArtistUI() {
   imageBtn_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
   imageBtn_->addTarget(self, &DetailHeader_n::handleImageTap, platform::kControlEventTouchUpInside);
   imageView->addSubview(imageBtn_);
-  artistGradient_ = platform::ImageView::create({0, 0, headerFloat(W), headerFloat(B * 1.1)});
+  artistGradient_ = platform::ImageView::create(platform::Rect::zero());
   artistGradient_->setImage(headerTemplateImage(kStraightGradientImage));
   artistGradient_->setTintColor(platform::Color::blackColor());
   artistGradient_->setAlpha(0.93f);
   artistGradient_->setUserInteractionEnabled(false);
   imageView->addSubview(artistGradient_);
-  setArtistGradient();
-  Layout::setFlippedAngleMaskOn(bgFill_.get());
 
   const auto titleFont = Font_n::size(32, 3);
-  const double th = lineHeight(titleFont);
-  const double ty = B - 34 - lineHeight(Font_n::size(14, 1)) - (th + 4);
-  titleLabel_ = platform::Label::create({headerFloat(M), headerFloat(ty), headerFloat(W - 2 * M), headerFloat(th)});
+  titleLabel_ = platform::Label::create({0, 0, headerFloat(W - 2 * margin_), headerFloat(lineHeight(titleFont))});
   titleLabel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   titleLabel_->setNumberOfLines(1);
   titleLabel_->setFont(titleFont);
@@ -301,21 +397,10 @@ void DetailHeader_n::initArtistUI() {
   titleLabel_->minimumScaleFactor = 0.75f;
 
   playBtn_ = MelvoPlayButton::createFlat();
-  const auto pb = playBtn_->frame();
-  playBtn_->setFrame({headerFloat(W - 49 - M), headerFloat(B + 17.5 - 57 - 7.5), pb.width(), pb.height()});
   playBtn_->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin);
   wirePlayButton(playBtn_);
 
-  double y = B - 47 + 63;
-  if (isChannel_ && !isOffline_) {
-    makeMetaLabel(M, y, lineHeight(Font_n::detailHeaderMeta()));
-    y += metaLabel_->frame().height() + 12;
-  }
-  const double H = y + 28 + 10;
-  auto f = frame();
-  f.size.height = headerFloat(H);
-  setFrame(f);
-  fillDelta = H - B;
+  if (isChannel_ && !isOffline_) makeMetaLabel(margin_, 0, lineHeight(Font_n::detailHeaderMeta()));
 
   addSubview(bgFill_);
   makeUnderBarsCut();
@@ -324,11 +409,49 @@ void DetailHeader_n::initArtistUI() {
   if (metaLabel_) labelContainer->addSubview(metaLabel_);
   labelContainer->addSubview(titleLabel_);
   underBarsCut_->addSubview(labelContainer);
-  btnContainer_ = platform::View::create(bgFill_->bounds());
+  btnContainer_ = platform::View::create(platform::Rect::zero());
   btnContainer_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
   btnContainer_->addSubview(playBtn_);
   underBarsCut_->addSubview(btnContainer_);
-  cutUnderBars();
+  placeArtist(W);
+}
+
+void DetailHeader_n::placeArtist(double W) {
+  const double B = std::ceil(W * 0.77);
+  const bool resized = !(bgFill_->bounds().size == platform::Size(headerFloat(W), headerFloat(B)));
+  fillHeight_ = B;
+  const double th = lineHeight(titleLabel_->font());
+  const double ty = B - 34 - lineHeight(Font_n::size(14, 1)) - (th + 4);
+  const double textWidth = W - 2 * margin_;
+  double y = B - 47 + 63;
+  const double metaY = y;
+  const double metaLine = lineHeight(Font_n::detailHeaderMeta());
+  const double metaH = resizedheadermeta_ ? 2 * metaLine : metaLine;
+  if (metaLabel_) y += metaH + 12;
+  double H = y + 28 + 10;
+  fillDelta = H - B;
+  if (labelContainer && labelContainer->isHidden()) {
+    const double top = metaLabel_ ? metaY : ty + th + 14;
+    fillDelta -= H - top;
+    H = top;
+  }
+  takeHeight(W, H);
+  placeAt(bgFill_, {0, 0, headerFloat(W), headerFloat(B)});
+  placeAt(btnContainer_, {0, 0, headerFloat(W), headerFloat(B)});
+  // A square as wide as the header, raised by a tenth of the fill, with its darkening inside.
+  placeAt(imageView, {0, headerFloat(-0.1 * B), headerFloat(W), headerFloat(W)});
+  placeAt(artistGradient_, {0, 0, headerFloat(W), headerFloat(B * 1.1)});
+  if (resized) {
+    // The gradient, its edge fade and the slanted mask are drawn for the fill's size.
+    setArtistGradient();
+    Layout::setFlippedAngleMaskOn(bgFill_.get());
+  }
+  titleWidthBeforeBadge_ = textWidth;
+  placeAt(titleLabel_, {headerFloat(margin_), headerFloat(ty), headerFloat(textWidth), headerFloat(th)});
+  if (verified_) placeBadge();
+  const auto pb = playBtn_->bounds();
+  placeAt(playBtn_, {headerFloat(W - 49 - margin_), headerFloat(B + 17.5 - 57 - 7.5), pb.width(), pb.height()});
+  if (metaLabel_) placeAt(metaLabel_, {headerFloat(margin_), headerFloat(metaY), headerFloat(textWidth), headerFloat(metaH)});
 }
 
 void DetailHeader_n::setGradient() {
@@ -393,6 +516,7 @@ void DetailHeader_n::setArtistGradient() {
 void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& preloadedImage) {
   if (!Util::isNonEmptyDictionary(entity)) {
     if (titleLabel_) titleLabel_->setText(kEmptyTitle);
+    layoutForWidth(bounds().width());
     return;
   }
   auto page = page_.lock();
@@ -430,6 +554,7 @@ void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& prel
     });
   }
   if (imageView && ((isPerson_ && !isArtist_) || type == 60)) {
+    circleArt_ = true;
     imageView->layer().setCornerRadius(imageView->bounds().height() * 0.5f);
   }
   if (titleLabel_ && title.empty()) {
@@ -440,7 +565,7 @@ void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& prel
   // A media bar hides its title for good (its pinned art and play button show instead): it is
   // given none.
   if (bar && !bar->showsPinnedItems()) bar->setTitle(title);
-  if (isArtistLayout()) placeVerifiedBadge(entity);
+  if (isArtistLayout() && ArtistUtil::isArtistVerified(entity)) verified_ = true;
 
   std::string meta = MediaUtil_n::metaFor(entity, MetaStyle::Header);
   if (isPerson_ || (isShow_ && meta == "Show") || (isChannel_ && meta == "Channel")) meta.clear();
@@ -455,14 +580,16 @@ void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& prel
     } else {
       metaLabel_->setText(meta);
     }
-    growMetaOnce(meta);
   }
+  metaText_ = std::move(meta);
+  // The title's lines, the meta line's growth and the badge after the title.
+  layoutForWidth(bounds().width());
 }
 
-void DetailHeader_n::placeVerifiedBadge(const Value& entity) {
-  if (!titleLabel_ || !ArtistUtil::isArtistVerified(entity)) return;
+void DetailHeader_n::placeBadge() {
   // One badge per header, the title narrowed at most once: the page gives the header its
-  // entity more than once (the tapped item, then the fetched one).
+  // entity more than once (the tapped item, then the fetched one), and lays it out again at a
+  // new width.
   if (badge_) badge_->removeFromSuperview();
   auto tf = titleLabel_->frame();
   if (titleWidthBeforeBadge_ < 0) titleWidthBeforeBadge_ = tf.width();
@@ -486,33 +613,10 @@ void DetailHeader_n::placeVerifiedBadge(const Value& entity) {
 }
 
 void DetailHeader_n::growMetaOnce(const std::string& meta) {
-  if (resizedheadermeta_ || !metaLabel_) return;
+  // The meta line grows by one line once (never back): on pages that are not a person's, when
+  // its text is wider than the line.
+  if (resizedheadermeta_ || !metaLabel_ || isPerson_) return;
   if (Util::stringWidth(meta, Font_n::detailHeaderMeta()) <= metaLabel_->frame().width()) return;
-  const double h = lineHeight(Font_n::detailHeaderMeta());
-  auto grow = [h](const platform::ViewPtr& v) {
-    if (!v) return;
-    auto f = v->frame();
-    f.size.height += headerFloat(h);
-    v->setFrame(f);
-  };
-  auto moveDown = [h](const platform::ViewPtr& v) {
-    if (!v) return;
-    auto f = v->frame();
-    f.origin.y += headerFloat(h);
-    v->setFrame(f);
-  };
-  if (!isPerson_ && !isChannel_) {
-    grow(metaLabel_);
-    moveDown(setVekTune_);
-  } else if (isChannel_) {
-    grow(metaLabel_);
-  } else {
-    return;
-  }
-  auto f = frame();
-  f.size.height += headerFloat(h);
-  setFrame(f);
-  fillDelta += h;
   resizedheadermeta_ = true;
 }
 
@@ -598,10 +702,5 @@ void DetailHeader_n::updateUIMode() {
   if (searchField_) updateSearchFieldStyles();
 }
 
-double DetailHeader_n::metaTop() const {
-  if (metaLabel_) return metaLabel_->frame().minY();
-  if (titleLabel_) return titleLabel_->frame().maxY() + 14;
-  return 0;
-}
 
 }  // namespace melvo

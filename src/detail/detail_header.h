@@ -49,6 +49,9 @@ class DetailHeader_n : public platform::View {
   static constexpr double kSearchAnimation = 0.21;
   static constexpr double kTitleNarrowing = 23;
   static constexpr double kBadgeSide = 17;
+  // The standard layout's title wraps to this many lines at most (the last one cut with "..."),
+  // and the header grows for its lines.
+  static constexpr int kTitleLines = 3;
 
   DetailHeader_n();
   ~DetailHeader_n() override;
@@ -65,6 +68,10 @@ class DetailHeader_n : public platform::View {
   void showEmptyState();
   void updateUIMode();
   void layoutSubviews() override;
+  // Lays the whole header out again for the width (the page's table's, after a width change):
+  // the art, the fill and its mask, the title's lines, the meta line and the buttons, the
+  // header's height and `fillDelta`; the page is told when the height changed.
+  void layoutForWidth(double width);
   void showVideoIcon();
   void hideLikeLoading() {}
   void setLikeButton(bool) {}
@@ -131,6 +138,15 @@ class DetailHeader_n : public platform::View {
  private:
   void initStandardUI();
   void initArtistUI();
+  // Place every part for the header's width and texts (both layouts), then the header's height.
+  void placeStandard(double width);
+  void placeArtist(double width);
+  void placeBadge();
+  // The standard title's height at the width: its lines (at most kTitleLines), at least one line.
+  double titleHeight(double width) const;
+  // Gives the header the height (its origin kept, its transform too) and its holders the size;
+  // tells the page when the height changed.
+  void takeHeight(double width, double height);
   void setGradient();
   void setArtistGradient();
   // Decides the bar's ink over the header at the scroll fraction `p` (see kLeastBarInkContrast).
@@ -148,11 +164,7 @@ class DetailHeader_n : public platform::View {
     bool isHistoryMix = false;
   };
   void afterArtLoaded(const ArtLoadedFacts& facts);
-  void placeVerifiedBadge(const Value& entity);
   void growMetaOnce(const std::string& meta);
-  // Where the meta line begins: the meta label's y, or (a header made offline has none) where
-  // it would have been, under the title.
-  double metaTop() const;
   bool isLibraryView() const;
   void pinStep(double p);
   // Moves the cut to where the bars end over the header as it lies now.
@@ -183,6 +195,13 @@ class DetailHeader_n : public platform::View {
   std::shared_ptr<platform::ImageView> videoIcon_;
   platform::ViewPtr badge_;
   double titleWidthBeforeBadge_ = -1;
+  bool verified_ = false;
+  bool circleArt_ = false;
+  // What the layout reads at every width: twice the table's left margin, the top of the
+  // standard art (under the status bar and the bar), the meta text shown.
+  double margin_ = 0;
+  double artTop_ = 0;
+  std::string metaText_;
 
   platform::ImagePtr headerPreloadedImage_;
   bool buttonsReady_ = false;
@@ -192,6 +211,7 @@ class DetailHeader_n : public platform::View {
   bool brightTop_ = false;
   bool barInkedDark_ = false;
   double headerScrollPct_ = 0;
+  double pinFraction_ = 0;  // the last step's fraction, unclamped
   bool resizedheadermeta_ = false;
   double fillHeight_ = 0;
 

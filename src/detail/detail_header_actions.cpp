@@ -163,25 +163,11 @@ void DetailHeader_n::showInlineSearch(bool show) {
 }
 
 void DetailHeader_n::hidelabelContainer(bool hide) {
-  if (!labelContainer) return;
-  if (hide) {
-    labelContainer->setHidden(true);
-    const double top = metaTop();
-    const double d = bounds().height() - top;
-    fillDelta -= d;
-    auto f = frame();
-    f.size.height = static_cast<platform::CGFloat>(top);
-    setFrame(f);
-    return;
-  }
-  if (!labelContainer->isHidden()) return;
-  labelContainer->setHidden(false);
-  // A header made offline has no meta line: it grows back by the gaps under where it would be.
-  const double metaPart = metaLabel_ ? metaLabel_->frame().height() + 11 : 0;
-  auto f = frame();
-  f.size.height += static_cast<platform::CGFloat>(metaPart + 28 + 10);
-  setFrame(f);
-  fillDelta += f.height() - metaTop();
+  if (!labelContainer || labelContainer->isHidden() == hide) return;
+  // Hidden, the header ends where the meta line begins (see placeStandard); shown again, it is
+  // laid out whole.
+  labelContainer->setHidden(hide);
+  layoutForWidth(bounds().width());
 }
 
 }  // namespace melvo

@@ -33,6 +33,7 @@ void DetailHeader_n::setPinPercent(double p) {
   cutUnderBars();
   if (!buttonsReady_) return;
   headerScrollPct_ = std::clamp(p, 0.0, 1.0);
+  pinFraction_ = p;
   pinStep(p);
   // After the step: the ink is read against the fill where this step has put it.
   inkBarOverTop(p);

@@ -376,6 +376,7 @@ void DetailVC::hideEmptyState() {
 
 void DetailVC::iPadRefreshLayout() {
   MelvoVC_n::iPadRefreshLayout();
+  if (header && mainTable) header->layoutForWidth(mainTable->bounds().width());
   if (Util::isNonEmptyArray(mediaData)) Layout::cacheHeights(mediaData, this);
 }
 
@@ -1194,6 +1195,18 @@ void DetailVC::updateHeaderPinPosition() {
   const double navHeight = navBarHeight();
   topPin_ = header->bounds().height() - std::fabs(mainTable->contentInset().top) -
             Layout::heightFor(LayoutSize::MaskSlant) - navHeight;
+}
+
+void DetailVC::headerHeightChanged() {
+  if (!header || !mainTable) return;
+  updateHeaderPinPosition();
+  // Pulled or pinned, the header stands in the page's view and a view of its size keeps its
+  // place in the table.
+  if (mainTable->tableHeaderView() != header) {
+    mainTable->setTableHeaderView(platform::View::create({0, 0, header->bounds().width(), header->bounds().height()}));
+  }
+  if (navPinned_) header->setTransform(platform::AffineTransform::translation(0, -static_cast<platform::CGFloat>(topPin_)));
+  if (header->buttonsReady()) scrollViewDidScroll(*mainTable);
 }
 
 void DetailVC::scrollViewWillBeginDragging(platform::ScrollView& scrollView) {

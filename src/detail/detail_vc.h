@@ -102,7 +102,8 @@ class DetailVC : public MelvoVC_n,
   virtual void showFetchFailure(const OptionalError& error, std::function<void()> again);
   bool isConnectionErrorShown() const { return connectionError_; }
   void updateUIMode() override;
-  // A new width: the sections measured again (the table is reloaded after).
+  // A new width: the header laid out again for it and the sections measured again (the table is
+  // reloaded after).
   void iPadRefreshLayout() override;
   bool isEmptyState() const { return isEmptyState_; }
 
@@ -181,6 +182,10 @@ class DetailVC : public MelvoVC_n,
 
   // ---- header pin
   void updateHeaderPinPosition();
+  // The header took another height (its title's lines, a new width): the pin distance, the
+  // place the header keeps in the table while it stands outside it, and a pinned header's
+  // place follow it.
+  void headerHeightChanged();
   void forceHeaderUpdate() {}
 
   // ---- actions

@@ -2,6 +2,7 @@
 // ones filled in place), empty state, row taps, header play and leaving the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <map>
@@ -1176,8 +1177,8 @@ TEST_F(AlbumPageTest, TheHeaderOverflowOpensTheAlbumsOptionsSheet) {
 }
 
 // An album whose title runs to a megabyte opens as any other: the header shows the title's
-// beginning cut with an ellipsis at a character boundary, and its first row too (a long title
-// costs what its shown part costs: bench/detail_page.cpp times it).
+// beginning on its lines, the last cut with an ellipsis at a character boundary, and its first
+// row too (a long title costs what its shown part costs: bench/detail_page.cpp times it).
 TEST_F(AlbumPageTest, AnAlbumWithATitleOfAMegabyteOpensShowingItCut) {
   std::string title;
   while (title.size() < 1000 * 1000) title += "Harbour of Small Lights \xE2\x80\x94 Live ";
@@ -1196,7 +1197,11 @@ TEST_F(AlbumPageTest, AnAlbumWithATitleOfAMegabyteOpensShowingItCut) {
     return drawn;
   };
   const std::string ellipsis = "\xE2\x80\xA6";
-  const std::string shown = drawnText(*page->header->titleLabel());
+  std::string shown = drawnText(*page->header->titleLabel());
+  // One draw a line: the header's title takes all its lines.
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '|'), DetailHeader_n::kTitleLines) << shown;
+  std::erase(shown, '|');
+  shown += "|";
   ASSERT_GT(shown.size(), ellipsis.size() + 1);
   const std::string kept = shown.substr(0, shown.size() - ellipsis.size() - 1);
   EXPECT_EQ(shown.substr(kept.size()), ellipsis + "|") << shown;

@@ -426,6 +426,150 @@ TEST_F(DetailHeaderTest, TheMetaLineGrowsOnceAndTheBadgeIsAddedOnce) {
   EXPECT_EQ(badge->superview(), nullptr);  // the first badge was replaced
 }
 
+// A text of words whose single line is about `lines` times the width in the font.
+std::string wordsFilling(double lines, double width, const platform::FontPtr& font) {
+  std::string text = "Terms";
+  while (Util::stringWidth(text, font) < lines * width) text += " Conditions";
+  return text;
+}
+
+// How many lines a label draws.
+int drawnLines(platform::View& label) {
+  platform::DrawingContext ctx(label.bounds().size, false, 1);
+  platform::drawViewHierarchy(ctx, label);
+  return static_cast<int>(ctx.textDraws().size());
+}
+
+// A standard header's title wraps to its lines (at most kTitleLines, the last one cut): the
+// meta line follows under it, the header and the fill's travel grow by the lines' height, and
+// the page's table and pin distance take the new height. Given again, nothing grows twice.
+TEST_F(DetailHeaderTest, TheTitleWrapsToItsLinesAndTheHeaderGrowsForThem) {
+  const auto titleFont = Font_n::detailHeaderTitle();
+  const double line = DetailHeader_n::lineHeight(titleFont);
+  auto one = page();
+  const double belowTitle = one->header->bounds().height() - one->header->titleLabel()->frame().maxY();
+  const double oneHeight = one->header->bounds().height();
+  const double oneDelta = one->header->fillDelta;
+  const double onePin = one->topPin();
+  const double titleWidth = one->header->titleLabel()->frame().width();
+  nc->popToRoot(false);
+  world().runUntilIdle();
+  struct Case {
+    const char* name;
+    double lines;  // the title's single line over the label's width
+    int shown;
+  };
+  for (const Case c : {Case{"one line", 0.5, 1}, Case{"two lines", 1.5, 2}, Case{"five lines, cut", 5, 3}}) {
+    SCOPED_TRACE(c.name);
+    Value reply = detailAlbumReply();
+    reply["title"] = wordsFilling(c.lines, titleWidth, titleFont);
+    auto p = page(0, reply);
+    window->layoutIfNeeded();
+    auto& h = *p->header;
+    const auto title = h.titleLabel()->frame();
+    EXPECT_EQ(drawnLines(*h.titleLabel()), c.shown);
+    EXPECT_GE(title.height(), c.shown * (line - 1));
+    EXPECT_LT(title.height(), (c.shown + 1) * (line - 1));
+    const double grown = title.height() - line;
+    EXPECT_NEAR(h.metaLabel()->frame().minY(), title.maxY() + 14, 1e-3);
+    EXPECT_NEAR(h.bounds().height(), oneHeight + grown, 1e-3);
+    EXPECT_NEAR(h.bounds().height() - title.maxY(), belowTitle, 1e-3);
+    EXPECT_NEAR(h.fillDelta, oneDelta + grown, 1e-3);
+    EXPECT_NEAR(p->mainTable->rectForSection(0).minY(), h.bounds().height(), 1e-3) << "the rows start under it";
+    EXPECT_NEAR(p->topPin(), onePin + grown, 1e-3);
+    h.setData(reply, nullptr);
+    EXPECT_NEAR(h.bounds().height(), oneHeight + grown, 1e-3);
+    EXPECT_NEAR(h.fillDelta, oneDelta + grown, 1e-3);
+    nc->popToRoot(false);
+    world().runUntilIdle();
+  }
+}
+
+// The window's width changes after the page was built (a desktop window resized): the header
+// lays itself out again for the new width, at the top, pulled or pinned: the fill, the art and
+// the play button, the artist layout's fill height and slanted mask, the title's lines (a title
+// of two lines at 320 points takes one at 480), its height and the fill's travel, which the
+// table and the pin distance follow.
+TEST_F(DetailHeaderTest, TheHeaderLaysOutAgainAtANewWidth) {
+  const auto titleFont = Font_n::detailHeaderTitle();
+  Value reply = detailAlbumReply();
+  // One line at 480 points, two at 320.
+  reply["title"] = wordsFilling(1.15, 320 - 54, titleFont);
+  ASSERT_LT(Util::stringWidth(reply["title"].get<std::string>(), titleFont), 480 - 54);
+  // Rows enough to scroll the header to its pin at every width.
+  for (int i = 0; i < 20; ++i) reply["list"].push_back(detailSong("r" + std::to_string(i), "Row " + std::to_string(i)));
+  const auto resize = [&](float width) {
+    window->setFrame({0, 0, width, 844});
+    world().runUntilIdle();
+    window->layoutIfNeeded();
+  };
+  struct Case {
+    const char* name;
+    int kind;
+    double offset;  // where the table is scrolled to, as a fraction of the pin distance
+  };
+  const Case cases[] = {{"standard, at the top", 0, 0},   {"standard, pinned", 0, 3}, {"standard, pulled", 0, -0.2},
+                        {"artist, at the top", 1400, 0}, {"artist, pinned", 1400, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resize(390);
+    auto p = page(c.kind, reply);
+    window->layoutIfNeeded();
+    auto& table = *p->mainTable;
+    for (const float width : {320.0f, 480.0f, 390.0f}) {
+      SCOPED_TRACE(width);
+      p->updateHeaderPinPosition();
+      table.setContentOffset({0, static_cast<platform::CGFloat>(c.offset * p->topPin())});
+      p->scrollViewDidScroll(table);
+      resize(width);
+      ASSERT_EQ(table.bounds().width(), width);
+      auto& h = *p->header;
+      EXPECT_EQ(h.bounds().width(), width);
+      EXPECT_EQ(h.bgFill()->bounds().width(), width);
+      EXPECT_EQ(h.btnContainer()->bounds().width(), width);
+      const double margin = 2 * table.layoutMargins().left;
+      const auto play = h.playBtn()->frame();
+      double fill = 0;
+      if (c.kind == 0) {
+        fill = h.bgFill()->bounds().height();
+        EXPECT_NEAR(h.imageView->center().x, width / 2, 1);
+        EXPECT_NEAR(play.midX(), width / 2, 1);
+        EXPECT_EQ(h.titleLabel()->frame().width(), width - 54);
+        EXPECT_EQ(drawnLines(*h.titleLabel()), width < 390 ? 2 : 1);
+        EXPECT_NEAR(h.fillDelta, h.bounds().height() - fill - DetailHeader_n::lineHeight(Font_n::detailHeaderMeta()),
+                    1e-3);
+      } else {
+        fill = std::ceil(width * 0.77);
+        EXPECT_EQ(h.bgFill()->bounds().height(), fill);
+        EXPECT_EQ(h.imageView->bounds().size, platform::Size(width, width));
+        EXPECT_EQ(h.titleLabel()->frame().width(), width - 2 * margin);
+        EXPECT_NEAR(play.minX(), width - 49 - margin, 1e-3);
+        EXPECT_NEAR(play.minY(), fill - 47, 1e-3);
+        auto mask = std::dynamic_pointer_cast<platform::ShapeLayer>(h.bgFill()->layer().mask());
+        ASSERT_TRUE(mask);
+        EXPECT_NEAR(mask->path().bounds().width(), width, 1e-3);
+        EXPECT_NEAR(h.fillDelta, h.bounds().height() - fill, 1e-3);
+      }
+      // The table keeps the header's height (itself or the view keeping its place); the pin
+      // distance follows it, and a pinned header keeps its fill the new travel down.
+      ASSERT_TRUE(table.tableHeaderView());
+      EXPECT_EQ(table.tableHeaderView()->bounds().height(), h.bounds().height());
+      EXPECT_NEAR(table.rectForSection(0).minY(), h.bounds().height(), 1e-3);
+      const double pin = p->topPin();
+      p->updateHeaderPinPosition();
+      EXPECT_EQ(p->topPin(), pin);
+      if (c.offset > 1) {
+        ASSERT_TRUE(p->navPinned());
+        EXPECT_NEAR(h.transform().ty, -p->topPin(), 1e-3);
+        EXPECT_NEAR(ty(h.bgFill()), h.fillDelta, 1e-3);
+      }
+    }
+    nc->popToRoot(false);
+    world().runUntilIdle();
+  }
+  resize(390);
+}
+
 // The header's line height is that of the font asked, measured by the measurer in place: the
 // same font asked again after another measurer took over, or another size or weight, is
 // measured for what it is.
