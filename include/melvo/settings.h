@@ -53,6 +53,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -137,15 +138,25 @@ class MELVO_API Configuration {
 
   // Overrides (a host's settings in code, tests). A text needs no more than this header; any
   // other JSON value needs the JSON library's own header. reset() drops the override of one key.
+  // An integer of any type is stored as that number (a literal 0 too, which would otherwise
+  // pick the text overload as a null pointer and store null).
   void set(std::string_view key, const char* text);
   void set(std::string_view key, const std::string& text);
   void set(std::string_view key, Value value);
+  template <class Integer>
+    requires(std::is_integral_v<Integer> && !std::is_same_v<Integer, bool> && !std::is_same_v<Integer, char>)
+  void set(std::string_view key, Integer number) {
+    if constexpr (std::is_signed_v<Integer>) setInteger(key, static_cast<std::int64_t>(number));
+    else setUnsigned(key, static_cast<std::uint64_t>(number));
+  }
   void reset(std::string_view key);
 
   // The environment variable of a key: "streamUrlDesKey" -> "MELVO_STREAM_URL_DES_KEY".
   static std::string environmentName(std::string_view key);
 
  private:
+  void setInteger(std::string_view key, std::int64_t number);
+  void setUnsigned(std::string_view key, std::uint64_t number);
   std::optional<Value> generatedLocked(std::string_view key, std::size_t length) const;
   // The effective value (null for none), valid while the returned lock is held; the layers
   // below the overrides are resolved at the key's first read and kept.

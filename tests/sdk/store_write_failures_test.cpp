@@ -6,10 +6,13 @@
 //   once per store and cause with the system's reason; nothing held is lost, and writes work
 //   again once there is room;
 // - a read-only folder or file: the store shows what it holds, each write fails and says why,
-//   nothing is set aside as damaged, and the start says once that changes will not be kept.
+//   nothing is set aside as damaged, and the start says once that changes will not be kept (the
+//   start asks the system alone: the folder is made read-only by its mode bits for it).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -32,6 +35,7 @@
 #include "playback/queue_history_manager.h"
 #include "sdk/install_sdk.h"
 #include "service/api_url.h"
+#include "support/permission_bits.h"
 #include "support/test_world.h"
 #include "support/log_capture.h"
 
@@ -272,7 +276,22 @@ TEST_F(StoreWriteFailuresTest, AReadOnlyFolderOrFileShowsWhatItHoldsAndRefusesWr
       settleStores(tw.world());
       platform::LogCapture log;
       test::injectWriteFault(c.wholeFolder ? tw.root() : file, c.error);
-      restart();
+      if (c.wholeFolder) {
+        // The start's own check of the folder asks the system alone: the folder's mode bits
+        // refuse the write, holding for this thread as for a user while the World starts.
+        ASSERT_EQ(::chmod(tw.root().c_str(), 0555), 0);
+        const test::PermissionBitsHold bits;
+        if (!bits.held()) {
+          ::chmod(tw.root().c_str(), 0700);
+          test::clearWriteFaults();
+          std::printf("[ SKIPPED  ] %s: the capabilities that pass the mode bits cannot be dropped\n", c.name);
+          break;
+        }
+        restart();
+        ASSERT_EQ(::chmod(tw.root().c_str(), 0700), 0);
+      } else {
+        restart();
+      }
       if (c.wholeFolder) {
         std::size_t said = 0;
         for (const auto& entry : log.entries()) said += entry.message.find("cannot be written") != std::string::npos &&

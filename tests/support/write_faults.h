@@ -4,7 +4,9 @@
 // writers ask for them (platform/runtime/write_faults.h), and every SQLite connection a test
 // opens goes through a file layer of the test support that meets them where the platform's
 // layer would, so a test run as root (which the permission bits do not stop) meets the same
-// failures a user does, with the same errno. A fault stays until lifted, across Worlds.
+// failures a user does, with the same errno. A fault stays until lifted, across Worlds. The
+// data folder's check at a World's start is not among them: it asks the system alone, so a test
+// of it makes the folder read-only by its mode bits (support/permission_bits.h).
 #include <filesystem>
 
 namespace melvo::test {

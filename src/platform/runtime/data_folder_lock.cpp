@@ -14,7 +14,6 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/resources.h"
 #include "platform/runtime/world.h"
-#include "platform/runtime/write_faults.h"
 
 namespace melvo::platform {
 
@@ -81,12 +80,8 @@ DataFolderLock DataFolderLock::take(const std::filesystem::path& folder) {
   const std::filesystem::path file = folder / kDataFolderLockName;
   // A folder that cannot be written (a read-only mount, another user's folder) is still used:
   // what it holds is shown, and the start says once that changes will not be kept. Asked with the
-  // rights this process writes with (its effective ids and capabilities), not its real ones, and
-  // of the write faults every store asks (a test run as root meets a read-only folder so).
-  int refusal = writeFaultAt(folder);
-  if (refusal != EROFS && refusal != EACCES) {
-    refusal = ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
-  }
+  // rights this process writes with (its effective ids and capabilities), not its real ones.
+  const int refusal = ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
   if (refusal != 0) {
     logWarning(kDataFolderLogDomain, "the data folder " + folder.string() + " cannot be written (" +
                                          std::strerror(refusal) +

@@ -248,6 +248,10 @@ void Configuration::set(std::string_view key, Value value) {
   state_->overrides[std::string(key)] = std::move(value);
 }
 
+void Configuration::setInteger(std::string_view key, std::int64_t number) { set(key, Value(number)); }
+
+void Configuration::setUnsigned(std::string_view key, std::uint64_t number) { set(key, Value(number)); }
+
 void Configuration::reset(std::string_view key) {
   std::lock_guard lock(state_->mutex);
   if (auto it = state_->overrides.find(key); it != state_->overrides.end()) state_->overrides.erase(it);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -125,6 +127,39 @@ TEST_F(ConfigurationTest, KeptReadsSeeCodeChangesAtOnce) {
   EXPECT_EQ(c.string(settings::socialPictureDomain), "graph.social.example");
   tw.restart();
   EXPECT_EQ(Configuration::current().string(settings::socialPictureDomain), "late.example");
+}
+
+// An integer set in code is stored as that number whatever its type: a literal 0 is a null
+// pointer constant too, and once picked the text overload and stored null.
+TEST_F(ConfigurationTest, IntegersAreStoredAsNumbers) {
+  auto& c = Configuration::current();
+  const auto key = settings::httpMaxBodyBytes;
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    Value stored;
+  };
+  const Case cases[] = {
+      {"literal 0", [&] { c.set(key, 0); }, Value(0)},
+      {"int", [&] { c.set(key, 1024); }, Value(1024)},
+      {"negative", [&] { c.set(key, -1); }, Value(-1)},
+      {"short 0", [&] { c.set(key, short{0}); }, Value(0)},
+      {"unsigned 0", [&] { c.set(key, 0u); }, Value(0u)},
+      {"int64 max", [&] { c.set(key, INT64_MAX); }, Value(INT64_MAX)},
+      {"uint64 max", [&] { c.set(key, UINT64_MAX); }, Value(UINT64_MAX)},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    k.set();
+    ASSERT_TRUE(c.value(key));
+    EXPECT_EQ(*c.value(key), k.stored);
+    EXPECT_TRUE(c.value(key)->is_number_integer());
+  }
+  c.set(key, 0);
+  EXPECT_EQ(c.integer(key, 7), 0);
+  // A null text is still no value.
+  c.set(key, static_cast<const char*>(nullptr));
+  EXPECT_TRUE(c.value(key)->is_null());
 }
 
 // Settings are read from any thread while the main thread changes them: every read answers one

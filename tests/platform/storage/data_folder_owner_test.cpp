@@ -3,10 +3,8 @@
 // writes nothing there. A process killed leaves its folder free at once. Within one process a
 // connection waits a bounded time for another connection's write.
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +22,7 @@
 #include "platform/storage/store_database.h"
 #include "platform/storage/user_defaults.h"
 #include "support/child_sandbox.h"
+#include "support/permission_bits.h"
 #include "support/test_child.h"
 
 namespace melvo::platform {
@@ -137,19 +136,6 @@ TEST_F(DataFolderOwnerTest, AFolderWhoseOwnerWasKilledOpensAtOnce) {
   EXPECT_EQ(UserDefaults::standard().integer("by the killed"), 1);
 }
 
-// Makes the permission bits hold for this thread as they do for a user: without the capabilities
-// that let root read, write and change files past them. The tests run as root, whom a file of
-// another user or of mode 000 would not stop.
-bool dropPermissionOverrides() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-  if (::syscall(SYS_capget, &header, data) != 0) return false;
-  for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
-    data[capability / 32].effective &= ~(1u << (capability % 32));
-  }
-  return ::syscall(SYS_capset, &header, data) == 0;
-}
-
 // How one process's start on a folder ended.
 enum class Start { Took = 10, InUse, InUseNamingTheFirst, LockUnusable, Other };
 
@@ -223,7 +209,9 @@ void DataFolderOwnerTest::startOnTheFolder() {
   const auto& state = lockFileStates().at(std::stoul(test::testChildValue("state").value_or("0")));
   const bool first = test::testChildValue("role") == "first";
   const std::string firstPid = test::testChildValue("first").value_or("");
-  if (!dropPermissionOverrides()) ::_exit(static_cast<int>(Start::Other));
+  // The permission bits hold as for a user for the rest of the child's life (it ends in _exit).
+  const test::PermissionBitsHold bits;
+  if (!bits.held()) ::_exit(static_cast<int>(Start::Other));
   // The folder's own bits, which hold now that the overrides are gone.
   if (state.readOnlyFolder && ::chmod(options.sandboxRoot.c_str(), 0555) != 0) ::_exit(static_cast<int>(Start::Other));
   Start start = Start::Other;

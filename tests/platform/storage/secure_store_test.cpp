@@ -1,9 +1,7 @@
 #include "platform/storage/secure_store.h"
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 
 #include "platform/runtime/resources.h"
 #include "platform/storage/file_io.h"
+#include "support/permission_bits.h"
 #include "support/refused_json.h"
 #include "support/test_world.h"
 
@@ -61,30 +60,6 @@ TEST(SecureStoreDefaultPlaceTest, SecretsGoToTheUsersDataFolderNotTheWorkingFold
   fs::remove_all(scratch);
 }
 
-// Makes the permission bits hold for this thread while it lives, as they do for a user (the
-// tests run as root, whom a file of mode 000 would not stop).
-class PermissionBitsHold {
- public:
-  PermissionBitsHold() {
-    if (::syscall(SYS_capget, &header_, before_) != 0) return;
-    __user_cap_data_struct without[_LINUX_CAPABILITY_U32S_3];
-    std::copy(std::begin(before_), std::end(before_), std::begin(without));
-    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
-      without[capability / 32].effective &= ~(1u << (capability % 32));
-    }
-    held_ = ::syscall(SYS_capset, &header_, without) == 0;
-  }
-  ~PermissionBitsHold() {
-    if (held_) ::syscall(SYS_capset, &header_, before_);
-  }
-  bool held() const { return held_; }
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct before_[_LINUX_CAPABILITY_U32S_3]{};
-  bool held_ = false;
-};
-
 // A file the store may not read (mode 000) is a permission problem, not damage: it stays where
 // it is, untouched, the last good copy is read meanwhile, and nothing is written over it.
 TEST_F(SecureStoreTest, AFileThatCannotBeReadForItsPermissionsIsLeftAlone) {
@@ -98,7 +73,7 @@ TEST_F(SecureStoreTest, AFileThatCannotBeReadForItsPermissionsIsLeftAlone) {
   const auto newest = storage::readFile(file);
   ASSERT_EQ(::chmod(file.c_str(), 0), 0);
   {
-    PermissionBitsHold bits;
+    test::PermissionBitsHold bits;
     if (!bits.held()) GTEST_SKIP() << "cannot make the permission bits hold here";
     SecureStore store(dir, [] { return 0.0; });
     EXPECT_EQ(store.string("id"), "older");
