@@ -176,6 +176,13 @@ class HostScene {
     draw();
   }
 
+  // The page opened is taken off again once its requests came back, and home settles.
+  void backHome() {
+    settle();
+    nav->popToRoot(false);
+    settle();
+  }
+
   // The centre of the first album tile home shows, in the window; nothing when none shows.
   std::optional<Point> albumTileCentre() {
     std::vector<std::string> albums;
@@ -272,6 +279,13 @@ std::unique_ptr<HostScene> sceneOrSkip(benchmark::State& state) {
   return nullptr;
 }
 
+// The centre of the first album tile home shows; nothing (the benchmark skipped) when none shows.
+std::optional<Point> albumTileOrSkip(benchmark::State& state, HostScene& scene) {
+  auto tile = scene.albumTileCentre();
+  if (!tile) state.SkipWithError("no album tile on home");
+  return tile;
+}
+
 // Runs `run` timed on the wall clock: the iteration's time, kept among `times`. Its answer.
 template <class Run>
 auto timedIteration(benchmark::State& state, std::vector<double>& times, Run&& run) {
@@ -359,12 +373,8 @@ std::pair<double, double> worstOf(const std::vector<LoopFrame>& frames) {
 
 void BM_TapToFrame(benchmark::State& state) {
   auto scene = sceneOrSkip(state);
-  if (!scene) return;
-  const auto tile = scene->albumTileCentre();
-  if (!tile) {
-    state.SkipWithError("no album tile on home");
-    return;
-  }
+  const auto tile = scene ? albumTileOrSkip(state, *scene) : std::nullopt;
+  if (!tile) return;
   std::vector<double> times, frameTimes;
   int drawn = 0, opened = 0;
   for (auto _ : state) {
@@ -375,9 +385,7 @@ void BM_TapToFrame(benchmark::State& state) {
     });
     frameTimes.push_back(scene->lastFrameSeconds);
     opened += scene->nav->viewControllers().size() > 1;
-    scene->settle();
-    scene->nav->popToRoot(false);
-    scene->settle();
+    scene->backHome();
   }
   reportQuantiles(state, times, drawn, frameTimes);
   state.counters["pages_opened"] = opened;
@@ -392,12 +400,8 @@ BENCHMARK(BM_TapToFrame)->UseManualTime()->Iterations(40)->Unit(benchmark::kMill
 // late_gaps: gaps over 17 ms; frame_cost_*: each frame's drawing.
 void BM_PushSlide(benchmark::State& state) {
   auto scene = sceneOrSkip(state);
-  if (!scene) return;
-  const auto tile = scene->albumTileCentre();
-  if (!tile) {
-    state.SkipWithError("no album tile on home");
-    return;
-  }
+  const auto tile = scene ? albumTileOrSkip(state, *scene) : std::nullopt;
+  if (!tile) return;
   std::vector<double> slides, gaps, costs, counts;
   int late = 0;
   for (auto _ : state) {
@@ -417,9 +421,7 @@ void BM_PushSlide(benchmark::State& state) {
       costs.push_back(f.cost);
     }
     state.PauseTiming();
-    scene->settle();
-    scene->nav->popToRoot(false);
-    scene->settle();
+    scene->backHome();
     state.ResumeTiming();
   }
   state.counters["slide_median_ms"] = bench::quantileMs(slides, 0.5);

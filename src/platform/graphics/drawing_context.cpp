@@ -217,8 +217,9 @@ class KeptSurfaces {
 // picture scaled to a rectangle's pixels is kept from its first drawing: scaling costs far more
 // than converting (a 1008 x 527 banner scaled to 672 x 351: 30-50 ms), and a picture drawn once
 // at start and again when a screen slides over it was scaled twice, the second time in the
-// frame of a person's first click. A video picture scaled to its view holds memory only while an
-// image holds its buffer: its next filling drops it.
+// frame of a person's first click. A picture scaled to a new size each frame (a size animated) is
+// kept from its second drawing at a size, as before. A video picture scaled to its view holds
+// memory only while an image holds its buffer: its next filling drops it.
 class KeptImageSurfaces {
  public:
   static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
@@ -248,7 +249,7 @@ class KeptImageSurfaces {
       cairo_surface_destroy(whole);
     }
     if (!made) return nullptr;
-    if (width == 0 && !seenBefore(key)) return made;
+    if (width == 0 ? !seenBefore(key) : !keepsScaled(key)) return made;
     // Entries whose pixels are gone, or that hold the buffer about to be kept in another filling.
     const std::shared_ptr<const Image::Pixels>& pixels = image.sharedPixels();
     const std::uint64_t serial = key.serial;
@@ -290,6 +291,17 @@ class KeptImageSurfaces {
     if (seenOnce_.size() == kSeenOnce) seenOnce_.pop_front();
     seenOnce_.push_back(key);
     return false;
+  }
+
+  // Whether a picture scaled to the key's size is kept now: at its first drawing, unless it was
+  // scaled to another size lately (a picture animated in size, each size drawn once, would push
+  // the kept artwork out); then from its second drawing at that size, where it comes to rest.
+  bool keepsScaled(const Key& key) {
+    const bool resized = std::any_of(seenOnce_.begin(), seenOnce_.end(), [&key](const Key& seen) {
+      return seen.serial == key.serial && seen.width != 0 && (seen.width != key.width || seen.height != key.height);
+    });
+    const bool again = seenBefore(key);  // notes the size when it was not noted
+    return again || !resized;
   }
 
   std::deque<Key> seenOnce_;  // the oldest first
