@@ -767,6 +767,7 @@ void LocalService::stop() {
   }
   s.stopSignal.notify_all();
   s.socket.stop();
+  if (auto* plain = dynamic_cast<detail::TrackingServer*>(s.server.get())) plain->endKeptAliveWaits();
   s.server->stop();
   // Connections still open (a client keeping them alive, or one accepted just before the stop)
   // are ended until the accept thread has finished with all of them.

@@ -78,21 +78,16 @@ class PlainConnectionStream final : public httplib::Stream {
 
 }  // namespace
 
-bool TrackingServer::waitForNextRequest(socket_t sock) const {
-  // In short steps, so that a stop (the listening socket closed) is seen between requests.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
-  while (svr_sock_ != INVALID_SOCKET) {
-    if (socketReady(sock, POLLIN, 0, 100000)) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-  }
-  return false;
-}
-
 bool TrackingServer::process_and_close_socket(socket_t sock) {
   registry_.noteDescriptor(sock);
   PlainConnectionStream stream(sock, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_, write_timeout_usec_);
   bool served = false;
-  for (std::size_t left = keep_alive_max_count_; left > 0 && waitForNextRequest(sock); --left) {
+  // Each wait runs from the end of the previous request to the keep-alive time, as the library's.
+  auto nextRequest = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+    return waitForNextRequest(sock, stop_, deadline);
+  };
+  for (std::size_t left = keep_alive_max_count_; left > 0 && nextRequest(); --left) {
     bool closed = false;
     served = process_request(stream, left == 1, closed, nullptr);
     if (!served || closed) break;

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include "melvo/localservice/connection_registry.h"
+#include "melvo/localservice/keep_alive_wait.h"
 
 namespace melvo::localservice::detail {
 
@@ -13,13 +14,17 @@ class TrackingServer : public httplib::Server {
  public:
   explicit TrackingServer(ConnectionRegistry& registry) : registry_(registry) {}
 
+  // Ends the waits of the connections kept alive, now and from now on: called as the server
+  // stops, since the library's own stop only closes the listening socket.
+  void endKeptAliveWaits() { stop_.signal(); }
+
  private:
   // The connection's requests one after the other while it is kept alive (as the library
   // does), with the socket noted in the registry until it is closed.
   bool process_and_close_socket(socket_t sock) override;
-  bool waitForNextRequest(socket_t sock) const;
 
   ConnectionRegistry& registry_;
+  StopDescriptor stop_;
 };
 
 }  // namespace melvo::localservice::detail
