@@ -82,7 +82,17 @@ std::string waitForOutcome(platform::World& world, std::initializer_list<const c
 
 using bench::switchesByThread;
 
-constexpr double kIdleSeconds = 5;
+// A count spans one whole period of the analytics upload (every 30 s, empty or not, for the life
+// of the process), whose request (and the in-process service's answer) is the only work at rest.
+constexpr double kIdleSeconds = 30;
+// Before it, what the road started settles: longer than a serial worker stays awake after its
+// last task (5 s, then it gives the allocator's free pages back and sleeps for good).
+constexpr double kSettleSeconds = 6;
+// At rest: at most this many wake-ups a second on a host's main thread, and in all (the SDK
+// alone, its service apart: kMostSdkWakeupsAtRest).
+constexpr double kMostMainWakeupsAtRest = 1;
+constexpr double kMostWakeupsAtRest = 5;
+constexpr double kMostSdkWakeupsAtRest = 1.5;
 
 // Reads a child's output until it holds `line` (true) or ends (false); what was read in `text`.
 bool readUntil(int out, const std::string& line, std::string* text) {
@@ -171,7 +181,7 @@ void BM_IdleWakeupsAtHomePaused(benchmark::State& state) {
                  std::chrono::seconds(20));
   queue.pause();
   // Whatever the pause and the play started settles first.
-  drivenLoop(world).runUntil(nullptr, std::chrono::seconds(2));
+  drivenLoop(world).runUntil(nullptr, std::chrono::milliseconds(static_cast<long long>(kSettleSeconds * 1000)));
 
   IdleCount count;
   for (auto _ : state) {
@@ -183,11 +193,14 @@ void BM_IdleWakeupsAtHomePaused(benchmark::State& state) {
   state.counters["wakeups_per_s"] = count.perSecond;
   state.counters["threads"] = static_cast<double>(switchesByThread().size());
   state.counters["threads_made"] = static_cast<double>(count.threadsMade);
+  if (count.perSecond > kMostSdkWakeupsAtRest) state.SkipWithError("the SDK is not at rest (see the threads above)");
 }
 BENCHMARK(BM_IdleWakeupsAtHomePaused)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// The desktop host's road to rest: home, an album played from its page and paused in the player,
-// the player closed and back to home; then a long wait, during which the benchmark counts.
+// The desktop host's road to rest: home, an album played from its page and paused in the player
+// (the play button under the progress bar; the album's songs are seconds long, so the pause is
+// checked again a second later, and at home: a song change between two songs is no pause), the
+// player closed and back to home; then a long wait, during which the benchmark counts.
 constexpr const char* kDesktopRestScript = R"(until shows "Glass Meridian" within 90
 click "Glass Meridian"
 until shows "Prism Weather"
@@ -195,12 +208,15 @@ click 195 326
 until playing
 click 200 770
 until presented
-click 195 723
+click 195 756
 until paused
+wait 1
+expect paused
 key escape
 wait 1
 key escape
 until shows "Glass Meridian"
+expect paused
 wait 600
 )";
 
@@ -245,7 +261,7 @@ void BM_DesktopIdleSecond(benchmark::State& state) {
   double threads = 0;
   if (resting) {
     // What the steps started settles first.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
     const std::string mainThread = " (" + std::to_string(pid) + ")";
     const auto mainOf = [&](const std::map<std::string, long long>& all) {
       for (const auto& [name, n] : all) {
@@ -274,6 +290,11 @@ void BM_DesktopIdleSecond(benchmark::State& state) {
   state.counters["main_wakeups_per_s"] = mainPerSecond;
   state.counters["threads"] = threads;
   state.counters["threads_made"] = static_cast<double>(count.threadsMade);
+  // The host at rest after this road wakes as little as after a start: a timer that keeps
+  // firing while nothing plays (or a thread that polls) fails the benchmark.
+  if (mainPerSecond > kMostMainWakeupsAtRest || count.perSecond > kMostWakeupsAtRest) {
+    state.SkipWithError("the host is not at rest (see the threads above)");
+  }
 }
 BENCHMARK(BM_DesktopIdleSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -306,6 +327,7 @@ BENCHMARK(BM_DemoPeakResidentServiceApart)->Unit(benchmark::kMillisecond)->UseRe
 // median of a few reads a second apart, and the host is stopped.
 constexpr double kPlayingSeconds = 5;
 constexpr int kUniqueReads = 5;
+constexpr double kMostDemoUniqueMb = 35;
 
 void BM_DemoUniqueSetPlayingAtHome(benchmark::State& state) {
   bench::ChildService service;
@@ -362,6 +384,9 @@ void BM_DemoUniqueSetPlayingAtHome(benchmark::State& state) {
     anonymous = anonymouses[anonymouses.size() / 2];
     privateClean = cleans[cleans.size() / 2];
   }
+  // Its goal: what the demo holds of its own while it plays at home (the binary's pages it
+  // touched, its heap and threads), without a library it never uses.
+  if (unique > kMostDemoUniqueMb) state.SkipWithError("the demo's unique set is past its goal");
   state.counters["uss_mb"] = unique;
   state.counters["pss_mb"] = proportional;
   // The unique set's parts (medians of their own): anonymous pages and private clean ones.

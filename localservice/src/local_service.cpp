@@ -589,8 +589,8 @@ bool LocalService::start() {
       s.setError(*problem);
       return false;
     }
-    s.server = std::make_unique<httplib::SSLServer>(options_.tls->certificate.c_str(),
-                                                    options_.tls->privateKey.c_str());
+    s.server = std::make_unique<detail::TrackingTlsServer>(options_.tls->certificate.c_str(),
+                                                           options_.tls->privateKey.c_str(), s.connections);
   } else {
     s.server = std::make_unique<detail::TrackingServer>(s.connections);
   }
@@ -615,14 +615,8 @@ bool LocalService::start() {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  // Every connection is noted, so that a stop can end those a client keeps alive (the workers
-  // would otherwise wait out the keep-alive time) and a script can end one: the plain server
-  // notes each socket it accepts; a TLS connection is noted from its session by the worker that
-  // serves it.
-  s.server->set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response&) {
-    if (req.ssl != nullptr) s.connections.noteDescriptor(SSL_get_fd(req.ssl));
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
+  // Every connection is noted, from accept to close, by the server that accepted it
+  // (tracking_server.h), so that a stop can end those a client keeps alive and a script can end one.
   auto handler = [&s](const httplib::Request& req, httplib::Response& res) { s.handle(req, res); };
   // Event batches are read by the route itself: the HTTP library refuses url-encoded bodies
   // above a small limit fixed when it was compiled, and a batch of 500 rows is far larger.
@@ -767,6 +761,7 @@ void LocalService::stop() {
   }
   s.stopSignal.notify_all();
   s.socket.stop();
+  if (auto* kept = dynamic_cast<detail::ConnectionKeeping*>(s.server.get())) kept->endKeptAliveWaits();
   s.server->stop();
   // Connections still open (a client keeping them alive, or one accepted just before the stop)
   // are ended until the accept thread has finished with all of them.

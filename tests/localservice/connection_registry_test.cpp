@@ -1,4 +1,5 @@
 #include "melvo/localservice/connection_registry.h"
+#include "melvo/localservice/keep_alive_wait.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -6,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace melvo::localservice {
@@ -96,6 +99,60 @@ TEST(ConnectionRegistryTest, ADescriptorNumberReusedForAnotherSocketIsLeftAlone)
   EXPECT_EQ(registry.shutdownAll(), 0);
   EXPECT_TRUE(unrelated.stillCarries()) << "the unrelated socket was cut";
   ::close(number);
+}
+
+// ---- the wait of a kept-alive connection --------------------------------------------------------
+
+// A deadline no test run reaches: a wait that ends only by polling towards it hangs the test.
+const auto kFarDeadline = [] { return std::chrono::steady_clock::now() + std::chrono::hours(1); };
+
+TEST(KeepAliveWaitTest, EndsOnBytesAPeersEndAStopOrThePassedDeadline) {
+  struct Case {
+    const char* what;
+    bool bytes, peerEnded, stopped, deadlinePassed;
+    bool expected;
+  };
+  for (const Case& c : {
+           Case{"new bytes are a request to serve", true, false, false, false, true},
+           Case{"the peer's end is read by the request that follows", false, true, false, false, true},
+           Case{"a stop ends the wait at once", false, false, true, false, false},
+           Case{"a stop wins over bytes waiting", true, false, true, false, false},
+           Case{"the keep-alive deadline passed with nothing sent", false, false, false, true, false},
+           Case{"bytes that came by the deadline are still served", true, false, false, true, true},
+       }) {
+    SCOPED_TRACE(c.what);
+    TcpPair pair;
+    ASSERT_GE(pair.accepted, 0);
+    StopDescriptor stop;
+    ASSERT_GE(stop.fd(), 0);
+    if (c.bytes) ASSERT_EQ(::send(pair.client, "G", 1, MSG_NOSIGNAL), 1);
+    if (c.peerEnded) {
+      ::close(pair.client);
+      pair.client = -1;
+    }
+    if (c.stopped) stop.signal();
+    const auto deadline = c.deadlinePassed ? std::chrono::steady_clock::now() : kFarDeadline();
+    EXPECT_EQ(waitForNextRequest(pair.accepted, stop, deadline), c.expected);
+  }
+}
+
+TEST(KeepAliveWaitTest, AWaitInProgressEndsOnAStopOrNewBytes) {
+  for (const bool byStop : {true, false}) {
+    SCOPED_TRACE(byStop ? "stop" : "bytes");
+    TcpPair pair;
+    StopDescriptor stop;
+    bool result = byStop;  // the opposite of what the wait must give
+    std::thread waiter([&] { result = waitForNextRequest(pair.accepted, stop, kFarDeadline()); });
+    if (byStop) {
+      stop.signal();
+    } else {
+      EXPECT_EQ(::send(pair.client, "G", 1, MSG_NOSIGNAL), 1);
+    }
+    waiter.join();
+    EXPECT_EQ(result, !byStop);
+    // A stop holds for every later wait of the server too.
+    if (byStop) EXPECT_FALSE(waitForNextRequest(pair.accepted, stop, kFarDeadline()));
+  }
 }
 
 }  // namespace

@@ -80,6 +80,23 @@ TEST_F(TlsTest, DroppedTlsConnectionsFailTheClientAndNotTheService) {
   EXPECT_EQ(reply->status, 200);
 }
 
+TEST_F(TlsTest, AConnectionKeptAliveServesTheNextRequestsUntilTheStop) {
+  auto trusting = client(true);
+  trusting->set_keep_alive(true);
+  for (const char* target : {"/api.php?__call=content.getAlbumDetails&albumid=2260001", "/media/Qk7Lm2Zx.mp3",
+                             "/api.php?__call=content.getBrowseModules"}) {
+    SCOPED_TRACE(target);
+    auto reply = trusting->Get(target);
+    ASSERT_TRUE(reply) << httplib::to_string(reply.error());
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_TRUE(trusting->is_socket_open()) << "the service ended a connection the client keeps alive";
+  }
+  EXPECT_EQ(service->requestCount(), 3u);
+  service->stop();  // ends the connection's wait for a next request
+  trusting->set_connection_timeout(1, 0);
+  EXPECT_FALSE(trusting->Get("/api.php?__call=content.getBrowseModules"));
+}
+
 // Files that cannot serve stop the start with the file and the reason.
 TEST_F(TlsTest, UnusableCertificateFilesAreNamedWithTheReason) {
   const std::filesystem::path certificate = certificates->serverCertificate;

@@ -1116,13 +1116,11 @@ class DecodingEngine : public MediaEngine {
     presenter_->awaitFirstPicture(std::chrono::steady_clock::now() + kLongestFirstPictureWait, stop_);
   }
 
-  // The tempo a rate plays at: 1 (no filter) for 1, else within what the filter chain reaches.
-  static double tempoFor(double rate) { return rate == 1.0 ? 1.0 : std::clamp(rate, kSlowestTempo, kFastestTempo); }
-
   // Passes a block on to the output, through the tempo filter while the rate is not 1.
   void output(const std::vector<std::vector<float>>& planes, std::size_t offset, std::size_t count) {
-    const double tempo = tempoFor(rate_.load());
-    if (tempo != (tempo_ ? tempo_->tempo() : 1.0)) {
+    const double current = tempo_ ? tempo_->tempo() : 1.0;
+    const double tempo = blockTempo(rate_.load(), current);
+    if (tempo != current) {
       flushTempo();
       if (tempo != 1.0) {
         tempo_ = std::make_unique<TempoFilter>(int(format_.sampleRate), int(format_.channelsPerFrame), tempo);
@@ -1249,6 +1247,11 @@ class DecodingEngine : public MediaEngine {
 };
 
 }  // namespace
+
+double blockTempo(double rate, double current) {
+  if (!(rate > 0)) return current;
+  return rate == 1.0 ? 1.0 : std::clamp(rate, kSlowestTempo, kFastestTempo);
+}
 
 DecodingMediaBackend::DecodingMediaBackend(World& world, DecodingBackendOptions options)
     : world_(world), options_(std::move(options)) {

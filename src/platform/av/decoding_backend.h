@@ -43,6 +43,13 @@ struct DecodingBackendOptions {
 // "wav" with no file) is logged once as an error, and the automatic output plays.
 DecodingBackendOptions decodingBackendOptionsFromSettings(const Configuration& settings);
 
+// The tempo a block of sound plays at, given the player's rate when it goes out and the tempo
+// the blocks before it played at: 1 (no filter) for the rate 1, else within what the filter
+// chain reaches. A rate of 0 or less (a pause that came while the block was on its way) is no
+// tempo: the block plays at the tempo before it. (Taken for 1/16, it built a filter and loaded
+// FFmpeg's filter library, some 11 MB, in a host that never changed the rate.)
+double blockTempo(double rate, double current);
+
 class DecodingMediaBackend : public MediaBackend {
  public:
   explicit DecodingMediaBackend(World& world, DecodingBackendOptions options = {});

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -609,6 +610,26 @@ std::string DecodingBackendTest::playToWav(const std::string& name, double rate,
   player->replaceCurrentItem(nullptr);  // the engine closes the file
   std::ifstream in(wav, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The tempo of a block: a pause that comes while a block is on its way (rate 0) is no tempo of
+// 1/16 (which built a filter and loaded FFmpeg's filter library in hosts that never change the
+// rate): the block plays at the tempo before it.
+TEST(BlockTempo, ARateOfZeroKeepsTheTempoBefore) {
+  struct Case {
+    double rate, current, tempo;
+  };
+  for (const Case& c : std::vector<Case>{{1, 1, 1},
+                                         {1, 1.5, 1},
+                                         {1.5, 1, 1.5},
+                                         {0, 1, 1},
+                                         {0, 1.5, 1.5},
+                                         {-1, 2, 2},
+                                         {std::nan(""), 1, 1},
+                                         {100, 1, 16},
+                                         {0.01, 1, 1.0 / 16}}) {
+    EXPECT_EQ(blockTempo(c.rate, c.current), c.tempo) << c.rate << " after " << c.current;
+  }
 }
 
 TEST_F(DecodingBackendTest, RatesStretchTheTimeTheAudioTakes) {
