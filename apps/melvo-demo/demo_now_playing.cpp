@@ -17,6 +17,7 @@
 #include "platform/storage/sqlite.h"
 #include "playback/melvo_streamer.h"
 #include "playback/player_logic.h"
+#include "sdk/melvo_sdk_doorway.h"
 #include "service/data_manager.h"
 
 namespace melvo::demo {
@@ -100,7 +101,8 @@ bool nowPlayingStep(World& world) {
               Util::checkAndReturnString(Util::get(*song, "title")).c_str(), played ? "played" : "did not play",
               MelvoStreamer::getInstance().getStreamingProgress());
   printInfo(world);
-  if (played) snapshotScreen("playing");
+  // Home with the mini player on the song as it plays (the screen before was a lone scroller).
+  if (played) snapshotScreen("playing", MelvoSDKDoorway::doorway().getHomeController());
   queue.pause();
   printInfo(world);
   queue.stopPlayback();

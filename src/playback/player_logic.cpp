@@ -270,6 +270,7 @@ void PlayerLogic::clearQueueAndSave(bool save) {
   isAutoplay_ = false;
   resetQueueData();
   nowPlaying_ = Value::object();
+  ++nowPlayingChanges_;
   queueobj_ = HistoryObject::make();
   radioQueueObj_ = HistoryObject::make();
   queueobj_->resetPlayerQueueObject();

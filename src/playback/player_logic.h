@@ -103,6 +103,9 @@ class PlayerLogic {
   Value getFullQueue() const;
   Value getCurrentQueue() const;
   const Value& getNowPlaying() const { return nowPlaying_; }
+  // Counts the now-playing item's changes (a new item made current, the queue cleared): a slide
+  // of the art pager that ends after another change leaves the queue as the user put it.
+  std::uint64_t nowPlayingChanges() const { return nowPlayingChanges_; }
   int getPlayerMode() const { return playerMode_; }
   int playerMode() const { return playerMode_; }
   void setPlayerMode(int mode) { playerMode_ = mode; }
@@ -370,6 +373,7 @@ class PlayerLogic {
   QueueList originalQueue_;
   QueueList playerQueue_;
   Value nowPlaying_ = Value::object();
+  std::uint64_t nowPlayingChanges_ = 0;
   std::uint64_t currentIndex_ = 0;
   QueueList poppedShuffleHistory_;
   QueueList playbackHistory_;

@@ -90,6 +90,7 @@ void PlayerLogic::setNowPlaying(std::size_t index, bool viaPrevious, unsigned fe
   advanceAtEnd_ = {};
   Value old = nowPlaying_;
   nowPlaying_ = *item;
+  ++nowPlayingChanges_;
   const std::int64_t original = getOriginalIndex(item.get());
   currentIndex_ = original < 0 ? 0 : static_cast<std::uint64_t>(original);
   if (viaPrevious) {
@@ -327,6 +328,12 @@ void PlayerLogic::playPrevious() {
 
 void PlayerLogic::playPreviousAnimated() {
   if (!nonEmpty(getPreviousTrack())) return;
+  // The art's slide after an item's end is not the user's: it drops no previous. The item before
+  // plays at once, and the slide, ending after the change, leaves it playing.
+  if (advanceAtEnd_.running) {
+    playPrevious();
+    return;
+  }
   if (!playback_ports::animateToPrevious()) playPrevious();
 }
 

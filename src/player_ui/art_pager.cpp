@@ -316,16 +316,20 @@ void ArtPager::animateArtTo(float x, float velocity, bool pageChange, const pf::
           self->bgArt_->setAlpha(backdrop);
         }
       },
-      [weak, pageChange, dx, viaSwipe](bool) {
+      [weak, pageChange, dx, viaSwipe, started = logic.nowPlayingChanges()](bool) {
         auto self = weak.lock();
         PlayerLogic& queue = pagerLogic();
-        if (pageChange && dx > 0) {
+        // The user chose what plays while the strip slid (a queue row, a song elsewhere, the lock
+        // screen's previous or next): the choice stands. The screen's now-playing update has
+        // already put the strip at rest on its art.
+        const bool moves = pageChange && queue.nowPlayingChanges() == started;
+        if (moves && dx > 0) {
           if (viaSwipe) media_events::logSwipeEvent(kSwipePrev, kSwipeType);
           queue.playPrevious();
-        } else if (pageChange) {
+        } else if (moves) {
           if (viaSwipe) media_events::logSwipeEvent(kSwipeNext, kSwipeType);
           queue.playNext();
-        } else if (self) {
+        } else if (!pageChange && self) {
           self->showThumb(1);
         }
         if (!self) return;

@@ -4,7 +4,8 @@
 // blurred copy of the current art behind it. Released past 0.6 of a page, or flung faster than
 // 690 pt/s, the strip slides one page and the queue plays the previous or next item; otherwise
 // it springs back. `animateToNext` / `animateToPrevious` run the same slide for the transport.
-// While a slide runs the swipe is off and any further slide is dropped. After the centre art has
+// While a slide runs the swipe is off and any further slide is dropped; a slide that ends after
+// the now-playing item changed (the user chose another) moves the queue no further. After the centre art has
 // loaded and been blurred it posts "Player.artUpdated". It never changes the queue itself and
 // redraws on `update`. Each tile is an `ArtView`, whose long press opens its item's options
 // sheet. Main thread only.

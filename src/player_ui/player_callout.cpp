@@ -29,6 +29,7 @@ constexpr double kCalloutNibWidth = 375;
 constexpr double kCalloutArtInset = 50;
 constexpr double kCalloutMargin = 8;
 constexpr double kCalloutButtonHeight = 28;
+constexpr double kCalloutLabelGap = 4;
 constexpr double kCalloutArtistSize = 42;
 // How far the art reaches past its frame on every side: enough for the art's corners (radius 12)
 // to cover the frame's (radius 4), whose colour would otherwise show as wedges at the corners
@@ -90,6 +91,9 @@ void PlayerCallout::registerNib() {
     // The button keeps its own width: stretched across the stack it would be a white band over
     // the art.
     topStack->setAlignment(pf::StackViewAlignment::Leading);
+    // The words stand clear above the pill (label 20 + 4 + button 28 fill the stack's 52): with
+    // no gap their baseline sat under 3 points above it.
+    topStack->setSpacing(kCalloutLabelGap);
     auto topLabel = pf::Label::create({0, 0, topStack->bounds().width(), 20});
     auto button = pf::Button::create({0, 0, 140, static_cast<pf::CGFloat>(kCalloutButtonHeight)});
     topStack->addArrangedSubview(topLabel);

@@ -1,5 +1,7 @@
 // The player's lyrics sheet and snippet strip: made through LyricsViewsPort (the lyrics library
 // answers it), placed and driven by the player.
+#include <cmath>
+
 #include "platform/runtime/port_lookup.h"
 #include "platform/ui/animation.h"
 #include "player_ui/lyrics_views_port.h"
@@ -17,6 +19,8 @@ namespace pf = platform;
 
 constexpr double kLyricsShowDuration = 0.39;
 constexpr double kLyricsShowDamping = 0.84;
+// As long as the strip's own fade.
+constexpr double kLyricsStripFade = 0.26;
 
 }  // namespace
 
@@ -80,6 +84,22 @@ void VideoPlayerVC::lyricsSettingsUpdate() {
 
 void VideoPlayerVC::updateLyricsPreview() {
   if (lyricsPreview) lyricsPreview->update();
+  // Without the strip (no lyrics, lyrics off, offline, a video) its room would stand empty
+  // between the art and the titles: the art comes down by half of it, into the room's middle.
+  // A strip on its way out has already given up its place (its alpha is 0).
+  const bool stripShows = lyricsPreview && !lyricsPreview->isHidden() && lyricsPreview->alpha() > 0;
+  const double drop = stripShows ? 0 : std::floor(lyricsPreviewFrame.height() / 2);
+  if (drop == artDrop) return;
+  artDrop = drop;
+  if (!artPager || !mainTable) return;
+  if (!view()->window()) {
+    adjustTableInsets();
+    return;
+  }
+  std::weak_ptr<VideoPlayerVC> weak = selfPtr();
+  pf::View::animate(kLyricsStripFade, [weak] {
+    if (auto self = weak.lock()) self->adjustTableInsets();
+  });
 }
 
 }  // namespace melvo

@@ -170,20 +170,36 @@ void VideoPlayerVC::initFauxNav() {
   navOptionsShowing = false;
 }
 
+namespace {
+
+// The header reaches half-way down the controls' scrubber row; the titles stand kStripGap above
+// its foot and the lyrics strip's room above them.
+double headerHeightFor(double viewHeight) {
+  return viewHeight - (VPlayerControls::height() - VPlayerControls::progressBarHeight() / 2);
+}
+
+pf::Rect nowPlayingFrameIn(const pf::Rect& header) {
+  const double n = NowPlaying::height();
+  return {0, static_cast<pf::CGFloat>(header.height() - VideoPlayerVC::kStripGap - n), header.width(),
+          static_cast<pf::CGFloat>(n)};
+}
+
+pf::Rect lyricsPreviewFrameIn(const pf::Rect& header) {
+  return {0, nowPlayingFrameIn(header).origin.y - 15, header.width(), static_cast<pf::CGFloat>(Layout::rowHeight())};
+}
+
+}  // namespace
+
 void VideoPlayerVC::initPlayerHeader() {
   const auto bounds = view()->bounds();
-  const double c = VPlayerControls::height();
-  const double p = VPlayerControls::progressBarHeight();
-  const double n = NowPlaying::height();
   const double b = navHeight();
-  header = pf::View::create({0, 0, bounds.width(), static_cast<pf::CGFloat>(bounds.height() - (c - p / 2))});
+  header = pf::View::create({0, 0, bounds.width(), static_cast<pf::CGFloat>(headerHeightFor(bounds.height()))});
+  headerLaidOutFor = bounds.size;
   header->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
   header->setBackgroundColor(view()->backgroundColor());
-  const double hh = header->bounds().height();
-  nowPlaying = NowPlaying::create({0, static_cast<pf::CGFloat>(hh - kStripGap - n), bounds.width(),
-                                   static_cast<pf::CGFloat>(n)});
+  nowPlaying = NowPlaying::create(nowPlayingFrameIn(header->bounds()));
   header->addSubview(nowPlaying);
-  lyricsPreviewFrame = {0, nowPlaying->frame().origin.y - 15, bounds.width(), static_cast<pf::CGFloat>(Layout::rowHeight())};
+  lyricsPreviewFrame = lyricsPreviewFrameIn(header->bounds());
   const double ly = lyricsPreviewFrame.origin.y;
   const double y0 = ly - std::ceil(ly - b - (2 * kArtPadding + 10));
   artPager = ArtPager::create({0, static_cast<pf::CGFloat>(y0), bounds.width(), 100});
@@ -241,15 +257,37 @@ void VideoPlayerVC::viewDidLayoutSubviews() {
   adjustTableInsets();
 }
 
+void VideoPlayerVC::layoutHeaderForSize() {
+  const auto bounds = view()->bounds();
+  // The header's mask alone stretches it, leaving its parts where they were.
+  if (bounds.size == headerLaidOutFor) return;
+  headerLaidOutFor = bounds.size;
+  const pf::Rect wanted{0, 0, bounds.width(), static_cast<pf::CGFloat>(headerHeightFor(bounds.height()))};
+  header->setFrame(wanted);
+  nowPlaying->setFrame(nowPlayingFrameIn(wanted));
+  lyricsPreviewFrame = lyricsPreviewFrameIn(wanted);
+  if (lyricsPreview) {
+    // By bounds and centre: a strip on its way out is moved by its transform.
+    const double h = lyricsPreviewFrame.height();
+    lyricsPreview->setBounds({0, 0, wanted.width(), static_cast<pf::CGFloat>(h)});
+    lyricsPreview->setCenter({wanted.width() / 2, static_cast<pf::CGFloat>(nowPlaying->frame().origin.y - h / 2)});
+  }
+  const auto pager = artPager->frame();
+  artPager->setFrame({pager.origin.x, pager.origin.y, wanted.width(), pager.height()});
+  // The table takes the header's new height: its rows start below it.
+  mainTable->setTableHeaderView(header);
+}
+
 void VideoPlayerVC::adjustTableInsets() {
   if (!mainTable || !artPager) return;
+  layoutHeaderForSize();
   const double b = navHeight();
   const double c = VPlayerControls::height();
   const double p = VPlayerControls::progressBarHeight();
   const double ly = lyricsPreviewFrame.origin.y;
   const double s = std::ceil(ly - b - (2 * kArtPadding + 10));
   const auto f = artPager->frame();
-  artPager->setFrame({f.origin.x, static_cast<pf::CGFloat>(ly - s - (2 * kArtPadding + 10) + 80), f.width(),
+  artPager->setFrame({f.origin.x, static_cast<pf::CGFloat>(ly - s - (2 * kArtPadding + 10) + 80 + artDrop), f.width(),
                       static_cast<pf::CGFloat>(s - 150)});
   if (playerCallout) playerCallout->setFrame(playerCalloutFrame());
   auto insets = mainTable->contentInset();

@@ -265,6 +265,11 @@ class VideoPlayerVC : public MelvoVC_n,
   platform::Rect lyricsPreviewFrame;
   std::shared_ptr<PlayerLyricsPanel> lyricsView;
   std::shared_ptr<PlayerLyricsStrip> lyricsPreview;
+  // How far the art stands lower while no lyrics strip shows: half the strip's row, so the art
+  // stands in the room the strip leaves rather than over an empty slot.
+  double artDrop = 0;
+  // The view's size the header's parts were last laid out for.
+  platform::Size headerLaidOutFor;
 
   // The video container and its parts.
   platform::ViewPtr videoLayer, videoThumbs, videoWrap, videoOverlay, videoBottomGradFill;
@@ -311,6 +316,8 @@ class VideoPlayerVC : public MelvoVC_n,
   void artworkUpdate();
   void stackSubviews();
   void adjustTableInsets();
+  // The header's parts for the view's size: the window may be resized after the player was built.
+  void layoutHeaderForSize();
   void updateNavBar();
   void addObservers();
   void trackViewEvent();

@@ -9,6 +9,7 @@
 
 #include "foundation_ui/palette.h"
 #include "platform/av/player_item.h"
+#include "platform/av/remote_command_center.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/pan_gesture_recognizer.h"
@@ -151,34 +152,44 @@ TEST_F(ArtPagerTest, TheTransportSlidesAndASecondTapDuringTheSlideIsDropped) {
 // A 4-second sample ends and the pager slides to the next song, which it starts when the slide
 // ends: a pause given in that moment (a tap on the play button during the slide, or one that
 // landed just before the end was reported) holds the next song paused; a second tap plays it.
-TEST_F(ArtPagerTest, APauseGivenAsAShortClipEndsHoldsTheNextSongPaused) {
+// A song the user chooses during the slide (a queue row, the previous button, the lock screen's
+// next) plays, and the slide's end moves the queue no further.
+TEST_F(ArtPagerTest, AnItemEndingHoldsTheNextSongPausedOrGivesWayToTheUsersChoice) {
+  const char* before = "Pm9Ds3Ku";
   const char* first = "Qk7Lm2Zx";
   const char* second = "Hb4Wn8Ry";
+  const char* third = "Tz1Cv6Ga";
   pf::SimulatedMedia sample;
   sample.duration = 4;
   world().service<pf::SimulatedMediaRegistry>().add(*service.catalogue().clearStreamUrl(first), sample);
-  enum class Pause { None, DuringSlide, DuringSlideThenPlay, BeforeTheEndWasReported };
+  enum class During { Nothing, Pause, PauseThenPlay, PauseBeforeTheEndWasReported, QueueRow, Previous, LockScreenNext };
   struct Case {
     const char* name;
-    Pause pause;
+    During during;
+    const char* plays;
     bool silent;
   };
   auto pager = openPager({first});
   ASSERT_TRUE(pager);
   auto screen = player();
   auto& streamer = MelvoStreamer::getInstance();
-  for (const Case& c : {Case{"no pause", Pause::None, false}, Case{"pause during the slide", Pause::DuringSlide, true},
-                        Case{"pause, then play, during the slide", Pause::DuringSlideThenPlay, false},
-                        Case{"pause just before the end was reported", Pause::BeforeTheEndWasReported, true}}) {
+  for (const Case& c : {Case{"no pause", During::Nothing, second, false},
+                        Case{"pause during the slide", During::Pause, second, true},
+                        Case{"pause, then play, during the slide", During::PauseThenPlay, second, false},
+                        Case{"pause just before the end was reported", During::PauseBeforeTheEndWasReported, second, true},
+                        Case{"a queue row tapped during the slide", During::QueueRow, third, false},
+                        Case{"previous during the slide", During::Previous, before, false},
+                        Case{"the lock screen's next during the slide", During::LockScreenNext, second, false}}) {
     SCOPED_TRACE(c.name);
     logic().clearQueueAndSave(false);
     finish();
-    playQueue({first, second, "Tz1Cv6Ga"});
+    playQueue({before, first, second, third, "Xn5Fq2Lb"});
+    logic().playNext();
     finish();
     ASSERT_EQ(playing(), first);
     ASSERT_TRUE(logic().isPlaying());
     const auto tapPlay = [&] { screen->controls->playBtn->sendActions(pf::kControlEventTouchUpInside); };
-    if (c.pause == Pause::BeforeTheEndWasReported) {
+    if (c.during == During::PauseBeforeTheEndWasReported) {
       // The end is on its way to the main loop when the pause is taken there.
       tapPlay();
       ASSERT_TRUE(logic().isPaused());
@@ -188,21 +199,42 @@ TEST_F(ArtPagerTest, APauseGivenAsAShortClipEndsHoldsTheNextSongPaused) {
       for (int step = 0; step < 400 && !pager->isSliding(); ++step) world().advance(0.02);
       ASSERT_TRUE(pager->isSliding()) << "the sample ended and the pager slides";
       ASSERT_EQ(playing(), first) << "the next song starts when the slide ends";
-      if (c.pause != Pause::None) tapPlay();
-      if (c.pause == Pause::DuringSlideThenPlay) tapPlay();
+      switch (c.during) {
+        case During::Pause:
+          tapPlay();
+          break;
+        case During::PauseThenPlay:
+          tapPlay();
+          tapPlay();
+          break;
+        case During::QueueRow:
+          ASSERT_TRUE(screen->mainTable->tapRow(pf::IndexPath::forRow(1, VideoPlayerVC::kQueueSection)));
+          break;
+        case During::Previous:
+          screen->controls->prevBtn->sendActions(pf::kControlEventTouchUpInside);
+          break;
+        case During::LockScreenNext:
+          world().service<pf::RemoteCommandCenter>().nextTrackCommand().fire();
+          break;
+        default:
+          break;
+      }
+      ASSERT_TRUE(pager->isSliding()) << "the slide is still on its way";
     }
     settle();
     finish(10);
-    EXPECT_EQ(playing(), second);
+    EXPECT_EQ(playing(), c.plays);
     EXPECT_EQ(logic().isPlaying(), !c.silent);
     EXPECT_EQ(logic().isPaused(), c.silent);
+    EXPECT_EQ(pager->stripTranslation(), 0);
+    EXPECT_EQ(pager->getArtView(ArtPager::kNowPlayingTile)->data.value("id", ""), c.plays) << "the art of what plays";
     if (c.silent) {
       EXPECT_EQ(streamer.mainPlayer()->rate(), 0) << "no sound goes out";
       EXPECT_LT(streamer.getStreamerProgress(), 0.5);
       tapPlay();
       finish(2);
       EXPECT_TRUE(logic().isPlaying()) << "the play after the pause plays the next song";
-      EXPECT_EQ(playing(), second);
+      EXPECT_EQ(playing(), c.plays);
     }
   }
 }

@@ -2,6 +2,7 @@
 // track change, the empty state, the bar on scroll, pull-down dismissal and "Clear Player".
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 #include "content/display_texts.h"
 #include "content/module_sections.h"
 #include "dialogs/modal_action.h"
+#include "feed_layout/layout.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
@@ -80,7 +82,9 @@ TEST_F(PlayerScreenTest, FramesAndStackingFollowTheControlsAndTheBar) {
   const double b = screen->fauxNav->bounds().height();
   const double ly = headerHeight - 30 - 81 - 15;
   const double s = std::ceil(ly - b - 20);
-  EXPECT_EQ(screen->artPager->frame(), platform::Rect(0, ly - s - 20 + 80, bounds.width(), s - 150));
+  // No lyrics for this song: the art stands lower by half the strip's row.
+  const double drop = std::floor(Layout::rowHeight() / 2);
+  EXPECT_EQ(screen->artPager->frame(), platform::Rect(0, ly - s - 20 + 80 + drop, bounds.width(), s - 150));
   EXPECT_EQ(screen->artFadePos, screen->artPager->frame().origin.y - b);
   EXPECT_EQ(screen->artPin, headerHeight - 30 - 81 + 40.5 - b);
   EXPECT_EQ(screen->mainTable->contentInset().bottom, c - platform::Screen::main().safeAreaInsets().bottom);
@@ -91,6 +95,64 @@ TEST_F(PlayerScreenTest, FramesAndStackingFollowTheControlsAndTheBar) {
   EXPECT_LT(at(screen->controls), at(screen->emptyState));
   EXPECT_LT(at(screen->emptyState), at(screen->fauxNav));
   EXPECT_EQ(at(screen->fauxNav), static_cast<long>(views.size()) - 1);
+}
+
+// The header's parts for the size the player has now: after the window was resized (a window
+// manager, `resizeHostWindow`) the header, the titles, the pager and the controls lay out again
+// for the new width and height. Without lyrics to show, the art stands lower by half the strip's
+// row, so no empty slot lies between it and the titles.
+TEST_F(PlayerScreenTest, TheHeaderFollowsTheWindowsSizeAndTheArtTakesTheEmptyLyricsRoom) {
+  struct Song {
+    const char* id;
+    bool lyrics;
+  };
+  const auto expectLaidOut = [](VideoPlayerVC& screen, bool lyrics) {
+    const auto bounds = screen.view()->bounds();
+    const double c = VPlayerControls::height();
+    const double hh = bounds.height() - (c - 9);
+    EXPECT_EQ(screen.header->frame(), platform::Rect(0, 0, bounds.width(), static_cast<CGFloat>(hh)));
+    EXPECT_EQ(screen.mainTable->tableHeaderView(), screen.header);
+    EXPECT_EQ(screen.controls->frame(), platform::Rect(0, static_cast<CGFloat>(bounds.height() - c), bounds.width(),
+                                                      static_cast<CGFloat>(c)));
+    EXPECT_EQ(screen.nowPlaying->frame(), platform::Rect(0, static_cast<CGFloat>(hh - 30 - 81), bounds.width(), 81));
+    ASSERT_TRUE(screen.lyricsPreview);
+    // Where the strip stands (a hidden one keeps a small drop in its transform).
+    const auto strip = screen.lyricsPreview->bounds();
+    EXPECT_EQ(screen.lyricsPreview->center().y + strip.height() / 2, screen.nowPlaying->frame().origin.y)
+        << "the strip sits on the titles";
+    EXPECT_EQ(strip.width(), bounds.width());
+    EXPECT_EQ(!screen.lyricsPreview->isHidden() && screen.lyricsPreview->alpha() > 0, lyrics);
+    const double b = screen.fauxNav->bounds().height();
+    const double ly = hh - 30 - 81 - 15;
+    const double s = std::ceil(ly - b - 20);
+    const double drop = lyrics ? 0 : std::floor(Layout::rowHeight() / 2);
+    EXPECT_EQ(screen.artPager->frame(),
+              platform::Rect(0, static_cast<CGFloat>(ly - s - 20 + 80 + drop), bounds.width(), static_cast<CGFloat>(s - 150)));
+    EXPECT_EQ(screen.artFadePos, screen.artPager->frame().origin.y - b);
+  };
+  const auto resize = [&](CGFloat width, CGFloat height) {
+    platform::Screen::main().setBounds(width, height);
+    window->setFrame({0, 0, width, height});
+    window->layoutIfNeeded();
+    finish();
+  };
+  for (const Song& song : {Song{"Hb4Wn8Ry", true}, Song{"Qk7Lm2Zx", false}}) {
+    SCOPED_TRACE(song.id);
+    logic().clearQueueAndSave(false);
+    playQueue({song.id});
+    auto screen = openPlayer();
+    ASSERT_TRUE(screen && screen->isViewLoaded());
+    finish();
+    expectLaidOut(*screen, song.lyrics);
+    for (const platform::Size size : {platform::Size(480, 720), platform::Size(320, 1000), platform::Size(390, 844)}) {
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+      resize(size.width, size.height);
+      ASSERT_EQ(screen->view()->bounds().size, size);
+      expectLaidOut(*screen, song.lyrics);
+    }
+    screen->closePlayer();
+    finish();
+  }
 }
 
 TEST_F(PlayerScreenTest, ATrackChangeRedrawsTheBarStripControlsAndMiniPlayer) {

@@ -745,6 +745,11 @@ TEST_F(PlayerCalloutTest, TheCardsWhiteTextsLieOnTheArtAndNothingSpillsOrStretch
   }
   // The button keeps its own width instead of a white band across the art.
   EXPECT_LT(button->frame().width(), stack->bounds().width() * 0.75);
+  // "VIDEO AVAILABLE" stands clear above the pill, not on its edge.
+  auto top = card->topLabel.lock();
+  ASSERT_TRUE(top);
+  EXPECT_GE(button->frame().origin.y - top->frame().maxY(), 4) << top->frame().description() << " over "
+                                                                << button->frame().description();
   // The filled art is cut to its frame.
   EXPECT_TRUE(card->albumArtImageView.lock()->clipsToBounds());
 }
