@@ -43,6 +43,8 @@ constexpr int kToTopNotches = 30;
 constexpr int kMissesBeforeNextPlace = 4;
 // What a search field shows while it is typed into: a click on it ends the search.
 constexpr const char* kCancelText = "Cancel";
+// The Search tab's field's clear button.
+constexpr double kSearchClearX = 367, kSearchClearY = 21;
 constexpr const char* kWords[] = {"light", "glass", "selka", "rain", "copper", "zq"};
 
 struct Shown {
@@ -183,8 +185,8 @@ bool DesktopWalk::roadStep(const pf::Window& window, bool presented, std::vector
     return true;
   }
   // Nothing of the road shows. What is presented is closed, a page goes back by its arrow where
-  // the tab bar is hidden, a search typed into is cancelled (its results hide the tab's own
-  // rows). Where the tab bar shows the steps go round: on a page the road opened, the page is
+  // the tab bar is hidden, a search typed into is cancelled, a search's text on the Search tab
+  // cleared (its results hide the tab's own rows). Where the tab bar shows the steps go round: on a page the road opened, the page is
   // scrolled on to find the next text, back to its top, then it goes back (Escape); on a tab,
   // Escape first (a page pushed on the tab goes back), then the list is scrolled to its top and
   // on down. A road that
@@ -211,6 +213,11 @@ bool DesktopWalk::roadStep(const pf::Window& window, bool presented, std::vector
   } else if (cancel) {
     click(out, line, cancel->rect.midX(), cancel->rect.midY());
     *what = "road to " + place + ": click \"" + std::string(kCancelText) + "\"";
+  } else if (turn == 0 && lastRoadClick_ == 0 && road->texts.front() == kSearchTab) {
+    // On the Search tab its rows hide under the results of a search typed earlier: the field's
+    // clear button empties it.
+    click(out, line, kSearchClearX, kSearchClearY);
+    *what = "road to " + place + ": clear the search";
   } else if (lastRoadClick_ > 0) {
     if (turn == 3) {
       escape();

@@ -5,8 +5,9 @@
 //                          (the grid's filter tags);
 //   "grid.getNewReleases"  pages "new_releases" by "page" and "n" (a grid naming its page
 //                          parameter);
-//   "grid.search"          "items" whose title holds "query" (any case); asks for "params" (the
-//                          grid's search parameters) and pages by "p" and "n";
+//   "grid.search"          "items" whose title holds "query" (any case), of "type" when given (the
+//                          focused tag's); asks for "params" (the grid's search parameters) and
+//                          pages by "p" and "n";
 //   "podcast.getCategory"  the records of category "category_id", of type "category_type" when
 //                          given, paged by "p" and "n"; an unknown category is a failure.
 #include <algorithm>
@@ -76,7 +77,8 @@ ApiResponse gridSearch(const ApiCall& call) {
   const std::string query = gridLower(call.paramOr("query", ""));
   if (query.empty() || !call.param("params")) return failureReply("A search needs a query and its parameters");
   Value found = Value::array();
-  for (const Value& record : gridMember(call.catalogue.document("grids"), "items")) {
+  const Value items = gridOfType(gridMember(call.catalogue.document("grids"), "items"), call.paramOr("type", ""));
+  for (const Value& record : items) {
     if (gridLower(gridText(record, "title")).find(query) != std::string::npos) found.push_back(record);
   }
   return gridPage(call, found, "p");

@@ -69,11 +69,9 @@ std::shared_ptr<Tag> VerticalFeed::focusedTag() const {
 ParamsResult VerticalFeed::getParams() {
   Value params = Value::object();
   std::optional<Value> search = searchApi && !searchApi->query().empty() ? searchApi->params() : std::nullopt;
-  if (search) {
-    params = std::move(*search);
-  } else if (const auto tag = focusedTag()) {
-    params[kTypeParam] = std::string(ContentTypes::rawValue(tag->type));
-  }
+  if (search) params = std::move(*search);
+  // A search typed under a tag looks within that tag's type: the Albums filter lists albums only.
+  if (const auto tag = focusedTag()) params[kTypeParam] = std::string(ContentTypes::rawValue(tag->type));
   params[pageParam()] = std::to_string(currentPage);
   params[sizeParam()] = std::to_string(pageSize());
   return params;

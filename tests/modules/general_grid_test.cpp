@@ -287,7 +287,17 @@ TEST_F(GeneralGridTest, SearchSwitchesToTilesAndBack) {
   ASSERT_EQ(service.requestsFor("grid.search").size(), 1u);
   EXPECT_EQ(service.requestsFor("grid.search")[0].param("query"), "light");
   EXPECT_EQ(service.requestsFor("grid.search")[0].param("params"), R"({"scope":"new_music"})");
+  EXPECT_EQ(service.requestsFor("grid.search")[0].param("type"), "song") << "the focused tag's type";
   EXPECT_FALSE(shownIds(*grid).empty());
+
+  // Under the Albums filter the same words find the album, not the song "Small Lights".
+  grid->tagsView->didSelectItem(*grid->tagsView, pf::IndexPath::forItem(1, 0));
+  type(*grid, "small light");
+  ASSERT_TRUE(answered(grid));
+  EXPECT_EQ(service.requestsFor("grid.search").back().param("type"), "album");
+  ASSERT_FALSE(grid->feed->cellsData.empty());
+  for (const auto& cell : grid->feed->cellsData) EXPECT_EQ(cell->type, ContentType::album) << cell->id;
+  grid->tagsView->didSelectItem(*grid->tagsView, pf::IndexPath::forItem(0, 0));
   EXPECT_TRUE(grid->searchView->emptyContainerView->isHidden());
 
   type(*grid, "zzzz");
