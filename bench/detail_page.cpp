@@ -440,7 +440,7 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
     table_ = TableView::create(view()->bounds(), TableViewStyle::Grouped);
     table_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
     table_->setBackgroundColor(figures_.tableFill);
-    table_->separatorColor = Color::clearColor();
+    table_->setSeparatorColor(Color::clearColor());
     table_->setContentInset(figures_.tableInsets);
     auto self = std::dynamic_pointer_cast<FloorPage>(shared());
     table_->setDataSource(self);
@@ -528,7 +528,7 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
       options->setImage(figures_.optionsImage);
       options->imageView()->setTintColor(figures_.rowButtonTint);
       options->imageView()->setContentMode(ContentMode::Center);
-      options->imageEdgeInsets = figures_.rowButtonInsets;
+      options->setImageEdgeInsets(figures_.rowButtonInsets);
       cell->setAccessoryView(options);
     }
     const Value& song = p.section() == 0 ? reply_["list"][static_cast<std::size_t>(p.row())] : reply_;
@@ -612,7 +612,7 @@ PageFigures albumPageFigures(DetailScene& scene, const Value& reply) {
       figures.rowButtonWidth = options->frame().width();
       figures.optionsImage = buttonImage(options);
       figures.rowButtonTint = options->imageView()->tintColor();
-      figures.rowButtonInsets = options->imageEdgeInsets;
+      figures.rowButtonInsets = options->imageEdgeInsets();
     }
   }
 

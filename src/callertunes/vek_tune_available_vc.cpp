@@ -42,7 +42,7 @@ VekTuneAvailableVC::VekTuneAvailableVC(const Value& media, const Value* sectionD
 void VekTuneAvailableVC::buildBody() {
   tableView = pf::TableView::create();
   tableView->setScrollEnabled(false);
-  tableView->separatorStyle = pf::TableViewCellSeparatorStyle::None;
+  tableView->setSeparatorStyle(pf::TableViewCellSeparatorStyle::None);
   scrollView->addSubview(tableView);
   customActionButton = pf::Button::create();
   contentWrap->addSubview(customActionButton);

@@ -27,7 +27,7 @@ vek_tune_module_table::ModuleTableView vek_tune_module_table::addTable(
   ModuleTableView made;
   made.table = pf::TableView::create(root->bounds(), pf::TableViewStyle::Plain);
   made.table->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
-  made.table->separatorColor = pf::Color::clearColor();
+  made.table->setSeparatorColor(pf::Color::clearColor());
   made.table->setDelegate(delegate);
   made.table->setDataSource(dataSource);
   root->addSubview(made.table);

@@ -104,7 +104,7 @@ void PlaylistVC::textDidBeginEditing(platform::SearchBar& searchBar) {
     filteredTable_->setDataSource(filterDelegate_);
     filteredTable_->setDelegate(filterDelegate_);
     filteredTable_->setAlpha(0);
-    filteredTable_->separatorStyle = platform::TableViewCellSeparatorStyle::None;
+    filteredTable_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     auto insets = filteredTable_->contentInset();
     const double barHeight = fauxNav ? fauxNav->frame().height() : 0;
     insets.top = static_cast<platform::CGFloat>(barHeight - MelvoNavBar::getDefaultStatusBarHeight());

@@ -66,7 +66,7 @@ void ActionSheetContents::buildTable(platform::View& card, const Value* headerRe
   table_->showsVerticalScrollIndicator = false;
   table_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
   table_->setBackgroundColor(platform::Color::clearColor());
-  table_->separatorColor = platform::Color::clearColor();
+  table_->setSeparatorColor(platform::Color::clearColor());
   if (type_ != kDefaultRowHeightType) {
     table_->setRowHeight(Layout::rowHeightShort());
     table_->setEstimatedRowHeight(Layout::rowHeightShort());

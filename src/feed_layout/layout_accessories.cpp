@@ -82,7 +82,7 @@ std::shared_ptr<platform::ImageView> Layout::modalDisclosure() { return chevron(
 
 std::shared_ptr<platform::Button> Layout::optionsAccessory() {
   auto button = rowButton(kOptionsAccessoryWidth, kOptionsImage);
-  button->imageEdgeInsets = platform::EdgeInsets(0, -6, 0, 0);
+  button->setImageEdgeInsets(platform::EdgeInsets(0, -6, 0, 0));
   return button;
 }
 

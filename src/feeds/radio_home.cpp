@@ -115,7 +115,7 @@ void RadioHomeVC::initDisabledHeader() {
   button->setTitleColor(Styles_n::highlightColor());
   button->setTitleColor(platform::Color::whiteColor(), platform::kControlStateHighlighted);
   button->titleLabel()->setFont(Font_n::size(14));
-  button->titleEdgeInsets = {0, 0, 2, 0};
+  button->setTitleEdgeInsets({0, 0, 2, 0});
   const auto text = button->titleLabel()->sizeThatFits({0, 0});
   const auto w = static_cast<platform::CGFloat>(std::ceil(text.width + kButtonWidthPadding));
   const auto h = static_cast<platform::CGFloat>(std::ceil(text.height + kButtonHeightPadding));

@@ -173,9 +173,13 @@ void SectionHeaderView::addButton(const HeaderAction& description) {
         },
         platform::kControlEventTouchUpInside);
     if (type_ == SectionHeaderType::Default && subtitleLabel_->isHidden()) {
-      button_->titleEdgeInsets.top = kDefaultButtonTitleInset;
+      auto insets = button_->titleEdgeInsets();
+      insets.top = kDefaultButtonTitleInset;
+      button_->setTitleEdgeInsets(insets);
     } else if (type_ == SectionHeaderType::Simple) {
-      button_->titleEdgeInsets.top = kSimpleButtonTitleInset;
+      auto insets = button_->titleEdgeInsets();
+      insets.top = kSimpleButtonTitleInset;
+      button_->setTitleEdgeInsets(insets);
     }
     addSubview(button_);
   }

@@ -276,7 +276,7 @@ std::shared_ptr<Button> Util::settingsNavButton() {
   auto button = Button::create({0, 0, kSettingsButtonSide, kSettingsButtonSide});
   button->setImage(factoryNamedImage(kSettingsImage), platform::kControlStateNormal);
   button->setImage(factoryNamedImage(kSettingsTapImage), platform::kControlStateHighlighted);
-  button->imageEdgeInsets = platform::EdgeInsets{};
+  button->setImageEdgeInsets(platform::EdgeInsets{});
   return button;
 }
 

@@ -319,8 +319,8 @@ void LibraryEmptyState::initTableView() {
   auto parent = parentVC.lock();
   table->setBackgroundColor(parent && parent->view()->backgroundColor() ? *parent->view()->backgroundColor()
                                                                           : Styles_n::bgColor());
-  table->separatorStyle = pf::TableViewCellSeparatorStyle::None;
-  table->separatorColor = pf::Color::clearColor();
+  table->setSeparatorStyle(pf::TableViewCellSeparatorStyle::None);
+  table->setSeparatorColor(pf::Color::clearColor());
   table->setRowHeight(static_cast<pf::CGFloat>(BrowseCard::getBottomMargin() + 120));
   table->setTableHeaderView(buildLibraryHeader());
   table->setTableFooterView(pf::View::create({0, 0, table->frame().width(), 15 - 12}));

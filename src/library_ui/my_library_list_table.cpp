@@ -117,8 +117,8 @@ pf::ViewPtr MyLibraryListVC::viewForHeader(pf::TableView& table, long) {
     createPlaylist->setImage(
         pf::ImageRegistry::shared().image(kCreatePlaylistImage)->withRenderingMode(pf::RenderingMode::AlwaysTemplate));
     const double inset = std::ceil((Layout::rowImageSize() - table.layoutMargins().left) / 2) + 2;
-    createPlaylist->imageEdgeInsets = {0, static_cast<pf::CGFloat>(inset), 0, 0};
-    createPlaylist->titleEdgeInsets = {0, static_cast<pf::CGFloat>(2 * inset), 0, 0};
+    createPlaylist->setImageEdgeInsets({0, static_cast<pf::CGFloat>(inset), 0, 0});
+    createPlaylist->setTitleEdgeInsets({0, static_cast<pf::CGFloat>(2 * inset), 0, 0});
     createPlaylist->setBackgroundImage(Util::imageFromColor(Styles_n::bgColor()), pf::kControlStateNormal);
     createPlaylist->setBackgroundImage(Util::imageFromColor(Styles_n::subtleColor()), pf::kControlStateHighlighted);
     auto self = std::static_pointer_cast<MyLibraryListVC>(shared());

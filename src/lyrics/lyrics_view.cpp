@@ -109,7 +109,7 @@ void LyricsView::build() {
   lyricsTable = pf::TableView::create(tableWrap->bounds(), pf::TableViewStyle::Grouped);
   lyricsTable->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
   lyricsTable->setBackgroundColor(pf::Color::clearColor());
-  lyricsTable->separatorStyle = pf::TableViewCellSeparatorStyle::None;
+  lyricsTable->setSeparatorStyle(pf::TableViewCellSeparatorStyle::None);
   lyricsTable->alwaysBounceVertical = true;
   lyricsTable->showsVerticalScrollIndicator = true;
   lyricsTable->showsHorizontalScrollIndicator = false;

@@ -51,7 +51,7 @@ void BufferSlider::setupUI() {
   if (bufferslider) {
     bufferslider->setEnabled(false);
     bufferslider->setUserInteractionEnabled(false);
-    bufferslider->thumbTintColor = platform::Color::clearColor();
+    bufferslider->setThumbTintColor(platform::Color::clearColor());
     bufferslider->setTintColor(platform::Color::clearColor());
     bufferslider->setMaximumValue(1.0f);
   }
@@ -67,13 +67,13 @@ void BufferSlider::setColorWithSliderColor(const std::optional<platform::Color>&
                                            const std::optional<platform::Color>& buffer,
                                            const std::optional<platform::Color>& track) {
   if (playerslider) {
-    playerslider->minimumTrackTintColor = slider;
+    playerslider->setMinimumTrackTintColor(slider);
     playerslider->setTintColor(slider);
-    playerslider->maximumTrackTintColor = platform::Color::clearColor();
+    playerslider->setMaximumTrackTintColor(platform::Color::clearColor());
   }
   if (bufferslider) {
-    bufferslider->minimumTrackTintColor = buffer;
-    bufferslider->maximumTrackTintColor = track;
+    bufferslider->setMinimumTrackTintColor(buffer);
+    bufferslider->setMaximumTrackTintColor(track);
   }
   bufferingColor = buffer.value_or(platform::Color::grayColor());
   trackcolor = track.value_or(platform::Color::lightGrayColor());
@@ -87,7 +87,7 @@ void BufferSlider::setBufferProgressWithBufferValue(double buffered, double dura
   if (!bufferslider) return;
   bufferslider->setValue(static_cast<float>(buffered));
   const bool full = duration > 0 && buffered / duration >= kFullyBuffered;
-  bufferslider->maximumTrackTintColor = full ? bufferingColor : trackcolor;
+  bufferslider->setMaximumTrackTintColor(full ? bufferingColor : trackcolor);
   bufferslider->setNeedsDisplay();
 }
 
@@ -101,7 +101,7 @@ void BufferSlider::setmaxvalueWithMaxvalue(float maximum) {
   for (const auto& slider : {playerslider, bufferslider}) {
     if (slider) slider->setMaximumValue(maximum);
   }
-  if (maximum == 0 && bufferslider) bufferslider->maximumTrackTintColor = trackcolor;
+  if (maximum == 0 && bufferslider) bufferslider->setMaximumTrackTintColor(trackcolor);
 }
 
 // ---------------------------------------------------------------- BufferingView

@@ -161,7 +161,7 @@ void PlayerCallout::setupView() {
   button->setBackgroundColor(pf::Color::whiteColor());
   button->setImage(pf::ImageRegistry::shared().image(kButtonImage));
   button->titleLabel()->setFont(Font_n::size(12, kCalloutBold));
-  button->contentEdgeInsets = {0, 13.5, 0, 13.5};
+  button->setContentEdgeInsets({0, 13.5, 0, 13.5});
   button->layer().setCornerRadius(button->bounds().height() / 2);
   button->addTarget(std::static_pointer_cast<PlayerCallout>(shared()), &PlayerCallout::topButtonAction,
                     pf::kControlEventTouchUpInside);

@@ -221,7 +221,7 @@ void VPlayerControls::initUI() {
   autoplayBtn->setTitle(std::string(kAutoplayTitle));
   autoplayBtn->setTitleColor(Styles_n::highlightColor());
   autoplayBtn->titleLabel()->setFont(Font_n::size(12, kSemiboldWeight));
-  autoplayBtn->titleEdgeInsets = {-2, 0, 0, 0};
+  autoplayBtn->setTitleEdgeInsets({-2, 0, 0, 0});
   autoplayBtn->contentHorizontalAlignment = pf::ControlContentHorizontalAlignment::Left;
   auto badge = pf::ImageView::create({88 - 26 - 8, 8, 26, 26});
   badge->layer().setCornerRadius(13);
@@ -258,7 +258,7 @@ void VPlayerControls::initUI() {
   speakersBtn = imageButton({2, static_cast<pf::CGFloat>(yb), 42, 42}, kSpeakersImage);
   speakersBtn->contentHorizontalAlignment = pf::ControlContentHorizontalAlignment::Left;
   speakersBtn->titleLabel()->setFont(Font_n::size(12, kSemiboldWeight));
-  speakersBtn->titleEdgeInsets = {0, -5, 0, 0};
+  speakersBtn->setTitleEdgeInsets({0, -5, 0, 0});
   speakersBtn->addTarget(self, &VPlayerControls::speakersTapped, pf::kControlEventTouchUpInside);
 
   updateUIMode();
@@ -351,7 +351,7 @@ void VPlayerControls::updateButtonStates() {
     if (auto self = weak.lock()) {
       self->playBtn->setImage(shell_images::templateImage(playing ? kPauseImage : kPlayImage));
       self->playBtn->setBackgroundColor(Styles_n::fillColor());
-      self->playBtn->imageEdgeInsets = {};
+      self->playBtn->setImageEdgeInsets({});
     }
   });
   onMain([weak, nextEnabled] {

@@ -252,7 +252,7 @@ void PlayerEmptyState::initQuickPlayTable() {
   const auto rowHeight = emptyF(Layout::heightFor(kMenuRowHeightIndex));
   quickPlayTable->setRowHeight(rowHeight);
   quickPlayTable->setEstimatedRowHeight(rowHeight);
-  quickPlayTable->separatorColor = pf::Color::clearColor();
+  quickPlayTable->setSeparatorColor(pf::Color::clearColor());
   quickPlayTable->setTableHeaderView(pf::View::create({0, 0, 0, 0.001f}));
   auto self = std::static_pointer_cast<PlayerEmptyState>(shared());
   quickPlayTable->setDataSource(std::static_pointer_cast<pf::TableViewDataSource>(self));

@@ -62,7 +62,7 @@ void AutoplayHeader::updateUIMode() {
   icon->setTintColor(Styles_n::itemTitleColor());
   label->setTextColor(Styles_n::itemTitleColor());
   toggleSwitch->setTintColor(Styles_n::switchBorders());
-  toggleSwitch->onTintColor = Styles_n::highlightColor();
+  toggleSwitch->setOnTintColor(Styles_n::highlightColor());
   bevel->setBackgroundColor(Styles_n::subtleColor());
 }
 

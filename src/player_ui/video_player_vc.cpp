@@ -213,7 +213,7 @@ void VideoPlayerVC::initPlayerTable() {
   MelvoVC_n::initMainTable();
   mainTable->setContentInsetAdjustmentBehavior(pf::ScrollViewContentInsetAdjustmentBehavior::Never);
   mainTable->setBackgroundColor(pf::Color::clearColor());
-  mainTable->separatorColor = pf::Color::clearColor();
+  mainTable->setSeparatorColor(pf::Color::clearColor());
   mainTable->setTintColor(Styles_n::alertColor());
   // Queue rows always show their reorder control.
   mainTable->setEditing(true);

@@ -123,7 +123,7 @@ void SearchVC::viewDidLoad() {
   searchTable->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(me));
   searchTable->showsVerticalScrollIndicator = true;
   searchTable->setBackgroundColor(Styles_n::bgColor());
-  searchTable->separatorColor = platform::Color::clearColor();
+  searchTable->setSeparatorColor(platform::Color::clearColor());
   searchTable->setTableHeaderView(platform::View::create({0, 0, 0, kTableHeaderHeight}));
   hideSearchTable();
   v->addSubview(searchTable);

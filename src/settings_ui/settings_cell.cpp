@@ -98,7 +98,7 @@ void SettingsCell::initCell() {
     case SettingOptionType::Switch:
       toggleSwitch_ = platform::Switch::create();
       toggleSwitch_->setTintColor(Styles_n::switchBorders());
-      toggleSwitch_->onTintColor = Styles_n::highlightColor();
+      toggleSwitch_->setOnTintColor(Styles_n::highlightColor());
       setAccessoryView(toggleSwitch_);
       selectionStyle = platform::TableViewCellSelectionStyle::None;
       break;
@@ -165,16 +165,16 @@ void SettingsCell::setDisabledStyles() {
   // The labels say they are disabled as well as look it: the dimmed inks mark a row that cannot be
   // used, not words to read at a text's contrast.
   textLabel()->setTextColor(Styles_n::itemMetaColor().withAlpha(kSettingsDisabledTitleAlpha));
-  textLabel()->isEnabled = false;
+  textLabel()->setEnabled(false);
   if (auto detail = existingDetailTextLabel()) {
     detail->setTextColor(Styles_n::itemMetaColor().withAlpha(kSettingsDisabledMetaAlpha));
-    detail->isEnabled = false;
+    detail->setEnabled(false);
   }
   selectionStyle = platform::TableViewCellSelectionStyle::None;
   if (toggleSwitch_) toggleSwitch_->setEnabled(false);
   if (actionLabel_) {
     actionLabel_->setTextColor(Styles_n::itemMetaColor().withAlpha(kSettingsDisabledMetaAlpha));
-    actionLabel_->isEnabled = false;
+    actionLabel_->setEnabled(false);
   }
 }
 

@@ -170,14 +170,14 @@ void SettingsSubviewVC::viewWillDisappear(bool animated) {
 
 void SettingsSubviewVC::initMainTable() {
   MelvoVC_n::initMainTable();
-  mainTable->separatorColor = Styles_n::bevelColor();
+  mainTable->setSeparatorColor(Styles_n::bevelColor());
   mainTable->allowsMultipleSelection = allowMultipleSelections;
   if (spinner_) view()->bringSubviewToFront(spinner_);
 }
 
 void SettingsSubviewVC::updateUIMode() {
   MelvoVC_n::updateUIMode();
-  if (mainTable) mainTable->separatorColor = Styles_n::bevelColor();
+  if (mainTable) mainTable->setSeparatorColor(Styles_n::bevelColor());
 }
 
 void SettingsSubviewVC::initData() {

@@ -121,12 +121,12 @@ void SettingsVC::viewDidDisappear(bool animated) {
 
 void SettingsVC::initMainTable() {
   MelvoVC_n::initMainTable();
-  mainTable->separatorColor = Styles_n::bevelColor();
+  mainTable->setSeparatorColor(Styles_n::bevelColor());
 }
 
 void SettingsVC::updateUIMode() {
   MelvoVC_n::updateUIMode();
-  if (mainTable) mainTable->separatorColor = Styles_n::bevelColor();
+  if (mainTable) mainTable->setSeparatorColor(Styles_n::bevelColor());
   initData();
 }
 

@@ -278,7 +278,7 @@ void MelvoVC_n::initMainTable() {
   mainTable->showsVerticalScrollIndicator = !navScrolls;
   mainTable->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
   mainTable->setBackgroundColor(Styles_n::bgColor());
-  mainTable->separatorColor = platform::Color::clearColor();
+  mainTable->setSeparatorColor(platform::Color::clearColor());
   mainTable->setTableHeaderView(platform::View::create({0, 0, 0, kTableHeaderHeight}));
   childScrollView = mainTable;
   refreshInsetsIfManaged();
@@ -319,7 +319,7 @@ void MelvoVC_n::addCancelButton(const std::string& label) {
     // A mode switch sets the tap colour for the highlighted state; both carry it from the start.
     navCancel->setTitleColor(Styles_n::navBtnTapColor(), platform::kControlStateSelected);
     navCancel->setTitleColor(Styles_n::navBtnTapColor(), platform::kControlStateHighlighted);
-    navCancel->titleEdgeInsets = {1, -2, 0, 0};
+    navCancel->setTitleEdgeInsets({1, -2, 0, 0});
     navCancel->setTitle(text, platform::kControlStateNormal);
   }
   navigationItem().setLeftBarButtonItems({platform::BarButtonItem::withCustomView(navCancel)});
@@ -332,7 +332,7 @@ void MelvoVC_n::addOptionsButton() {
     navOptions->setImage(shell_images::templateImage(kOptionsImage), platform::kControlStateNormal);
     navOptions->setTintColor(Styles_n::navBtnColor());
     navOptions->imageView()->setContentMode(platform::ContentMode::Center);
-    navOptions->imageEdgeInsets = {0, 18, 0, 0};
+    navOptions->setImageEdgeInsets({0, 18, 0, 0});
   }
   navigationItem().setRightBarButtonItems({platform::BarButtonItem::withCustomView(navOptions)});
 }

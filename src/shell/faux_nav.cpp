@@ -485,7 +485,7 @@ void FauxNav::addBacking(platform::Button& button, const char* image, const plat
   inner->setImage(shell_images::templateImage(image), platform::kControlStateNormal);
   inner->setTintColor(platform::Color::whiteColor());
   inner->imageView()->setContentMode(platform::ContentMode::Center);
-  inner->imageEdgeInsets = imageInsets;
+  inner->setImageEdgeInsets(imageInsets);
   inner->setUserInteractionEnabled(false);
   button.addSubview(inner);
 }
@@ -510,8 +510,8 @@ std::shared_ptr<platform::Button> FauxNav::getBackButtonWithLabel(const std::str
   button->setImage(shell_images::templateImage(kBackImage), platform::kControlStateNormal);
   button->imageView()->setTintColor(Styles_n::fillColor());
   button->imageView()->setContentMode(platform::ContentMode::Center);
-  button->imageEdgeInsets = {3, 2, 0, 0};
-  button->titleEdgeInsets = {1, 13, 0, 0};
+  button->setImageEdgeInsets({3, 2, 0, 0});
+  button->setTitleEdgeInsets({1, 13, 0, 0});
   return button;
 }
 
@@ -520,7 +520,7 @@ std::shared_ptr<platform::Button> FauxNav::getCloseButton() const {
   button->setImage(shell_images::templateImage(kCloseImage), platform::kControlStateNormal);
   button->setTintColor(Styles_n::fillColor());
   button->imageView()->setContentMode(platform::ContentMode::Center);
-  button->imageEdgeInsets = {0, -8, 0, 0};
+  button->setImageEdgeInsets({0, -8, 0, 0});
   return button;
 }
 
@@ -529,7 +529,7 @@ std::shared_ptr<platform::Button> FauxNav::getDeleteButton() const {
   button->setImage(shell_images::templateImage(kDeleteImage), platform::kControlStateNormal);
   button->setTintColor(platform::Color::rgb(243 / 255.0f, 70 / 255.0f, 74 / 255.0f));
   button->imageView()->setContentMode(platform::ContentMode::Center);
-  button->imageEdgeInsets = {0, -8, 0, 0};
+  button->setImageEdgeInsets({0, -8, 0, 0});
   button->setHidden(false);
   return button;
 }

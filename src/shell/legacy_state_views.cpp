@@ -285,7 +285,7 @@ void MelvoVC::initToggleWithAttributes(const platform::AttributedString& text, s
   const auto bb = button->bounds();
   tabToggle->setFrame({bb.width() - sw.width() - 10, (bb.height() - sw.height()) / 2, sw.width(), sw.height()});
   tabToggle->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin);
-  tabToggle->onTintColor = Styles_n::highlightColor();
+  tabToggle->setOnTintColor(Styles_n::highlightColor());
   tabToggle->setBackgroundColor(tabs_OLD->backgroundColor());
   tabToggle->layer().setCornerRadius(18);
   tabToggle->setUserInteractionEnabled(false);

@@ -59,11 +59,11 @@ TEST_F(LayoutTest, ChevronsAndRowButtons) {
 
   auto options = Layout::optionsAccessory();
   EXPECT_EQ(options->frame(), platform::Rect(0, 0, 52, 57));
-  EXPECT_EQ(options->imageEdgeInsets, platform::EdgeInsets(0, -6, 0, 0));
+  EXPECT_EQ(options->imageEdgeInsets(), platform::EdgeInsets(0, -6, 0, 0));
   EXPECT_EQ(options->imageView()->ownTintColor(), Styles_n::itemMetaColor());
   for (const auto& button : {Layout::downloadAccessory(), Layout::removeAccessory()}) {
     EXPECT_EQ(button->frame(), platform::Rect(0, 0, 44, 57));
-    EXPECT_EQ(button->imageEdgeInsets, platform::EdgeInsets());
+    EXPECT_EQ(button->imageEdgeInsets(), platform::EdgeInsets());
     EXPECT_EQ(button->imageView()->contentMode(), platform::ContentMode::Center);
   }
   EXPECT_EQ(Layout::likeAccessory()->imageForState(platform::kControlStateNormal), nullptr);

@@ -30,7 +30,7 @@ TEST_F(BufferViewsTest, TheSliderIsBuiltFromItsNibWithAPassiveBufferTrack) {
   EXPECT_TRUE(slider->playerslider->isDescendantOf(slider.get()));
   EXPECT_FALSE(slider->bufferslider->isEnabled());
   EXPECT_FALSE(slider->bufferslider->isUserInteractionEnabled());
-  EXPECT_EQ(slider->bufferslider->thumbTintColor, platform::Color::clearColor());
+  EXPECT_EQ(slider->bufferslider->thumbTintColor(), platform::Color::clearColor());
   EXPECT_EQ(slider->getmaxvalue(), 1.0f);
   EXPECT_EQ(slider->bufferslider->maximumValue(), 1.0f);
   EXPECT_EQ(slider->contentView()->backgroundColor(), platform::Color::clearColor());
@@ -50,12 +50,12 @@ TEST_F(BufferViewsTest, TheRestOfTheTrackShowsTheBufferColourFromNinetyNinePerce
     SCOPED_TRACE(c.buffered);
     slider->setBufferProgressWithBufferValue(c.buffered, 200);
     EXPECT_EQ(slider->bufferslider->value(), static_cast<float>(c.buffered));
-    EXPECT_EQ(slider->bufferslider->maximumTrackTintColor, c.rest);
+    EXPECT_EQ(slider->bufferslider->maximumTrackTintColor(), c.rest);
   }
   // A maximum of 0 (a stopped item) puts the track colour back.
   slider->setBufferProgressWithBufferValue(200, 200);
   slider->setmaxvalueWithMaxvalue(0);
-  EXPECT_EQ(slider->bufferslider->maximumTrackTintColor, track);
+  EXPECT_EQ(slider->bufferslider->maximumTrackTintColor(), track);
   EXPECT_EQ(slider->getmaxvalue(), 0);
   // Without colours the defaults stand.
   slider->setColorWithSliderColor(std::nullopt, std::nullopt, std::nullopt);

@@ -165,12 +165,12 @@ TEST_F(SettingsRootTest, OfflineRowsAreDisabledAndInertWhileTheOfflineUsableOnes
   EXPECT_EQ(cell->reuseIdentifier(), "SettingsStacked-Switch-Disabled-NoOffline");
   EXPECT_FALSE(cell->toggleSwitch()->isEnabled());
   // Its dimmed title and detail are disabled labels, not faint words (the picture check reads them so).
-  EXPECT_FALSE(cell->textLabel()->isEnabled);
-  EXPECT_FALSE(cell->detailTextLabel()->isEnabled);
+  EXPECT_FALSE(cell->textLabel()->isEnabled());
+  EXPECT_FALSE(cell->detailTextLabel()->isEnabled());
   auto usable = std::dynamic_pointer_cast<SettingsCell>(
       screen->mainTable->cellForRow(*find(screen->settingsData, "Autoplay")));
   ASSERT_NE(usable, nullptr);
-  EXPECT_TRUE(usable->textLabel()->isEnabled);
+  EXPECT_TRUE(usable->textLabel()->isEnabled());
 
   const bool lyrics = Settings::singleton().isLyricsEnabled();
   tap(*screen->mainTable, screen->settingsData, "Lyrics");

@@ -251,7 +251,7 @@ TEST_F(BaseScreenTest, CancelAndOptionsButtons) {
   screen->addOptionsButton();
   const auto side = screen->navBar->bounds().height();
   EXPECT_EQ(screen->navOptions->frame(), platform::Rect(0, 0, side, side));
-  EXPECT_EQ(screen->navOptions->imageEdgeInsets.left, 18);
+  EXPECT_EQ(screen->navOptions->imageEdgeInsets().left, 18);
   EXPECT_EQ(screen->navigationItem().rightBarButtonItems().at(0)->customView(), screen->navOptions);
 }
 

@@ -214,7 +214,7 @@ TEST_F(FauxNavTest, ButtonFactoriesAndBackingOpacity) {
   EXPECT_FLOAT_EQ(backingOf(cancel)->layer().opacity(), 0.2f);
 
   EXPECT_EQ(bar->getDeleteButton()->tintColor(), Color::rgb(243 / 255.0f, 70 / 255.0f, 74 / 255.0f));
-  EXPECT_EQ(bar->getCloseButton()->imageEdgeInsets.left, -8);
+  EXPECT_EQ(bar->getCloseButton()->imageEdgeInsets().left, -8);
 }
 
 TEST_F(FauxNavTest, FadesAndPinnedMode) {

@@ -30,7 +30,7 @@ void AlertController::loadView() {
 
 void AlertController::viewDidAppear(bool animated) {
   ViewController::viewDidAppear(animated);
-  auto before = Responder::currentFirstResponder();
+  auto before = firstResponderBeside();
   if (before.get() != this) focusBefore_ = before;
   becomeFirstResponder();
 }
@@ -41,7 +41,7 @@ void AlertController::viewDidDisappear(bool animated) {
   auto before = focusBefore_.lock();
   focusBefore_.reset();
   const auto* view = dynamic_cast<const View*>(before.get());
-  if (before && Responder::currentFirstResponder() == nullptr && (!view || view->windowPtr() != nullptr)) {
+  if (before && before->firstResponderBeside() == nullptr && (!view || view->windowPtr() != nullptr)) {
     before->becomeFirstResponder();
   }
 }

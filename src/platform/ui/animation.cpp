@@ -803,21 +803,21 @@ bool hasDrawnAnimation(const Layer& layer) {
   return drawn;
 }
 
-double layerAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
-  double wait = -1;
+std::optional<double> layerAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
+  std::optional<double> wait;
   if (!layer.hasAnimations()) return wait;
   layer.forEachAnimation([&](const LayerAnimation& animation, double addedAt) {
     if (!drawnAnimation(animation)) return;
     const double begins = addedAt + animation.beginTime;
     const double ends = begins + animation.totalDuration();
-    double next = -1;
+    std::optional<double> next;
     if (now < begins) {
       next = begins - now;
     } else if (animation.isEndless() || now < ends || ends > drawnAt) {
       // Running, or ended after the last frame: that frame does not show its end yet.
       next = 0;
     }
-    if (next >= 0 && (wait < 0 || next < wait)) wait = next;
+    wait = earlierWait(wait, next);
   });
   return wait;
 }

@@ -148,7 +148,7 @@ void Button::refresh() {
     titleLabel_->setText(title ? *title : SharedText());
   }
   titleLabel_->setTextColor(currentTitleColor());
-  titleLabel_->shadowColor = titleShadowColorForState(state());
+  titleLabel_->setShadowColor(titleShadowColorForState(state()));
   imageView_->setImage(currentImage());
   imageView_->setHidden(currentImage() == nullptr);
   titleLabel_->setHidden(titleLabel_->text().empty());
@@ -183,7 +183,14 @@ Size Button::imageSize() const {
   return image ? image->size() : Size{0, 0};
 }
 
-Rect Button::contentRect() const { return bounds().inset(contentEdgeInsets); }
+Rect Button::contentRect() const { return bounds().inset(contentInsets_); }
+
+void Button::setInsets(EdgeInsets& field, const EdgeInsets& insets) {
+  if (field == insets) return;
+  field = insets;
+  setNeedsLayout();
+  pictureChanged();
+}
 
 Rect Button::backgroundRect() const { return bounds(); }
 
@@ -241,15 +248,15 @@ Button::Placement Button::placement() const {
   const CGFloat room = std::max(0.0f, content.size.width - image.width);
   Size title = titleSize(std::max<CGFloat>(room, 1));
   title.width = std::min(title.width, room);
-  const auto placed = contentPlacement(content, image, title, imageEdgeInsets, titleEdgeInsets,
+  const auto placed = contentPlacement(content, image, title, imageInsets_, titleInsets_,
                                        contentHorizontalAlignment, contentVerticalAlignment);
   return {placed.image, placed.title};
 }
 
 Size Button::sizeThatFits(const Size&) const {
   Size image = imageSize(), title = titleSize(0);
-  float w = image.width + title.width + contentEdgeInsets.horizontal();
-  float h = std::max(image.height, title.height) + contentEdgeInsets.vertical();
+  float w = image.width + title.width + contentInsets_.horizontal();
+  float h = std::max(image.height, title.height) + contentInsets_.vertical();
   return {std::ceil(w), std::ceil(h)};
 }
 

@@ -54,9 +54,14 @@ class Button : public Control {
   const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
   const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
 
-  EdgeInsets contentEdgeInsets;
-  EdgeInsets titleEdgeInsets;
-  EdgeInsets imageEdgeInsets;
+  // Where the content, the title and the image sit (see titleRect, imageRect); a change lays the
+  // title and image out again and marks the button.
+  const EdgeInsets& contentEdgeInsets() const { return contentInsets_; }
+  void setContentEdgeInsets(const EdgeInsets& insets) { setInsets(contentInsets_, insets); }
+  const EdgeInsets& titleEdgeInsets() const { return titleInsets_; }
+  void setTitleEdgeInsets(const EdgeInsets& insets) { setInsets(titleInsets_, insets); }
+  const EdgeInsets& imageEdgeInsets() const { return imageInsets_; }
+  void setImageEdgeInsets(const EdgeInsets& insets) { setInsets(imageInsets_, insets); }
   bool adjustsImageWhenHighlighted = true;
   bool adjustsImageWhenDisabled = true;
   bool showsTouchWhenHighlighted = false;
@@ -79,6 +84,10 @@ class Button : public Control {
   std::vector<ViewPtr> subviewsForDescription() const override;
 
  private:
+  EdgeInsets contentInsets_;
+  EdgeInsets titleInsets_;
+  EdgeInsets imageInsets_;
+  void setInsets(EdgeInsets& field, const EdgeInsets& insets);
   template <class V>
   static const V* lookup(const std::map<unsigned, V>& values, unsigned state);
   void refresh();

@@ -173,7 +173,7 @@ void drawLabel(ViewPainter& painter, const Label& label) {
   Point origin;
   TextLayout layout = label.shownLayout(text, origin);
   if (layout.lines.empty()) return;
-  if (label.isHighlighted && label.highlightedTextColor) text = recoloured(std::move(text), *label.highlightedTextColor);
+  if (label.isHighlighted() && label.highlightedTextColor()) text = recoloured(std::move(text), *label.highlightedTextColor());
   const CGFloat right = label.bounds().maxX();
   auto drawLines = [&](ViewPainter& into, const AttributedString& lines, Size shift) {
     for (const TextLine& line : layout.lines) {
@@ -182,8 +182,8 @@ void drawLabel(ViewPainter& painter, const Label& label) {
                           line.truncated);
     }
   };
-  if (label.shadowColor && label.shadowColor->alpha() > 0) {
-    drawLines(painter, recoloured(text, *label.shadowColor), label.shadowOffset);
+  if (label.shadowColor() && label.shadowColor()->alpha() > 0) {
+    drawLines(painter, recoloured(text, *label.shadowColor()), label.shadowOffset());
   }
   drawInk(
       painter, label, label.textRect(), [&](ViewPainter& into) { drawLines(into, text, {0, 0}); },
@@ -381,12 +381,12 @@ void drawSwitch(ViewPainter& painter, const Switch& control) {
   const Rect track{b.origin.x, b.origin.y, Switch::kSize.width, Switch::kSize.height};
   const CGFloat radius = track.height() / 2;
   const KitColors& kit = kitColors();
-  const Color fill = control.isOn() ? control.onTintColor.value_or(kKitSwitchOnColor) : kit.switchOff;
+  const Color fill = control.isOn() ? control.onTintColor().value_or(kKitSwitchOnColor) : kit.switchOff;
   ctx.fillPath(Path::roundedRect(track, radius), fill);
   const CGFloat d = track.height() - 4;
   const Rect thumb{control.isOn() ? track.maxX() - 2 - d : track.minX() + 2, track.minY() + 2, d, d};
   ctx.fillPath(Path::ellipse(thumb.offsetBy(0, 1.5f)), kKitThumbShade);
-  ctx.fillPath(Path::ellipse(thumb), control.thumbTintColor.value_or(kit.thumb));
+  ctx.fillPath(Path::ellipse(thumb), control.thumbTintColor().value_or(kit.thumb));
 }
 
 void drawSlider(ViewPainter& painter, const Slider& slider) {
@@ -411,20 +411,20 @@ void drawSlider(ViewPainter& painter, const Slider& slider) {
     ctx.fillPath(capsule, tint);
     ctx.restoreState();
   };
-  drawPart(minTrack, slider.minimumTrackImageForState(state), slider.minimumTrackTintColor.value_or(slider.tintColor()));
-  drawPart(maxTrack, slider.maximumTrackImageForState(state), slider.maximumTrackTintColor.value_or(kitColors().track));
+  drawPart(minTrack, slider.minimumTrackImageForState(state), slider.minimumTrackTintColor().value_or(slider.tintColor()));
+  drawPart(maxTrack, slider.maximumTrackImageForState(state), slider.maximumTrackTintColor().value_or(kitColors().track));
   if (ImagePtr image = slider.thumbImageForState(state)) {
     const Size s = image->size();
     const Rect at{thumb.x - s.width / 2, thumb.y - s.height / 2, s.width, s.height};
     // A template knob is painted in the thumb's tint, else the slider's (as its track before it).
-    const Color tint = slider.thumbTintColor.value_or(slider.tintColor());
+    const Color tint = slider.thumbTintColor().value_or(slider.tintColor());
     const auto draw = [&](ViewPainter& into) { into.ctx.drawImage(*image, at, BlendMode::Normal, 1, tint); };
     if (image->renderingMode() != RenderingMode::AlwaysTemplate && !image->tintColor()) return draw(painter);
     drawInk(painter, slider, at, draw, [] { return std::string("slider knob"); }, KitInk::TintedPicture);
     return;
   }
   // A thumb tinted clear is hidden, its shade with it.
-  const Color thumbColor = slider.thumbTintColor.value_or(kitColors().thumb);
+  const Color thumbColor = slider.thumbTintColor().value_or(kitColors().thumb);
   if (thumbColor.alpha() <= 0) return;
   constexpr CGFloat kThumbDiameter = 28;
   const Rect circle{thumb.x - kThumbDiameter / 2, thumb.y - kThumbDiameter / 2, kThumbDiameter, kThumbDiameter};
@@ -794,8 +794,8 @@ void drawTabBar(ViewPainter& painter, const TabBar& bar) {
 }
 
 void drawTableSeparators(ViewPainter& painter, const TableView& table) {
-  if (table.separatorStyle == TableViewCellSeparatorStyle::None) return;
-  const Color ink = table.separatorColor.value_or(kitColors().separator);
+  if (table.separatorStyle() == TableViewCellSeparatorStyle::None) return;
+  const Color ink = table.separatorColor().value_or(kitColors().separator);
   for (const auto& sub : table.subviews()) {
     const auto* cell = dynamic_cast<const TableViewCell*>(sub.get());
     if (!cell || cell->isHidden() || !(cell->alpha() > 0)) continue;

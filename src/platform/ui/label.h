@@ -60,11 +60,19 @@ class Label : public View {
   void setLineBreakMode(LineBreakMode mode);
   bool adjustsFontSizeToFitWidth = false;
   CGFloat minimumScaleFactor = 0;
-  std::optional<Color> highlightedTextColor;
-  bool isHighlighted = false;
-  bool isEnabled = true;
-  std::optional<Color> shadowColor;
-  Size shadowOffset{0, -1};
+  // The text's colour while highlighted (a selected row's), the highlight, whether the label
+  // is enabled (a disabled one is dimmed on purpose: the contrast check leaves it out), and the
+  // text's shadow; each setter marks the label when the value changes.
+  const std::optional<Color>& highlightedTextColor() const { return highlightedTextColor_; }
+  void setHighlightedTextColor(std::optional<Color> color) { setDrawn(highlightedTextColor_, std::move(color)); }
+  bool isHighlighted() const { return highlighted_; }
+  void setHighlighted(bool highlighted) { setDrawn(highlighted_, highlighted); }
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled) { setDrawn(enabled_, enabled); }
+  const std::optional<Color>& shadowColor() const { return shadowColor_; }
+  void setShadowColor(std::optional<Color> color) { setDrawn(shadowColor_, std::move(color)); }
+  Size shadowOffset() const { return shadowOffset_; }
+  void setShadowOffset(Size offset) { setDrawn(shadowOffset_, offset); }
   // Width at which multi-line text wraps for intrinsicContentSize (0: none).
   CGFloat preferredMaxLayoutWidth = 0;
 
@@ -99,6 +107,11 @@ class Label : public View {
   static constexpr float kDefaultFontSize = 17.0f;
 
  private:
+  std::optional<Color> highlightedTextColor_;
+  bool highlighted_ = false;
+  bool enabled_ = true;
+  std::optional<Color> shadowColor_;
+  Size shadowOffset_{0, -1};
   // Widths at or above this are no limit.
   static constexpr float kUnboundedWidth = 1.0e7f;
   // The first guess at the beginning of a long text that fills a label: its lines' room over

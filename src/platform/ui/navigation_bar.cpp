@@ -4,6 +4,7 @@
 
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/control.h"
+#include "platform/ui/navigation_controller.h"
 
 namespace melvo::platform {
 
@@ -142,10 +143,14 @@ std::optional<std::string> NavigationBar::backButtonTitle() const {
 }
 
 bool NavigationBar::tapBack() {
-  if (!backButtonTitle() || !onBack) return false;
-  auto handler = onBack;
-  handler();
-  return true;
+  if (!backButtonTitle()) return false;
+  for (auto r = nextResponder(); r; r = r->nextResponder()) {
+    if (auto nav = std::dynamic_pointer_cast<NavigationController>(r)) {
+      nav->pop(true);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool NavigationBar::pressBack() {

@@ -64,9 +64,6 @@ class NavigationBar : public View {
   // item, or the top item hides it).
   std::optional<std::string> backButtonTitle() const;
 
-  // Test driver: the back button was tapped (the navigation controller pops).
-  std::function<void()> onBack;
-  bool tapBack();
   // The top screen's way back, as Escape takes it: its first left item (a screen's own back
   // or close) unless the item only supplements the back button, else the back button. False
   // when there is neither.
@@ -111,6 +108,9 @@ class NavigationBar : public View {
   };
   std::optional<PartTouch> partTouch_;
   BarButtonItem* partItem(const Part& part) const;
+  // The back button was tapped: the navigation controller the bar belongs to (the nearest up its
+  // responder chain) pops. False when there is no back button or no such controller.
+  bool tapBack();
   // The title view and custom views of the top item, held as subviews.
   std::vector<ViewPtr> itemViews_;
 };

@@ -114,10 +114,6 @@ const NavigationBarPtr& NavigationController::navigationBarPtr() {
     if (barFactory_) bar_ = barFactory_();
     if (!bar_) bar_ = std::make_shared<NavigationBar>();
     bar_->setHidden(barHidden_);
-    std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(shared());
-    bar_->onBack = [weak] {
-      if (auto nav = weak.lock()) nav->pop(true);
-    };
     syncBarItems();
   }
   return bar_;

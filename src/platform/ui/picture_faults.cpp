@@ -603,7 +603,7 @@ std::vector<LowContrast> findLowContrast(const View& root, const Image& picture,
     if (!mark.mask || !mark.view) continue;
     // A disabled label (the title of a row that cannot be used) is dimmed to say so, as inactive
     // controls are: it is not held to the contrast of texts to read.
-    if (const auto* label = dynamic_cast<const Label*>(mark.view); label && !label->isEnabled) continue;
+    if (const auto* label = dynamic_cast<const Label*>(mark.view); label && !label->isEnabled()) continue;
     const Rect reach{static_cast<CGFloat>(mark.pixelX) / scale + origin.x,
                      static_cast<CGFloat>(mark.pixelY) / scale + origin.y,
                      static_cast<CGFloat>(mark.mask->pixelWidth()) / scale,

@@ -1,29 +1,22 @@
 #include "platform/ui/responder.h"
 
 #include "platform/runtime/world.h"
+#include "platform/ui/application.h"
 #include "platform/ui/view.h"
+#include "platform/ui/window.h"
 
 namespace melvo::platform {
 
-namespace {
-
-// The World's first responder.
-struct FirstResponderState {
-  std::weak_ptr<Responder> current;
-  std::weak_ptr<Responder> lastTextInput;
-};
-
-FirstResponderState* firstResponderState() {
-  return World::exists() ? &World::current().service<FirstResponderState>() : nullptr;
+FocusHolder* Responder::focusHolderOf(const Responder& responder) {
+  if (Window* window = responder.responderWindow()) return &window->focus();
+  return World::exists() ? &World::current().service<FocusHolder>() : nullptr;
 }
 
-std::weak_ptr<Responder>& firstResponderSlot() {
-  if (auto* state = firstResponderState()) return state->current;
-  static std::weak_ptr<Responder> noWorld;
-  return noWorld;
+void Responder::clearFirstResponder(FocusHolder& holder) {
+  auto current = holder.current.lock();
+  holder.current.reset();
+  if (current) current->didResignFirstResponder();
 }
-
-}  // namespace
 
 Touch::Touch(std::shared_ptr<View> view, Point locationInWindow, TouchPhase phase_, double timestamp_, int tapCount_)
     : phase(phase_), timestamp(timestamp_), tapCount(tapCount_), view_(view), location_(locationInWindow),
@@ -61,33 +54,32 @@ void Responder::touchesCancelled(const TouchSet& touches, const Event* event) {
 }
 
 bool Responder::isFirstResponder() const {
-  auto current = firstResponderSlot().lock();
-  return current && current.get() == this;
+  const FocusHolder* holder = focusHolderOf(*this);
+  return holder && holder->current.lock().get() == this;
 }
 
-std::shared_ptr<Responder> Responder::currentFirstResponder() { return firstResponderSlot().lock(); }
-
-std::shared_ptr<Responder> Responder::lastTextInputResponder() {
-  auto* state = firstResponderState();
-  return state ? state->lastTextInput.lock() : nullptr;
+std::shared_ptr<Responder> Responder::currentFirstResponder() {
+  if (!World::exists()) return nullptr;
+  if (auto key = Application::shared().keyWindow()) return key->focus().current.lock();
+  return World::current().service<FocusHolder>().current.lock();
 }
 
-void Responder::clearFirstResponder() {
-  auto current = firstResponderSlot().lock();
-  firstResponderSlot().reset();
-  if (current) current->didResignFirstResponder();
+std::shared_ptr<Responder> Responder::firstResponderBeside() const {
+  const FocusHolder* holder = focusHolderOf(*this);
+  return holder ? holder->current.lock() : nullptr;
 }
 
 bool Responder::becomeFirstResponder() {
   if (isFirstResponder()) return true;
   if (!canBecomeFirstResponder()) return false;
   auto self = weak_from_this().lock();
-  if (!self) return false;
-  if (auto current = firstResponderSlot().lock()) {
+  FocusHolder* holder = focusHolderOf(*this);
+  if (!self || !holder) return false;
+  if (auto current = holder->current.lock()) {
     if (!current->resignFirstResponder()) return false;
   }
-  firstResponderSlot() = self;
-  if (auto* state = firstResponderState(); state && textInput()) state->lastTextInput = self;
+  holder->current = self;
+  if (textInput()) holder->lastTextInput = self;
   didBecomeFirstResponder();
   return true;
 }
@@ -95,7 +87,7 @@ bool Responder::becomeFirstResponder() {
 bool Responder::resignFirstResponder() {
   if (!isFirstResponder()) return true;
   if (!canResignFirstResponder()) return false;
-  firstResponderSlot().reset();
+  focusHolderOf(*this)->current.reset();
   didResignFirstResponder();
   return true;
 }

@@ -12,6 +12,7 @@ namespace melvo::platform {
 
 class View;
 class Window;
+class Responder;
 class TextInput;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
@@ -57,6 +58,14 @@ struct Event {
   double timestamp = 0;
 };
 
+// Who holds the focus of one window (Window::focus), or of the responders in no window: the first
+// responder, and the responder with a text input (a field) that took it last, while it lives,
+// whether or not it still holds it.
+struct FocusHolder {
+  std::weak_ptr<Responder> current;
+  std::weak_ptr<Responder> lastTextInput;
+};
+
 class Responder : public std::enable_shared_from_this<Responder> {
  public:
   virtual ~Responder();
@@ -70,7 +79,9 @@ class Responder : public std::enable_shared_from_this<Responder> {
   virtual void touchesEnded(const TouchSet& touches, const Event* event);
   virtual void touchesCancelled(const TouchSet& touches, const Event* event);
 
-  // First responder (keyboard focus). One responder per World holds it at a time.
+  // First responder (keyboard focus). Each window keeps its own: one responder of a window holds
+  // it at a time, and a responder taking it there leaves the other windows' focus alone. A
+  // responder in no window (not shown yet) holds it in the World's one holder for those.
   virtual bool canBecomeFirstResponder() const { return false; }
   virtual bool canResignFirstResponder() const { return true; }
   // Asks the current first responder to resign, then takes the role; false when this one
@@ -78,13 +89,19 @@ class Responder : public std::enable_shared_from_this<Responder> {
   virtual bool becomeFirstResponder();
   virtual bool resignFirstResponder();
   bool isFirstResponder() const;
-  // The World's current first responder, or nullptr.
+  // The key window's first responder (with no key window, the holder of those in no window),
+  // or nullptr.
   static std::shared_ptr<Responder> currentFirstResponder();
-  // Takes the role from whoever holds it without asking (a view leaving its window).
-  static void clearFirstResponder();
-  // The responder with a text input (a field) that last took the role, while it lives,
-  // whether or not it still holds it.
-  static std::shared_ptr<Responder> lastTextInputResponder();
+  // The first responder of this responder's window (or of the holder of those in no window).
+  std::shared_ptr<Responder> firstResponderBeside() const;
+  // The window whose focus this responder takes (a view's window, a controller's view's), or
+  // nullptr.
+  virtual Window* responderWindow() const { return nullptr; }
+  // The holder of the focus the responder takes: its window's, else the one for responders in no
+  // window (nullptr without a World).
+  static FocusHolder* focusHolderOf(const Responder& responder);
+  // Takes the holder's role from whoever holds it, without asking (a view leaving its window).
+  static void clearFirstResponder(FocusHolder& holder);
 
   // The text input this responder is (a field takes typing), or nullptr: the window hands
   // typing to the first responder's, else to the nearest one's up the chain.

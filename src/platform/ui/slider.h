@@ -46,9 +46,14 @@ class Slider : public Control {
   ImagePtr minimumTrackImageForState(unsigned state) const;
   void setMaximumTrackImage(ImagePtr image, unsigned state = kControlStateNormal);
   ImagePtr maximumTrackImageForState(unsigned state) const;
-  std::optional<Color> minimumTrackTintColor;
-  std::optional<Color> maximumTrackTintColor;
-  std::optional<Color> thumbTintColor;
+  // The tints of the track before and after the thumb and of the thumb (none: the kit's own);
+  // each setter marks the slider when the value changes.
+  const std::optional<Color>& minimumTrackTintColor() const { return minimumTrackTint_; }
+  void setMinimumTrackTintColor(std::optional<Color> color) { setDrawn(minimumTrackTint_, std::move(color)); }
+  const std::optional<Color>& maximumTrackTintColor() const { return maximumTrackTint_; }
+  void setMaximumTrackTintColor(std::optional<Color> color) { setDrawn(maximumTrackTint_, std::move(color)); }
+  const std::optional<Color>& thumbTintColor() const { return thumbTint_; }
+  void setThumbTintColor(std::optional<Color> color) { setDrawn(thumbTint_, std::move(color)); }
   ImagePtr minimumValueImage;
   ImagePtr maximumValueImage;
 
@@ -72,6 +77,9 @@ class Slider : public Control {
   std::string descriptionDetails() const override;
 
  private:
+  std::optional<Color> minimumTrackTint_;
+  std::optional<Color> maximumTrackTint_;
+  std::optional<Color> thumbTint_;
   static ImagePtr lookup(const std::map<unsigned, ImagePtr>& images, unsigned state);
   float value_ = 0;
   float min_ = 0;

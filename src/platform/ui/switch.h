@@ -14,8 +14,12 @@ class Switch : public Control {
   bool isOn() const { return on_; }
   // Animated changes are recorded with the animation machinery (the look slides over).
   void setOn(bool on, bool animated = false);
-  std::optional<Color> onTintColor;
-  std::optional<Color> thumbTintColor;
+  // The track's colour while on and the thumb's (none: the kit's own); each setter marks the
+  // switch when the value changes.
+  const std::optional<Color>& onTintColor() const { return onTint_; }
+  void setOnTintColor(std::optional<Color> color) { setDrawn(onTint_, std::move(color)); }
+  const std::optional<Color>& thumbTintColor() const { return thumbTint_; }
+  void setThumbTintColor(std::optional<Color> color) { setDrawn(thumbTint_, std::move(color)); }
 
   // The platform's fixed switch size.
   static constexpr Size kSize{51, 31};
@@ -27,6 +31,8 @@ class Switch : public Control {
   void tapAction() override;
 
  private:
+  std::optional<Color> onTint_;
+  std::optional<Color> thumbTint_;
   bool on_ = false;
 };
 

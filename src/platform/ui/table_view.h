@@ -261,8 +261,11 @@ class TableView : public ScrollView {
   void setBackgroundView(ViewPtr view);
 
   // --- separators ---
-  TableViewCellSeparatorStyle separatorStyle = TableViewCellSeparatorStyle::SingleLine;
-  std::optional<Color> separatorColor;
+  // The line under each cell and its colour (none: the style's); each setter marks the table.
+  TableViewCellSeparatorStyle separatorStyle() const { return separatorStyle_; }
+  void setSeparatorStyle(TableViewCellSeparatorStyle style) { setDrawn(separatorStyle_, style); }
+  const std::optional<Color>& separatorColor() const { return separatorColor_; }
+  void setSeparatorColor(std::optional<Color> color) { setDrawn(separatorColor_, std::move(color)); }
   EdgeInsets separatorInset() const { return separatorInset_; }
   // Cells that have not set their own inset take the table's.
   void setSeparatorInset(const EdgeInsets& insets);
@@ -450,6 +453,8 @@ class TableView : public ScrollView {
   void contentOffsetDidChange() override;
 
  private:
+  TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::SingleLine;
+  std::optional<Color> separatorColor_;
   struct SectionLayout {
     long rows = 0;
     CGFloat top = 0;           // where the header starts

@@ -313,8 +313,8 @@ void TableViewCell::updateSelectionBackground() {
     }
   }
   bool lit = show;
-  if (textLabel_) textLabel_->isHighlighted = lit;
-  if (detailTextLabel_) detailTextLabel_->isHighlighted = lit;
+  if (textLabel_) textLabel_->setHighlighted(lit);
+  if (detailTextLabel_) detailTextLabel_->setHighlighted(lit);
   if (imageView_) imageView_->setHighlighted(lit);
 }
 

@@ -182,9 +182,12 @@ void View::windowDidChange(Window* oldWindow, Window* newWindow, bool willPhase)
   if (willPhase) {
     willMoveToWindow(newWindow);
   } else {
-    if (!newWindow) {
-      layer_->removeAllAnimations();
-      if (isFirstResponder()) clearFirstResponder();
+    if (!newWindow) layer_->removeAllAnimations();
+    // A view leaving its window takes that window's focus with it (its controller's too),
+    // without asking.
+    if (oldWindow && oldWindow != newWindow) {
+      auto current = oldWindow->focus().current.lock();
+      if (current && (current.get() == this || current == viewDelegate_.lock())) clearFirstResponder(oldWindow->focus());
     }
     didMoveToWindow();
     // Outside a window the safe area is zero: a view that joins one learns its insets.
@@ -604,12 +607,12 @@ std::shared_ptr<Responder> View::nextResponder() const {
 }
 
 bool View::endEditing(bool force) {
-  auto first = currentFirstResponder();
+  auto first = firstResponderBeside();
   auto* view = dynamic_cast<View*>(first.get());
   if (!view || !view->isDescendantOf(this)) return true;
   if (view->resignFirstResponder()) return true;
   if (!force) return false;
-  clearFirstResponder();
+  if (FocusHolder* holder = focusHolderOf(*view)) clearFirstResponder(*holder);
   return true;
 }
 

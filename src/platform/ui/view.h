@@ -332,6 +332,7 @@ class View : public Responder {
 
   // --- responder ---
   std::shared_ptr<Responder> nextResponder() const override;
+  Window* responderWindow() const override { return windowPtr(); }
   // A view controller sets itself here for its root view so that it joins the responder chain.
   void setViewDelegate(const std::weak_ptr<Responder>& controller) { viewDelegate_ = controller; }
   std::shared_ptr<Responder> viewDelegate() const { return viewDelegate_.lock(); }

@@ -222,6 +222,7 @@ class ViewController : public Responder {
   // --- responder ---
   // The root view's superview, else the presenting controller, else the parent.
   std::shared_ptr<Responder> nextResponder() const override;
+  Window* responderWindow() const override { return view_ ? view_->windowPtr() : nullptr; }
 
   // --- for the window and containers ---
   // The window this controller's view is in (nothing when not loaded or not in one).

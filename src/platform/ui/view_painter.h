@@ -1,6 +1,7 @@
 #pragma once
 // The renderer's inside (see view_renderer.h): the walk over views and layers, and the
 // drawing of the kit's own classes, shared by view_renderer.cpp and kit_drawing.cpp.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -108,11 +109,18 @@ const Layer* drawingParentOf(const Layer& layer);
 // Where the layer's subtree shows in the window's frame at the moment, in frame points; null
 // when it does not show (hidden, in another tree).
 Rect frameExtentAt(const Layer& layer, const Window& window, double moment);
-// The earliest wait until a drawn animation of the layer moves its look (0: now; -1: none).
-// `drawnAt`: when the last frame was drawn (an animation that ended after it counts as running).
-double layerAnimatedLookWait(const Layer& layer, double now, double drawnAt);
+// The earliest wait until a drawn animation of the layer moves its look (0: now; none: no
+// animation will). `drawnAt`: when the last frame was drawn (an animation that ended after it
+// counts as running).
+std::optional<double> layerAnimatedLookWait(const Layer& layer, double now, double drawnAt);
 // The earliest such wait in the layer's subtree, hidden layers left out.
-double subtreeAnimatedLookWait(const Layer& layer, double now, double drawnAt);
+std::optional<double> subtreeAnimatedLookWait(const Layer& layer, double now, double drawnAt);
+// The earlier of two waits (none: no wait).
+inline std::optional<double> earlierWait(std::optional<double> a, std::optional<double> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
 // Whether the layer has an animation of a property the picture draws mid-way.
 bool hasDrawnAnimation(const Layer& layer);
 // Whether the layer and every layer above it shows (none hidden) in the window.
@@ -145,9 +153,10 @@ void forgetFramePlaces(const Layer& layer, FrameRecords& records);
 // places. With a frame number (see ViewPainter::frame), what did not change and lies outside
 // the clip is skipped.
 void paintWindowFrame(DrawingContext& ctx, Window& window, FrameRecords& records, uint64_t frame, double moment);
-// The status bar's rectangle in the frame, and a number for how it looks (-1: hidden).
+// The status bar's rectangle in the frame, and the ink it is drawn in (none: hidden).
+enum class StatusBarInk { Dark, Light };
 Rect statusBarRect(const Window& window);
-int statusBarLook(const Window& window);
+std::optional<StatusBarInk> statusBarLook(const Window& window);
 
 // The kit's classes the painter draws in a way of their own, found once for each class (kept by
 // its type): a dynamic cast for each class at each frame cost more than the drawing.

@@ -544,20 +544,19 @@ bool showsInWindow(const Layer& layer, const Window& window) {
 
 namespace {
 
-double subtreeWait(const Layer& layer, double now, double drawnAt, int depth) {
-  if (layer.isHidden() || depth > kRenderMaxDepth) return -1;
-  double wait = layerAnimatedLookWait(layer, now, drawnAt);
+std::optional<double> subtreeWait(const Layer& layer, double now, double drawnAt, int depth) {
+  if (layer.isHidden() || depth > kRenderMaxDepth) return std::nullopt;
+  std::optional<double> wait = layerAnimatedLookWait(layer, now, drawnAt);
   for (const PaintChild& child : paintChildrenOf(layer, layer.owningView())) {
     if (wait == 0) return 0;
-    const double next = subtreeWait(*child.layer, now, drawnAt, depth + 1);
-    if (next >= 0 && (wait < 0 || next < wait)) wait = next;
+    wait = earlierWait(wait, subtreeWait(*child.layer, now, drawnAt, depth + 1));
   }
   return wait;
 }
 
 }  // namespace
 
-double subtreeAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
+std::optional<double> subtreeAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
   return subtreeWait(layer, now, drawnAt, 0);
 }
 
@@ -658,11 +657,11 @@ Rect statusBarRect(const Window& window) {
   return {0, 0, window.bounds().width(), height};
 }
 
-int statusBarLook(const Window& window) {
-  if (!World::exists()) return -1;
+std::optional<StatusBarInk> statusBarLook(const Window& window) {
+  if (!World::exists()) return std::nullopt;
   const Application& app = Application::shared();
-  if (app.isStatusBarHidden() || !window.showsStatusBar()) return -1;
-  return app.statusBarStyle() == StatusBarStyle::LightContent ? 1 : 0;
+  if (app.isStatusBarHidden() || !window.showsStatusBar()) return std::nullopt;
+  return app.statusBarStyle() == StatusBarStyle::LightContent ? StatusBarInk::Light : StatusBarInk::Dark;
 }
 
 ImagePtr renderView(View& view, const RenderOptions& options) {

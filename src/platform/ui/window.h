@@ -68,6 +68,13 @@ class Window : public View {
 
   void layoutSubviews() override;
 
+  // --- focus ---
+  // Who holds this window's focus: its first responder, and the field that had it last (typing
+  // with nothing focused goes back there while it shows). Each window keeps its own.
+  FocusHolder& focus() { return focus_; }
+  const FocusHolder& focus() const { return focus_; }
+  Window* responderWindow() const override { return const_cast<Window*>(this); }
+
   // --- events (window_events.cpp) ---
   // Takes one event of the host's window system. Pointers are touches: a pointer down is
   // hit-tested to the view under it and delivered as a finger's touch, so the view's gesture
@@ -114,6 +121,7 @@ class Window : public View {
   void setFrameHandler(std::function<void()> handler);
 
  private:
+  FocusHolder focus_;
   EdgeInsets safeInsets_;
   bool showsStatusBar_ = true;
   std::shared_ptr<ViewController> root_;

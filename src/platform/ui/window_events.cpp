@@ -155,7 +155,7 @@ bool Window::typeInto(const WindowEvent& event) {
   if (event.type == WindowEvent::Type::Text && event.text.empty()) return false;
   std::shared_ptr<Responder> holder;
   TextInput* input = nullptr;
-  auto first = Responder::currentFirstResponder();
+  auto first = focus_.current.lock();
   for (auto r = first; r && !input; r = r->nextResponder()) {
     if ((input = r->textInput())) holder = r;
   }
@@ -169,7 +169,7 @@ bool Window::typeInto(const WindowEvent& event) {
     // Nothing has the focus: the field that had it last, while it shows here, takes it back
     // (a screen gives the focus up when a row is clicked, for a phone's keyboard; a window's
     // keyboard goes on typing where it typed).
-    auto last = Responder::lastTextInputResponder();
+    auto last = focus_.lastTextInput.lock();
     auto* view = dynamic_cast<View*>(last.get());
     if (view && showsIn(*view, *this) && last->becomeFirstResponder()) {
       holder = last;
@@ -185,7 +185,7 @@ bool Window::escape() {
   auto top = presentedOnTop();
   if (!top) return false;
   // From the first responder when it lies on top, else from the screen that shows there.
-  std::shared_ptr<Responder> start = Responder::currentFirstResponder();
+  std::shared_ptr<Responder> start = focus_.current.lock();
   if (!start || !within(*start, *top)) start = screenShownIn(top);
   for (auto r = start; r; r = r->nextResponder()) {
     if (r->performEscape()) return true;

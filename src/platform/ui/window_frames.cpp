@@ -196,11 +196,9 @@ void WindowFrames::markAll() {
   wanted();
 }
 
-double WindowFrames::nextFrameDelay(double now) const {
-  double best = -1;
-  const auto consider = [&](double wait) {
-    if (wait >= 0 && (best < 0 || wait < best)) best = wait;
-  };
+std::optional<double> WindowFrames::nextFrameDelay(double now) const {
+  std::optional<double> best;
+  const auto consider = [&](std::optional<double> wait) { best = earlierWait(best, wait); };
   for (const auto& weak : animating_) {
     if (auto layer = weak.lock(); layer && showsInWindow(*layer, window_)) {
       consider(layerAnimatedLookWait(*layer, now, lastFrameAt_));
@@ -300,7 +298,7 @@ void WindowFrames::moveScrolls(std::vector<std::pair<std::shared_ptr<const Layer
     damage.before = std::move(outside);
     std::vector<Rect> above;
     framePlacesAbove(*layer, records_, above);
-    if (statusBar_ >= 0) above.push_back(statusBarRect(window_));
+    if (statusBar_) above.push_back(statusBarRect(window_));
     // What is drawn over the region moved with it: drawn again where it is and where it went.
     for (const Rect& place : above) {
       const Rect inside = place.intersection(moved);
@@ -403,7 +401,7 @@ bool WindowFrames::draw(float scale, std::vector<FrameRect>* changed, uint8_t* t
     animating_.push_back(layer->weak_from_this());
   }
   Damage damage;
-  if (const int look = statusBarLook(window_); look != statusBar_) {
+  if (const auto look = statusBarLook(window_); look != statusBar_) {
     damage.after.push_back(statusBarRect(window_));
     statusBar_ = look;
   }

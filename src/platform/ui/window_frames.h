@@ -33,6 +33,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -98,10 +99,10 @@ class WindowFrames {
   void setHandler(std::function<void()> handler);
 
   // How long until an animation the picture shows needs its next frame, at the World's time
-  // `now`: 0 while one runs, the time until one begins when they all wait for their delay, -1
+  // `now`: 0 while one runs, the time until one begins when they all wait for their delay; none
   // when none runs and the last frame drawn shows every animation's end (one that ended after
   // that frame still counts as running). Answers, changes nothing.
-  double nextFrameDelay(double now) const;
+  std::optional<double> nextFrameDelay(double now) const;
 
   // Lays the window out and draws what changed into the kept frame at the scale (the whole
   // frame when it is the first, of another size or scale, or in other pixels). The frame is
@@ -157,8 +158,8 @@ class WindowFrames {
   // The layers with animations that moved the picture at the last frame.
   std::vector<std::weak_ptr<const Layer>> animating_;
   double lastFrameAt_ = -std::numeric_limits<double>::infinity();
-  // The status bar the last frame drew (hidden, light).
-  int statusBar_ = -1;
+  // The ink of the status bar the last frame drew (none: it drew none).
+  std::optional<StatusBarInk> statusBar_;
   // The kept frame: the window's own buffer (own_), or the host's pixels the last frame was
   // drawn into.
   std::vector<uint8_t> own_;

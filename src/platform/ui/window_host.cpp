@@ -135,7 +135,7 @@ void WindowHost::setFrameRequestHandler(std::function<void()> handler) {
 double WindowHost::secondsUntilNextFrame() const {
   if (!onHostThread(thread_, "secondsUntilNextFrame")) return -1;
   if (!window_ || !window_->frames() || !World::exists()) return -1;
-  return window_->frames()->nextFrameDelay(World::current().clock().monotonic());
+  return window_->frames()->nextFrameDelay(World::current().clock().monotonic()).value_or(-1);
 }
 
 bool WindowHost::framePixelSize(float scale, int* width, int* height) const {

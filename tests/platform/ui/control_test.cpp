@@ -172,14 +172,14 @@ TEST_F(ControlTest, ButtonLayoutAndSizeUseInsets) {
   button->titleLabel()->setFont(Font::systemFont(10));
   button->setTitle("abcd");  // 20 x 12
   button->setImage(Image::blank(16, 16));
-  button->contentEdgeInsets = {2, 3, 4, 5};
+  button->setContentEdgeInsets({2, 3, 4, 5});
   EXPECT_EQ(button->sizeThatFits({0, 0}), (Size{44, 22}));
   button->layoutIfNeeded();
   // The pair (36 wide) is centred in the content rectangle (3..195 x 2..46).
   EXPECT_EQ(button->imageView()->frame(), (Rect{81, 16, 16, 16}));
   EXPECT_EQ(button->titleLabel()->frame(), (Rect{97, 18, 20, 12}));
   button->contentHorizontalAlignment = ControlContentHorizontalAlignment::Left;
-  button->titleEdgeInsets = {0, 4, 0, -4};
+  button->setTitleEdgeInsets({0, 4, 0, -4});
   button->setNeedsLayout();
   button->layoutIfNeeded();
   EXPECT_EQ(button->imageView()->frame(), (Rect{3, 16, 16, 16}));
@@ -219,7 +219,7 @@ TEST_F(ControlTest, ALongTitleIsNarrowedBesideTheImageWhereverItIsAligned) {
     button->titleLabel()->setFont(Font::systemFont(10));
     button->setTitle(title.substr(0, 48));  // 240 wide
     button->setImage(Image::blank(16, 16));
-    button->contentEdgeInsets = {2, 3, 4, 5};
+    button->setContentEdgeInsets({2, 3, 4, 5});
     button->contentHorizontalAlignment = c.alignment;
     button->layoutIfNeeded();
     EXPECT_EQ(button->imageView()->frame(), c.image);

@@ -12,6 +12,7 @@
 #include "platform/ui/pan_gesture_recognizer.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/touch_delivery.h"
+#include "platform/ui/window.h"
 
 namespace melvo::platform {
 namespace {
@@ -158,10 +159,24 @@ TEST_F(NavigationTest, BarShowsTheTopItemAndTheBackTitle) {
   EXPECT_EQ(bar.backButtonTitle(), std::optional<std::string>("A"));
   a->navigationItem().setBackBarButtonItem(BarButtonItem::withTitle("Home"));
   EXPECT_EQ(bar.backButtonTitle(), std::optional<std::string>("Home"));
+  // The back button, clicked through the window's dispatch.
+  world().runUntilIdle();
+  const auto clickBack = [&] {
+    WindowEvent event;
+    event.point = bar.convertPointTo({30, bar.bounds().height() / 2}, nullptr);
+    event.time = world().clock().monotonic();
+    window->sendEvent(event);
+    world().advance(0.05);
+    event.type = WindowEvent::Type::PointerUp;
+    event.time = world().clock().monotonic();
+    window->sendEvent(event);
+  };
   b->navigationItem().setHidesBackButton(true);
-  EXPECT_FALSE(bar.tapBack());
+  clickBack();
+  world().advance(kDefaultTransitionDuration);
+  EXPECT_EQ(nav->topViewController(), b) << "no back button";
   b->navigationItem().setHidesBackButton(false);
-  EXPECT_TRUE(bar.tapBack());
+  clickBack();
   world().advance(kDefaultTransitionDuration);
   EXPECT_EQ(nav->topViewController(), a);
   // The bar sits under the status bar, above the content.

@@ -588,7 +588,7 @@ TEST_F(PictureFaultsTest, EmojiAndDisabledLabelsAreNotTextsToRead) {
       {"the same title of a disabled row",
        [&] {
          auto label = inkedLabel({10, 10, 220, 40}, "Dark Mode", pale);
-         label->isEnabled = false;
+         label->setEnabled(false);
          return label;
        },
        {}},

@@ -493,7 +493,7 @@ TEST_F(ViewRendererTest, ScrolledTablesDrawTheRowsNowVisible) {
   source->colours = {kRed, kRed, kRed, kGreen, kBlue, kRed, kRed, kRed};
   auto table = TableView::create({0, 0, 100, 100});
   table->setRowHeight(50);
-  table->separatorStyle = TableViewCellSeparatorStyle::None;
+  table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
   table->setDataSource(source);
   table->layoutIfNeeded();
   auto image = render(table);
@@ -507,8 +507,8 @@ TEST_F(ViewRendererTest, ScrolledTablesDrawTheRowsNowVisible) {
   EXPECT_TRUE(rowsWith(image, [](const Color& c) { return c.isClose(kRed, 0.02f); }).empty());
 
   // Separators run under each visible row from the cell's inset.
-  table->separatorStyle = TableViewCellSeparatorStyle::SingleLine;
-  table->separatorColor = kWhite;
+  table->setSeparatorStyle(TableViewCellSeparatorStyle::SingleLine);
+  table->setSeparatorColor(kWhite);
   image = render(table);
   EXPECT_TRUE(near(at(image, 50, 49.5f), kWhite));
   EXPECT_TRUE(near(at(image, 5, 49.5f), kGreen));
@@ -550,7 +550,7 @@ TEST_F(ViewRendererTest, SeparatorsStartAtTheMarginACellWasGiven) {
   for (const auto& c : cases) source->rows.push_back({c.margin, c.inset});
   auto table = TableView::create({0, 0, 100, 150});
   table->setRowHeight(50);
-  table->separatorColor = kWhite;
+  table->setSeparatorColor(kWhite);
   table->setDataSource(source);
   table->layoutIfNeeded();
   const auto image = render(table);
@@ -566,7 +566,7 @@ TEST_F(ViewRendererTest, ControlsDrawPlatformLikeShapes) {
   auto root = box({0, 0, 120, 60}, kWhite);
   auto on = Switch::create({0, 0, 51, 31});
   on->setOn(true);
-  on->onTintColor = kGreen;
+  on->setOnTintColor(kGreen);
   root->addSubview(on);
   auto off = Switch::create({60, 0, 51, 31});
   root->addSubview(off);
@@ -592,9 +592,9 @@ TEST_F(ViewRendererTest, ASliderWithAClearThumbShowsOneUnbrokenTrackAndNoShade) 
   auto root = box({0, 0, 200, 40}, kWhite);
   auto slider = Slider::create({0, 0, 200, 31});
   slider->setValue(0.5f);
-  slider->minimumTrackTintColor = kGreen;
-  slider->maximumTrackTintColor = kBlue;
-  slider->thumbTintColor = kClear;
+  slider->setMinimumTrackTintColor(kGreen);
+  slider->setMaximumTrackTintColor(kBlue);
+  slider->setThumbTintColor(kClear);
   root->addSubview(slider);
   auto image = render(root, 2);
   const CGFloat thumbX = slider->locationForValue(0.5f).x;
@@ -639,8 +639,8 @@ TEST_F(ViewRendererTest, ButtonsSlidersAndEffectViewsDrawTheirState) {
   // A slider half way: the minimum track in its tint left of the thumb, the maximum track right.
   auto slider = Slider::create({0, 50, 200, 31});
   slider->setValue(0.5f);
-  slider->minimumTrackTintColor = kGreen;
-  slider->maximumTrackTintColor = kBlue;
+  slider->setMinimumTrackTintColor(kGreen);
+  slider->setMaximumTrackTintColor(kBlue);
   root->addSubview(slider);
   // A dark effect view tints what lies beneath it.
   auto effect = VisualEffectView::create(BlurEffectStyle::Dark, {0, 90, 200, 30});

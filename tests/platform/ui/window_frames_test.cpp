@@ -15,12 +15,15 @@
 #include "platform/graphics/drawing_context.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/activity_indicator.h"
+#include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/progress_controls.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/switch.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view_cell.h"
@@ -271,6 +274,33 @@ TEST_F(WindowFramesTest, EverySetterOfWhatIsDrawnMarksIt) {
   root.addSubview(spinner);
   auto tabs = std::make_shared<TabBar>(Rect{0, 810, 390, 34});
   root.addSubview(tabs);
+  // Controls, a button, a label and a table laid over the list.
+  auto slider = Slider::create({20, 120, 200, 30});
+  slider->setValue(0.5f);
+  root.addSubview(slider);
+  auto toggle = Switch::create({240, 120, 51, 31});
+  toggle->setOn(true);
+  root.addSubview(toggle);
+  auto button = Button::create({20, 170, 160, 40});
+  button->setTitle("Play all", kControlStateNormal);
+  button->setTitleColor(Color::blackColor(), kControlStateNormal);
+  root.addSubview(button);
+  auto caption = Label::create({200, 170, 170, 30});
+  caption->setText("Caption");
+  caption->setHighlightedTextColor(Color::rgb(0.1f, 0.5f, 0.9f));
+  root.addSubview(caption);
+  struct Rows : TableViewDataSource {
+    long numberOfRows(TableView&, long) override { return 3; }
+    TableViewCellPtr cellForRow(TableView& table, const IndexPath&) override {
+      auto cell = table.dequeueReusableCell("row");
+      return cell ? cell : TableViewCell::create(TableViewCellStyle::Default, "row");
+    }
+  };
+  auto rows = std::make_shared<Rows>();
+  auto table = TableView::create({20, 220, 350, 150});
+  table->setRowHeight(50);
+  table->setDataSource(rows);
+  root.addSubview(table);
   auto bar = std::make_shared<NavigationBar>(Rect{0, 0, 390, 44});
   NavigationItem below("Below"), top("Top");
   auto done = BarButtonItem::withTitle("Done");
@@ -324,6 +354,21 @@ TEST_F(WindowFramesTest, EverySetterOfWhatIsDrawnMarksIt) {
       {"a spinner's colour", [&] { spinner->setColor(Color::redColor()); }},
       {"a spinner's style", [&] { spinner->setStyle(ActivityIndicatorStyle::WhiteLarge); }},
       {"a tab bar's tint", [&] { tabs->setBarTintColor(Color::rgb(0.2f, 0.2f, 0.5f)); }},
+      {"a slider's track tints", [&] {
+         slider->setMinimumTrackTintColor(Color::redColor());
+         slider->setMaximumTrackTintColor(Color::blackColor());
+       }},
+      {"a slider's thumb tint", [&] { slider->setThumbTintColor(Color::rgb(0.2f, 0.7f, 0.2f)); }},
+      {"a switch's tint", [&] { toggle->setOnTintColor(Color::rgb(0.8f, 0.2f, 0.6f)); }},
+      {"a switch's thumb tint", [&] { toggle->setThumbTintColor(Color::rgb(0.2f, 0.2f, 0.2f)); }},
+      {"a button's content insets", [&] { button->setContentEdgeInsets({0, 30, 0, 0}); }},
+      {"a button's title insets", [&] { button->setTitleEdgeInsets({6, 0, 0, 20}); }},
+      {"a label highlighted", [&] { caption->setHighlighted(true); }},
+      {"a label's highlighted colour", [&] { caption->setHighlightedTextColor(Color::redColor()); }},
+      {"a label's shadow", [&] { caption->setShadowColor(Color::rgb(0.5f, 0.5f, 0.5f)); }},
+      {"a label's shadow moved", [&] { caption->setShadowOffset({3, 3}); }},
+      {"a table's separator colour", [&] { table->setSeparatorColor(Color::redColor()); }},
+      {"a table's separators gone", [&] { table->setSeparatorStyle(TableViewCellSeparatorStyle::None); }},
       {"a tab bar made opaque", [&] {
          tabs->setBarTintColor(std::nullopt);
          tabs->setTranslucent(false);

@@ -712,6 +712,34 @@ TEST_F(WindowHostTest, KeysGoOnlyToAFieldTheWindowShows) {
   EXPECT_EQ(field->text(), "abc");
 }
 
+// Each window keeps its own focus: a field taking it in one window leaves the other window's
+// field focused, each window's typing goes to its own, and a field leaving its window takes only
+// that window's focus.
+TEST_F(WindowHostTest, EachWindowKeepsItsOwnFocus) {
+  auto first = TextField::create({20, 120, 200, 36});
+  screen->view()->addSubview(first);
+  auto otherScreen = std::make_shared<RecordingVC>("other", log);
+  auto other = show(otherScreen);
+  WindowHost otherHost(other);
+  auto second = TextField::create({20, 120, 200, 36});
+  otherScreen->view()->addSubview(second);
+  world().runUntilIdle();
+  click(first->convertPointTo({100, 18}, nullptr));
+  ASSERT_TRUE(first->isFirstResponder());
+  ASSERT_TRUE(second->becomeFirstResponder());
+  EXPECT_TRUE(first->isFirstResponder()) << "the other window's focus is its own";
+  EXPECT_EQ(host->insertText("ab"), 2u);
+  EXPECT_EQ(otherHost.insertText("cd"), 2u);
+  EXPECT_EQ(first->text(), "ab");
+  EXPECT_EQ(second->text(), "cd");
+  second->removeFromSuperview();
+  EXPECT_FALSE(second->isFirstResponder());
+  EXPECT_TRUE(first->isFirstResponder());
+  EXPECT_EQ(otherHost.insertText("x"), 0u);
+  EXPECT_EQ(host->insertText("e"), 1u);
+  EXPECT_EQ(first->text(), "abe");
+}
+
 // Escape closes what is presented on top, else goes back as the top screen's back button does.
 TEST_F(WindowHostTest, EscapeClosesTheSheetOnTopOrGoesBack) {
   EXPECT_FALSE(host->pressKey(HostKey::Escape)) << "a root screen has nothing to go back to";
