@@ -64,6 +64,7 @@
 #include "platform/ui/view_renderer.h"
 #include "player_ui/mini_player.h"
 #include "platform/ui/window_frames.h"
+#include "support/home_stack.h"
 #include "support/proc_stats.h"
 #include "support/quantile.h"
 #include "support/screen_scene.h"
@@ -86,19 +87,7 @@ double processCpuSeconds() {
 class HostScene {
  public:
   HostScene()
-      : scene_([this] {
-          World& world = World::current();
-          std::string status;
-          auto token = world.notifications().addObserver("fetchHomePageStatus", nullptr, [&](const Notification& n) {
-            const std::string s = n.userInfo.is_object() ? n.userInfo.value("status", "") : "";
-            if (s != "fetching") status = s;
-          });
-          auto& doorway = MelvoSDKDoorway::doorway();
-          doorway.initializeSDK();
-          drivenLoop(world).runUntil([&] { return !status.empty(); }, std::chrono::seconds(15));
-          auto home = status == "success" ? doorway.getHomeController() : nullptr;
-          return home ? home->navigationController() : nullptr;
-        }) {
+      : scene_([] { return bench::homeStack(std::chrono::seconds(15)); }) {
     error = scene_.error;
     if (!error.empty()) return;
     if (!scene_.nc) {
