@@ -12,7 +12,7 @@
 // when the window asks for one. Reported:
 // - longest_turn_ms: the longest turn of the whole run, home's coming up included (the goal: at
 //   most 100 ms); launch_longest_turn_ms: the longest while home came up (the launch reply
-//   applied and home made, before the window draws); window_longest_turn_ms: the longest after
+//   applied, home made and its view shown in the window, before the window draws); window_longest_turn_ms: the longest after
 //   (frames drawn, scrolls, the album opened and left);
 // - step_frame_p95_ms: the 95th percentile of the frames drawn after a wheel step (the input and
 //   its due work left out), home's and the album's steps together;
@@ -143,6 +143,7 @@ class ScaleRun {
           });
         }) {
     figures.error = scene_.error;
+    figures.longestLaunchTurn = std::max(figures.longestLaunchTurn, scene_.showSeconds);
     if (!figures.error.empty()) return;
     if (!scene_.nc) {
       figures.error = "home did not come up";
