@@ -253,6 +253,13 @@ DataManager::DataManager(platform::World& world) : world_(world) {
   homepageData_ = share(optionalOrNull(getSavedHomeData()));
   loggedUserData_ = optionalOrNull(getSavedUserData());
   browseData_ = optionalOrNull(getSavedBrowseData());
+  // Read now, while the cache's queue is idle, and answered from memory after: home asks for it
+  // on the main thread as it shows, when the queue may be writing a launch reply of thousands
+  // of items (seconds, the main thread waiting its turn on the queue).
+  if (!savedCopies().holds(kHomeSourceApiDataKey)) {
+    auto sources = Util::loadDataFromDisk(kDefaultConfigFile, kHomeSourceApiDataKey);
+    savedCopies().remember(kHomeSourceApiDataKey, sources ? share(std::move(*sources)) : nullptr);
+  }
   viewedChannel_ = Value::object();
 }
 
