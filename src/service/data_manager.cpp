@@ -86,10 +86,12 @@ class DefaultConfigSavedCopies {
   // (nested too deep) and keeps what it had: the key is then asked of the cache.
   bool remember(std::string_view key, Shared value) {
     std::lock_guard lock(mutex_);
-    if (value != nullptr && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
+    // The launch and home keys of one reply are one value: it is walked once.
+    if (value != nullptr && value != checked_.lock() && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
       copies_.erase(std::string(key));
       return false;
     }
+    checked_ = value;
     copies_[std::string(key)] = std::move(value);
     return true;
   }
@@ -120,6 +122,7 @@ class DefaultConfigSavedCopies {
  private:
   mutable std::mutex mutex_;
   std::map<std::string, Shared, std::less<>> copies_;
+  std::weak_ptr<const Value> checked_;  // the last value found within the depth limit
 };
 
 DefaultConfigSavedCopies& savedCopies() { return platform::World::current().service<DefaultConfigSavedCopies>(); }
