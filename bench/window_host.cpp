@@ -75,6 +75,7 @@
 #include "player_ui/mini_player.h"
 #include "platform/ui/window_frames.h"
 #include "support/child_process.h"
+#include "support/home_stack.h"
 #include "support/proc_stats.h"
 #include "support/quantile.h"
 #include "support/screen_scene.h"
@@ -98,19 +99,7 @@ class HostScene {
  public:
   // `realText`: the fonts measure the text, as in a host (the first click of a process).
   explicit HostScene(bool realText = false)
-      : scene_([this] {
-          World& world = World::current();
-          std::string status;
-          auto token = world.notifications().addObserver("fetchHomePageStatus", nullptr, [&](const Notification& n) {
-            const std::string s = n.userInfo.is_object() ? n.userInfo.value("status", "") : "";
-            if (s != "fetching") status = s;
-          });
-          auto& doorway = MelvoSDKDoorway::doorway();
-          doorway.initializeSDK();
-          drivenLoop(world).runUntil([&] { return !status.empty(); }, std::chrono::seconds(15));
-          auto home = status == "success" ? doorway.getHomeController() : nullptr;
-          return home ? home->navigationController() : nullptr;
-        }, realText) {
+      : scene_([] { return bench::homeStack(std::chrono::seconds(15)); }, realText) {
     error = scene_.error;
     if (!error.empty()) return;
     if (!scene_.nc) {

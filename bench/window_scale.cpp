@@ -10,11 +10,15 @@
 //      same way, and left (back to home), three times.
 // A turn is what a host's loop does when it wakes: the due work of the main loop, then the frame
 // when the window asks for one. Reported:
-// - longest_turn_ms: the longest turn of the whole run (the goal: at most 100 ms);
+// - longest_turn_ms: the longest turn of the whole run, home's coming up included (the goal: at
+//   most 100 ms); launch_longest_turn_ms: the longest while home came up (the launch reply
+//   applied, home made and its view shown in the window, before the window draws); window_longest_turn_ms: the longest after
+//   (frames drawn, scrolls, the album opened and left);
 // - step_frame_p95_ms: the 95th percentile of the frames drawn after a wheel step (the input and
 //   its due work left out), home's and the album's steps together;
 // - rss_*_mb: resident memory with home shown before the album (home), the most while the album
-//   was open (peak) and after the third time it was left (after).
+//   was open (peak) and after it was left (after: the most of the three times, each measured
+//   after 6 s at rest on home, when the idle workers have given the allocator's free pages back).
 // Fair floors: each N runs beside a control of 100 songs in the same process, made and measured
 // the same way (the same module, the same album, the same steps, the steps' count capped at the
 // control's list length so that both draw the same kind of rows): what a list of 100 costs is
@@ -43,6 +47,7 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/window_host.h"
 #include "sdk/melvo_sdk_doorway.h"
+#include "support/home_stack.h"
 #include "support/proc_stats.h"
 #include "support/quantile.h"
 #include "support/screen_scene.h"
@@ -57,6 +62,7 @@ constexpr float kHostScale = 2;
 constexpr int kControlSongs = 100;
 constexpr const char* kAlbumId = "2260001";
 constexpr CGFloat kWheelStep = 600;
+constexpr double kRestSeconds = 6;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -108,6 +114,7 @@ Value albumReply(const localservice::Catalogue& catalogue, const Value& list) {
 // What one run measured.
 struct Figures {
   double longestTurn = 0;
+  double longestLaunchTurn = 0;  // while home comes up
   std::vector<double> stepFrames;
   double rssHome = 0, rssPeak = 0, rssAfter = 0;
   std::string error;
@@ -121,19 +128,22 @@ class ScaleRun {
           const Value list = songs(service.catalogue(), count);
           service.script("app.getLaunchData", ScriptedReply::json(launchReply(service.catalogue(), list)).always());
           service.script("content.getAlbumDetails", ScriptedReply::json(albumReply(service.catalogue(), list)).always());
+          // The turns that bring home up (the launch reply applied, home made), timed as the
+          // later ones; no window to draw yet.
           World& world = World::current();
-          std::string status;
-          auto token = world.notifications().addObserver("fetchHomePageStatus", nullptr, [&](const Notification& n) {
-            const std::string s = n.userInfo.is_object() ? n.userInfo.value("status", "") : "";
-            if (s != "fetching") status = s;
+          return bench::homeStack(std::chrono::seconds(60), [this, &world] {
+            const double due = host_loop::secondsUntilNextTimer(world);
+            if (due != 0) {
+              pollfd fd{host_loop::wakeupFd(world), POLLIN, 0};
+              ::poll(&fd, 1, due < 0 ? 5 : std::clamp(static_cast<int>(due * 1000), 1, 5));
+            }
+            const auto start = std::chrono::steady_clock::now();
+            host_loop::runPending(world);
+            figures.longestLaunchTurn = std::max(figures.longestLaunchTurn, secondsSince(start));
           });
-          auto& doorway = MelvoSDKDoorway::doorway();
-          doorway.initializeSDK();
-          drivenLoop(world).runUntil([&] { return !status.empty(); }, std::chrono::seconds(60));
-          auto home = status == "success" ? doorway.getHomeController() : nullptr;
-          return home ? home->navigationController() : nullptr;
         }) {
     figures.error = scene_.error;
+    figures.longestLaunchTurn = std::max(figures.longestLaunchTurn, scene_.showSeconds);
     if (!figures.error.empty()) return;
     if (!scene_.nc) {
       figures.error = "home did not come up";
@@ -173,9 +183,11 @@ class ScaleRun {
       runUntil([&] { return albumTable() && albumTable()->numberOfSections() > 0; }, 30);
       scrollToEndAndBack(albumTable(), maxSteps);
       nav->pop(false);
-      runFor(1.0);
+      // At rest a while, as a person back on home: the process's idle workers give the
+      // allocator's free pages back after 5 s idle.
+      runFor(kRestSeconds);
+      figures.rssAfter = std::max(figures.rssAfter, bench::residentMb());
     }
-    figures.rssAfter = bench::residentMb();
   }
 
   Figures figures;
@@ -288,8 +300,10 @@ void BM_WindowLongLists(benchmark::State& state) {
     state.SkipWithError((control.error.empty() ? run.error : control.error).c_str());
     return;
   }
-  state.counters["longest_turn_ms"] = run.longestTurn * 1000;
-  state.counters["control_longest_turn_ms"] = control.longestTurn * 1000;
+  state.counters["longest_turn_ms"] = std::max(run.longestTurn, run.longestLaunchTurn) * 1000;
+  state.counters["launch_longest_turn_ms"] = run.longestLaunchTurn * 1000;
+  state.counters["window_longest_turn_ms"] = run.longestTurn * 1000;
+  state.counters["control_longest_turn_ms"] = std::max(control.longestTurn, control.longestLaunchTurn) * 1000;
   const double p95 = bench::quantileMs(run.stepFrames, 0.95), controlP95 = bench::quantileMs(control.stepFrames, 0.95);
   state.counters["step_frame_p95_ms"] = p95;
   state.counters["control_step_frame_p95_ms"] = controlP95;

@@ -61,8 +61,10 @@ class ScreenScene {
       nc = platform::NavigationController::create(root, nullptr);
     }
     window = platform::Window::createForScreen();
+    const auto showing = std::chrono::steady_clock::now();
     window->setRootViewController(nc);
     window->makeKeyAndVisible();
+    showSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - showing).count();
     drivenLoop(*world_).runUntilIdle();
   }
   ~ScreenScene() {
@@ -90,6 +92,9 @@ class ScreenScene {
   }
 
   std::string error;
+  // How long the stack took to show in the window (its top screen's view made): one turn of a
+  // host's main thread.
+  double showSeconds = 0;
   std::shared_ptr<platform::ViewController> root;
   std::shared_ptr<platform::NavigationController> nc;
   std::shared_ptr<platform::Window> window;

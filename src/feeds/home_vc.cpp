@@ -127,9 +127,9 @@ void HomeVC::viewDidLoad() {
   if (launchDataInForce) {
     placeBanner();
     initData();
-  } else if (const Value launch = DataManager::sharedManager().getLaunchData(); Util::isNonEmptyDictionary(launch)) {
-    // A copy: applying it replaces the launch data it was read from.
-    MelvoDefaultConfig::sharedDefaultConfig().successAsyncDefaultConfigAtAppLaunch(launch, true);
+  } else if (auto launch = DataManager::sharedManager().sharedAppLaunchData(); Util::isNonEmptyDictionary(*launch)) {
+    // Held here: applying it replaces the launch data it was read from.
+    MelvoDefaultConfig::sharedDefaultConfig().successAsyncDefaultConfigAtAppLaunch(std::move(launch), true);
   }
   if (fauxNav) fauxNav->bringExtrasToFront();
   placeStatusBarBacking();
@@ -240,7 +240,7 @@ void HomeVC::myLibraryUpdate(const platform::Notification& notification) {
 
 // ---------------------------------------------------------------- sections
 
-Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi) {
+Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi, Value* reused) {
   Value sections = Value::array();
   if (!modules.is_object()) return sections;
   DataManager& data_manager = DataManager::sharedManager();
@@ -267,9 +267,17 @@ Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi
       data_manager.fetchDataForSource(Util::checkAndReturnString(source));
     } else {
       const Value* source = Util::get(entry, kSourceKey);
-      // The items are read where they lie; the section takes its own copy of them.
+      // The items are read where they lie; the section takes its own copy of them, or the items
+      // of the section made before from the same data.
       if (source == nullptr || !Util::isNonEmptyArray(DataUtil::contentForModule(*source, data))) continue;
-      Value section = ModuleAdapter::getSingleModuleData(entry, data);
+      auto before = reused != nullptr ? reused->find(key) : Value::iterator{};
+      Value section;
+      if (reused != nullptr && before != reused->end() && !before->empty()) {
+        section = ModuleAdapter::getSingleModuleData(entry, Value());
+        for (auto& [member, items] : before->items()) section[member] = std::move(items);
+      } else {
+        section = ModuleAdapter::getSingleModuleData(entry, data);
+      }
       if (!Util::isNonEmptyDictionary(section)) continue;
       section[kSecIdKey] = key;
       sections.push_back(std::move(section));
@@ -281,8 +289,23 @@ Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi
 void HomeVC::initData() {
   loggedIn_ = UserData::singleton().loggedIn();
   // Read in place: the home reply is large, and its sections take copies of what they show.
-  const Value& home = DataManager::sharedManager().homepageData();
-  Value sorted = DataUtil::sortModuleDataBasedOnPosition(sectionsFrom(home, DataUtil::getModules(home), true));
+  DataManager& manager = DataManager::sharedManager();
+  const Value& home = manager.homepageData();
+  Value reused = Value::object();
+  if (sectionsHome_ == manager.homepageDataVersion() && groupData_.is_array()) {
+    for (Value& section : groupData_) {
+      const Value* id = Util::get(section, kSecIdKey);
+      if (!Util::isNonEmptyString(id) || !section.is_object()) continue;
+      Value items = Value::object();
+      for (const char* member : {"contents", "feature"}) {
+        if (auto it = section.find(member); it != section.end()) items[member] = std::move(*it);
+      }
+      reused[id->get<std::string>()] = std::move(items);
+    }
+  }
+  sectionsHome_ = manager.homepageDataVersion();
+  Value sorted = DataUtil::sortModuleDataBasedOnPosition(sectionsFrom(home, DataUtil::getModules(home), true,
+                                                                      reused.empty() ? nullptr : &reused));
   groupData_ = sorted.is_array() ? std::move(sorted) : Value::array();
   setGreetingMessage();
   cacheAndReload();

@@ -1121,6 +1121,15 @@ std::optional<Value> DiskCache::load(const std::string& file, const std::string&
         if (result) return;
       }
     }
+    // Nobody else touched the file since it was written here: its object is the one in memory,
+    // and a key it lacks is absent. Reading the file back would decode every value in it (a
+    // launch reply's home lists) for one small key, with the caller waiting.
+    if (auto w = written_.find(file); w != written_.end() && w->second.identity &&
+                                      w->second.keyString == keyString() &&
+                                      identityOf(pathFor(file)) == w->second.identity) {
+      result = valueIn(w->second, key);
+      return;
+    }
     const Value* dict = objectForLoad(file, pathFor(file));
     if (dict == nullptr) return;
     if (auto it = dict->find(key); it != dict->end()) result = *it;

@@ -133,7 +133,9 @@ platform::HttpRequestId API::requestURL(const std::string& url, const Value*, bo
 platform::HttpRequestId API::GETURLWithFacts(const std::string& url, bool melvoCookie, bool dataSampling,
                                              SuccessWithFacts success, FailureWithFacts failure) {
   GetSuccess reader;
-  if (success) reader = [success = std::move(success)](Value json, const ReplyFacts& facts) { success(json, facts); };
+  if (success) {
+    reader = [success = std::move(success)](Value json, const ReplyFacts& facts) { success(std::move(json), facts); };
+  }
   return runGet(url, {melvoCookie, dataSampling, dataSampling, kDefaultTimeout}, std::move(reader), std::move(failure));
 }
 

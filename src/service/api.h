@@ -44,7 +44,8 @@ class API {
     // empty body", "HTTP 200"; "no reply" when none came.
     std::string describe() const;
   };
-  using SuccessWithFacts = std::function<void(const Value& json, const ReplyFacts& facts)>;
+  // The reply handed over as the block's own.
+  using SuccessWithFacts = std::function<void(Value json, const ReplyFacts& facts)>;
   using FailureWithFacts = std::function<void(const OptionalError& error, const ReplyFacts& facts)>;
 
   // ---- GET of a ready URL (params are ignored: the URL holds them)

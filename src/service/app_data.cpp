@@ -123,8 +123,8 @@ std::vector<std::string> stringsOf(const Value& list) {
 
 Value getLaunchData() { return DataManager::sharedManager().getLaunchData(); }
 Value getGlobalConfig() {
-  const Value launch = getLaunchData();
-  const Value* g = Util::get(launch, kGlobalConfigKey);
+  // Read in place: the launch data holds every home list, and only this member is wanted.
+  const Value* g = Util::get(DataManager::sharedManager().appLaunchData(), kGlobalConfigKey);
   return g != nullptr && g->is_object() ? *g : Value::object();
 }
 std::vector<std::string> getSupportedRadioLanguages() {
@@ -390,8 +390,8 @@ bool AppData::needToShowUpgradeScreen(const Value* config) {
 
 Value Util_n::getABTestArray() {
   Value out = Value::array();
-  const Value launch = config_launch_data::getLaunchData();
-  const Value* experiments = Util::get(launch, kAbTestKey);
+  // Read in place: every analytics event asks, and the launch data holds every home list.
+  const Value* experiments = Util::get(DataManager::sharedManager().appLaunchData(), kAbTestKey);
   if (!Util::isNonEmptyDictionary(experiments)) return out;
   std::set<std::string> features;
   for (const auto& [id, exp] : experiments->items()) {

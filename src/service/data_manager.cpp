@@ -81,14 +81,19 @@ Value* userRecordOf(Value& data, std::string_view key) {
 // behind those writes (each flushed to the storage device) on the cache's queue.
 class DefaultConfigSavedCopies {
  public:
-  void remember(std::string_view key, const Value* value) {
+  using Shared = DataManager::SharedValue;
+  // Remembers the value itself, not a copy (nullptr: removed); false when the cache refuses it
+  // (nested too deep) and keeps what it had: the key is then asked of the cache.
+  bool remember(std::string_view key, Shared value) {
     std::lock_guard lock(mutex_);
-    if (value != nullptr && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
-      // The cache refuses it and keeps what it had: ask the cache.
+    // The launch and home keys of one reply are one value: it is walked once.
+    if (value != nullptr && value != checked_.lock() && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
       copies_.erase(std::string(key));
-      return;
+      return false;
     }
-    copies_[std::string(key)] = value != nullptr ? std::optional<Value>(*value) : std::nullopt;
+    checked_ = value;
+    copies_[std::string(key)] = std::move(value);
+    return true;
   }
   // Whether the key holds a value by this World's last save of it; nothing when this World has
   // not saved it (nor could: a value nested too deep).
@@ -96,10 +101,17 @@ class DefaultConfigSavedCopies {
     std::lock_guard lock(mutex_);
     auto it = copies_.find(key);
     if (it == copies_.end()) return std::nullopt;
-    return it->second.has_value();
+    return it->second != nullptr;
   }
   // Whether the key was saved in this World; `out` then holds the value (nothing: removed).
   bool recall(std::string_view key, std::optional<Value>& out) const {
+    Shared shared;
+    if (!recall(key, shared)) return false;
+    out = shared ? std::optional<Value>(*shared) : std::nullopt;
+    return true;
+  }
+  // The same, the value shared (nullptr: removed).
+  bool recall(std::string_view key, Shared& out) const {
     std::lock_guard lock(mutex_);
     auto it = copies_.find(key);
     if (it == copies_.end()) return false;
@@ -109,7 +121,8 @@ class DefaultConfigSavedCopies {
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::string, std::optional<Value>, std::less<>> copies_;
+  std::map<std::string, Shared, std::less<>> copies_;
+  std::weak_ptr<const Value> checked_;  // the last value found within the depth limit
 };
 
 DefaultConfigSavedCopies& savedCopies() { return platform::World::current().service<DefaultConfigSavedCopies>(); }
@@ -123,8 +136,23 @@ std::optional<Value> loadSaved(std::string_view key) {
 
 // Saves under the key (nothing: removes it), remembered for the loads of this World.
 void saveWhole(std::string_view key, const Value* data) {
-  savedCopies().remember(key, data);
+  savedCopies().remember(key, data != nullptr ? DataManager::share(*data) : nullptr);
   Util::saveDataToDisk(kDefaultConfigFile, key, data);
+}
+
+// Saves the value as it stands, archived on the cache's queue from the same shared value: the
+// caller neither copies nor walks it.
+void saveShared(std::string_view key, const DataManager::SharedValue& data) {
+  if (!savedCopies().remember(key, data)) return;
+  Util::DiskCacheEntry entry{std::string(key), std::nullopt, std::nullopt, {}};
+  entry.makeArchive = [data]() -> disk_cache_file::Archive {
+    std::string archive;
+    disk_cache_file::appendArchive(*data, archive, platform::kMaxJsonDepth);
+    return archive;
+  };
+  std::vector<Util::DiskCacheEntry> entries;
+  entries.push_back(std::move(entry));
+  Util::saveDataToDisk(kDefaultConfigFile, std::move(entries));
 }
 
 // Whether the user record of `data` holds a secret member.
@@ -138,15 +166,16 @@ bool holdsSecrets(const Value& data, std::string_view key) {
 }
 
 // Saves a copy with its secrets in the secure store and the rest in the disk cache.
-void saveSplit(std::string_view key, const Value& data) {
-  savedCopies().remember(key, &data);
+void saveSplit(std::string_view key, const DataManager::SharedValue& shared) {
+  const Value& data = *shared;
   const std::string secretKey = std::string(kSecretsPrefix) + std::string(key);
   if (!holdsSecrets(data, key)) {
-    // Nothing to take out: the value is archived as it stands, without a copy of the tree.
+    // Nothing to take out: the value is kept and archived as it stands, without a copy.
     platform::SecureStore::current().remove(secretKey);
-    Util::saveDataToDisk(kDefaultConfigFile, key, &data);
+    saveShared(key, shared);
     return;
   }
+  savedCopies().remember(key, shared);
   Value copy = data;
   Value secrets = Value::object();
   if (Value* record = userRecordOf(copy, key)) secrets = secret_fields::strip(*record);
@@ -173,6 +202,20 @@ std::optional<Value> loadSplit(std::string_view key) {
 }
 
 Value optionalOrNull(std::optional<Value> v) { return v ? std::move(*v) : Value(); }
+
+// The launch data saved (null when none).
+DataManager::SharedValue sharedLaunchData() {
+  DataManager::SharedValue known = DataManager::getSharedSavedLaunchData();
+  return known ? known : DataManager::share(Value());
+}
+
+// Whether a member of `data` would be taken over from `previous` (takeOver).
+bool takesOver(const Value& data, const Value& previous, const char* key, bool wantArray) {
+  const Value* mine = Util::get(data, key);
+  if (mine != nullptr && (wantArray ? mine->is_array() : mine->is_object())) return false;
+  const Value* theirs = Util::get(previous, key);
+  return theirs != nullptr && (wantArray ? theirs->is_array() : theirs->is_object());
+}
 
 // A member of `data` is taken over from `previous` when it is missing or not of its kind.
 void takeOver(Value& data, const Value& previous, const char* key, bool wantArray) {
@@ -208,11 +251,18 @@ void secret_fields::restore(Value& record, const Value& secrets) {
 // ---- creation
 
 DataManager::DataManager(platform::World& world) : world_(world) {
-  appLaunchData_ = optionalOrNull(getSavedLaunchData());
-  launchDataSavedAtStart_ = !appLaunchData_.is_null();
-  homepageData_ = optionalOrNull(getSavedHomeData());
+  appLaunchData_ = share(optionalOrNull(getSavedLaunchData()));
+  launchDataSavedAtStart_ = !appLaunchData_->is_null();
+  homepageData_ = share(optionalOrNull(getSavedHomeData()));
   loggedUserData_ = optionalOrNull(getSavedUserData());
   browseData_ = optionalOrNull(getSavedBrowseData());
+  // Read now, while the cache's queue is idle, and answered from memory after: home asks for it
+  // on the main thread as it shows, when the queue may be writing a launch reply of thousands
+  // of items (seconds, the main thread waiting its turn on the queue).
+  if (!savedCopies().holds(kHomeSourceApiDataKey)) {
+    auto sources = Util::loadDataFromDisk(kDefaultConfigFile, kHomeSourceApiDataKey);
+    savedCopies().remember(kHomeSourceApiDataKey, sources ? share(std::move(*sources)) : nullptr);
+  }
   viewedChannel_ = Value::object();
 }
 
@@ -221,6 +271,12 @@ DataManager& DataManager::sharedManager() { return platform::World::current().se
 // ---- saved copies
 
 std::optional<Value> DataManager::getSavedLaunchData() { return loadSplit(Util::kCurrentDefaultConfigKey); }
+DataManager::SharedValue DataManager::getSharedSavedLaunchData() {
+  SharedValue known;
+  if (savedCopies().recall(Util::kCurrentDefaultConfigKey, known)) return known;
+  auto loaded = loadSplit(Util::kCurrentDefaultConfigKey);
+  return loaded ? share(std::move(*loaded)) : nullptr;
+}
 std::optional<Value> DataManager::getSavedHomeData() { return loadSplit(Util::kHomeKey); }
 std::optional<Value> DataManager::getSavedUserData() { return loadSplit(Util::kUserMyMusicKey); }
 std::optional<Value> DataManager::getSavedHomeSourceApiData() { return loadSaved(kHomeSourceApiDataKey); }
@@ -230,7 +286,8 @@ std::optional<Value> DataManager::getSavedDazUserData() {
   return platform::SecureStore::current().json(kDazUserDataKey);
 }
 
-void DataManager::savedCurrentLaunchData(const Value& data) { saveSplit(Util::kCurrentDefaultConfigKey, data); }
+void DataManager::savedCurrentLaunchData(const Value& data) { savedCurrentLaunchData(share(data)); }
+void DataManager::savedCurrentLaunchData(SharedValue data) { saveSplit(Util::kCurrentDefaultConfigKey, data); }
 
 bool DataManager::hasSavedLaunchData() {
   if (auto saved = savedCopies().holds(Util::kCurrentDefaultConfigKey)) return *saved;
@@ -238,8 +295,8 @@ bool DataManager::hasSavedLaunchData() {
 }
 
 void DataManager::writeSavedCopiesNow() { DiskCache::current().writeNow(std::string(kDefaultConfigFile)); }
-void DataManager::savedCurrentHomeData(const Value& data) { saveSplit(Util::kHomeKey, data); }
-void DataManager::savedCurrentUserData(const Value& data) { saveSplit(Util::kUserMyMusicKey, data); }
+void DataManager::savedCurrentHomeData(const Value& data) { saveSplit(Util::kHomeKey, share(data)); }
+void DataManager::savedCurrentUserData(const Value& data) { saveSplit(Util::kUserMyMusicKey, share(data)); }
 void DataManager::savedBrowseData(const Value& data) { saveWhole(kBrowseDataKey, &data); }
 
 void DataManager::savedDazUserData(const Value& data) {
@@ -258,7 +315,7 @@ void DataManager::savedCurrentData(const Value* data, std::string_view key) {
   if (data != nullptr) {
     Value probe = *data;
     if (userRecordOf(probe, key) != nullptr) {
-      saveSplit(key, *data);
+      saveSplit(key, share(*data));
       return;
     }
   }
@@ -287,7 +344,7 @@ void DataManager::fetchHomepageData() {
   post(kFetchHomePageStatusNotification, {{kPageStatusKey, kPageStatusFetching}});
   const Value params = {{kHomeTypeParam, kHomeTypeAll}, {"p", "1"}, {"n", pageSizeText()}};
   auto failed = [this] {
-    if (AppDataState::getNetworkStatus() == NotReachable && Util::isNonEmptyDictionary(homepageData_)) return;
+    if (AppDataState::getNetworkStatus() == NotReachable && Util::isNonEmptyDictionary(*homepageData_)) return;
     launch_ports::throwConnectionError(kConnectionErrorCode);
     post(kFetchHomePageStatusNotification, {{kPageStatusKey, kPageStatusFailure}});
   };
@@ -306,32 +363,45 @@ void DataManager::fetchHomepageData() {
 
 void DataManager::parseHomepageData(const Value& data, bool isLocal) {
   if (!Util::isNonEmptyDictionary(data)) return;
+  parseHomepageData(share(data), isLocal);
+}
+
+void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
+  if (!data || !Util::isNonEmptyDictionary(*data)) return;
   topShowsArray_ = Value::array();
   fetchingInfo_ = Value::object();
   ++homeParseGeneration_;
 
   // A member the reply lacks (or sends in a form that cannot be read) is kept from the home
   // data in memory, so the feed and the saved copy stay usable.
-  Value copy = data;
-  takeOver(copy, homepageData_, kGlobalConfig, false);
-  takeOver(copy, homepageData_, kUserState, false);
-  takeOver(copy, homepageData_, kTopSearches, true);
+  // Copied only then: otherwise the home data is the reply itself.
+  const Value& previous = *homepageData_;
+  if (takesOver(*data, previous, kGlobalConfig, false) || takesOver(*data, previous, kUserState, false) ||
+      takesOver(*data, previous, kTopSearches, true)) {
+    Value copy = *data;
+    takeOver(copy, previous, kGlobalConfig, false);
+    takeOver(copy, previous, kUserState, false);
+    takeOver(copy, previous, kTopSearches, true);
+    data = share(std::move(copy));
+  }
 
-  const Value* topSearches = Util::get(copy, kTopSearches);
+  const Value* topSearches = Util::get(*data, kTopSearches);
   topSearchesData_ = topSearches != nullptr ? *topSearches : Value();
 
-  if (!AppDataState::getSingleton().isInOfflineMode()) savedCurrentHomeData(copy);
+  if (!AppDataState::getSingleton().isInOfflineMode()) saveSplit(Util::kHomeKey, data);
 
-  homepageData_ = std::move(copy);
-  appLaunchData_ = optionalOrNull(getSavedLaunchData());
+  homepageData_ = std::move(data);
+  ++homepageDataVersion_;
+  appLaunchData_ = sharedLaunchData();
 
-  const Value* userState = Util::get(homepageData_, kUserState);
+  const Value& home = *homepageData_;
+  const Value* userState = Util::get(home, kUserState);
   const Value userStateCopy = userState != nullptr ? *userState : Value();
   UserData::singleton().setLoggedInState(userState != nullptr ? &userStateCopy : nullptr);
 
-  const Value* global = Util::get(homepageData_, kGlobalConfig);
+  const Value* global = Util::get(home, kGlobalConfig);
   globalConfig_ = global != nullptr ? *global : Value();
-  const Value* deferred = Util::get(homepageData_, kDeferredLoginConfig);
+  const Value* deferred = Util::get(home, kDeferredLoginConfig);
   deferredLoginConfig_ = deferred != nullptr ? *deferred : Value();
   setUserLoggedData(userState != nullptr ? &userStateCopy : nullptr);
 
@@ -342,15 +412,21 @@ void DataManager::parseHomepageData(const Value& data, bool isLocal) {
 }
 
 void DataManager::parsePaginatedHomepageData(const Value& page, const Value& modules) {
-  if (!homepageData_.is_object()) homepageData_ = Value::object();
+  // Page 1 is shared with the saved copies and the launch data, which stay as they are: the home
+  // data becomes its own copy, once; the pages after it are added to that copy in place.
+  if (homepageData_.use_count() != 1) homepageData_ = share(*homepageData_);
+  // Made by share(): the value itself is not const.
+  Value& home = const_cast<Value&>(*homepageData_);
+  ++homepageDataVersion_;
+  if (!home.is_object()) home = Value::object();
   if (page.is_object()) {
     for (const auto& [key, value] : page.items()) {
-      if (key != kModules) homepageData_[key] = value;
+      if (key != kModules) home[key] = value;
     }
   }
   // The page's modules join those held in place: the modules of the pages before (a list of
   // thousands of items among them) are not copied again for each page.
-  Value& merged = homepageData_[kModules];
+  Value& merged = home[kModules];
   if (!merged.is_object()) merged = Value::object();
   if (Util::isNonEmptyDictionary(modules)) {
     for (const auto& [key, value] : modules.items()) merged[key] = value;
@@ -444,17 +520,17 @@ Value dictOrEmpty(const Value* v) { return Util::isNonEmptyDictionary(v) ? *v : 
 Value arrayOrEmpty(const Value* v) { return Util::isNonEmptyArray(v) ? *v : Value::array(); }
 }  // namespace
 
-Value DataManager::getLaunchData() const { return dictOrEmpty(&appLaunchData_); }
+Value DataManager::getLaunchData() const { return dictOrEmpty(appLaunchData_.get()); }
 Value DataManager::getUserData() const { return dictOrEmpty(&loggedUserData_); }
 Value DataManager::getBrowseData() const { return dictOrEmpty(&browseData_); }
 Value DataManager::getDeferredLoginConfigData() const { return dictOrEmpty(&deferredLoginConfig_); }
 Value DataManager::getGlobalConfig() const { return dictOrEmpty(&globalConfig_); }
-Value DataManager::getHomeData() const { return dictOrEmpty(&homepageData_); }
+Value DataManager::getHomeData() const { return dictOrEmpty(homepageData_.get()); }
 Value DataManager::getTopSearchesData() const { return arrayOrEmpty(&topSearchesData_); }
 Value DataManager::getFeaturedStation() const { return arrayOrEmpty(Util::get(radioData_, kFeaturedStationsKey)); }
 Value DataManager::getNewTrending() const { return arrayOrEmpty(Util::get(browseData_, kNewTrendingKey)); }
 Value DataManager::getChannels() const { return arrayOrEmpty(Util::get(browseData_, kBrowseDiscoverKey)); }
-Value DataManager::getSuggestions() const { return arrayOrEmpty(Util::get(homepageData_, kSuggestsKey)); }
+Value DataManager::getSuggestions() const { return arrayOrEmpty(Util::get(*homepageData_, kSuggestsKey)); }
 
 Value DataManager::browseItemsOfType(const char* listKey, const char* type) const {
   Value out = Value::array();

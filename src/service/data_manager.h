@@ -86,12 +86,20 @@ class DataManager {
 
   // ---- saved copies (file "defaultconfig"); nothing when the key holds nothing
   static std::optional<Value> getSavedLaunchData();
+  // The same, shared with this World's saved copy when it has one (nullptr: none).
+  static std::shared_ptr<const Value> getSharedSavedLaunchData();
   static std::optional<Value> getSavedHomeData();
   static std::optional<Value> getSavedUserData();
   static std::optional<Value> getSavedHomeSourceApiData();
   static std::optional<Value> getSavedDazUserData();  // secure store
   static std::optional<Value> getSavedBrowseData();
+  // A reply of thousands of items is shared, not copied: the saved copy in memory, the copy of
+  // the network type, the launch data and the home data (when the reply lacks none of its
+  // members) are one value, and the disk cache archives it on its own queue.
+  using SharedValue = std::shared_ptr<const Value>;
+  static SharedValue share(Value data) { return std::make_shared<Value>(std::move(data)); }
   static void savedCurrentLaunchData(const Value& data);
+  static void savedCurrentLaunchData(SharedValue data);
   static void savedCurrentHomeData(const Value& data);
   static void savedCurrentUserData(const Value& data);
   static void savedDazUserData(const Value& data);  // secure store
@@ -109,6 +117,8 @@ class DataManager {
   // ---- home
   void fetchHomepageData();
   void parseHomepageData(const Value& data, bool isLocal);
+  // `data` made by share() (pages added later change it in place when nothing else holds it).
+  void parseHomepageData(SharedValue data, bool isLocal);
   void parsePaginatedHomepageData(const Value& page, const Value& modules);
   void setUserLoggedData(const Value* userState);
 
@@ -174,12 +184,19 @@ class DataManager {
   void flushRequestedData();
 
   // ---- plain fields
-  const Value& appLaunchData() const { return appLaunchData_; }
-  void setAppLaunchData(Value v) { appLaunchData_ = std::move(v); }
+  const Value& appLaunchData() const { return *appLaunchData_; }
+  // The same value, held by the caller (what it applies replaces the launch data in force).
+  SharedValue sharedAppLaunchData() const { return appLaunchData_; }
+  void setAppLaunchData(Value v) { appLaunchData_ = share(std::move(v)); }
   const Value& globalConfig() const { return globalConfig_; }
   void setGlobalConfig(Value v) { globalConfig_ = std::move(v); }
-  const Value& homepageData() const { return homepageData_; }
-  void setHomepageData(Value v) { homepageData_ = std::move(v); }
+  const Value& homepageData() const { return *homepageData_; }
+  // Changes with every change of the home data (a parse, a page added, a set).
+  std::uint64_t homepageDataVersion() const { return homepageDataVersion_; }
+  void setHomepageData(Value v) {
+    homepageData_ = share(std::move(v));
+    ++homepageDataVersion_;
+  }
   const Value& loggedUserData() const { return loggedUserData_; }
   void setLoggedUserData(Value v) { loggedUserData_ = std::move(v); }
   const Value& topSearchesData() const { return topSearchesData_; }
@@ -210,10 +227,11 @@ class DataManager {
   Value moreChannels_ = Value::array();
   Value filteredChannels_ = Value::array();
   Value filteredMoreChannels_ = Value::array();
-  Value appLaunchData_;
+  SharedValue appLaunchData_ = share(Value());
   bool launchDataSavedAtStart_ = false;  // the file held a launch copy when this World started
   Value globalConfig_;
-  Value homepageData_;
+  SharedValue homepageData_ = share(Value());
+  std::uint64_t homepageDataVersion_ = 0;
   Value loggedUserData_;
   Value topSearchesData_;
   Value radioData_;

@@ -139,7 +139,7 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
   const std::uint64_t request = ++lastRequest_;
   API::GETURLWithFacts(
       url, true, true,
-      [this, request](const Value& reply, const API::ReplyFacts& facts) {
+      [this, request](Value reply, const API::ReplyFacts& facts) {
         event_tracking::trackPageView(kReceivedEvent);
         // A newer launch reply is already in force: the home screen has been told by it.
         if (request < lastApplied_) return;
@@ -164,7 +164,8 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
           appData.needToShowUpgradeScreen(update);
         }
         takeReply(request);
-        successAsyncDefaultConfigAtAppLaunch(reply);
+        successAsyncDefaultConfigAtAppLaunch(DataManager::share(std::move(reply)), false);
+        launch_ports::checkToRemoveDBOnDataOverflow();
       },
       [this](const OptionalError& error, const API::ReplyFacts& facts) {
         reportLaunchFailure(launchErrorText(error, facts));
@@ -180,14 +181,14 @@ void MelvoDefaultConfig::successAsyncDefaultConfigAtAppLaunch(const Value& data)
   launch_ports::checkToRemoveDBOnDataOverflow();
 }
 
-void MelvoDefaultConfig::keepCopyForNetwork(const Value& data) {
+void MelvoDefaultConfig::keepCopyForNetwork(const SharedConfig& data) {
   switch (AppDataState::getNetworkStatus()) {
     case ReachableViaWWAN:
-      defaultConfigWWAN_ = std::make_shared<const Value>(data);
+      defaultConfigWWAN_ = data;
       defaultConfig_ = defaultConfigWWAN_;
       break;
     case ReachableViaWiFi:
-      defaultConfigWIFI_ = std::make_shared<const Value>(data);
+      defaultConfigWIFI_ = data;
       defaultConfig_ = defaultConfigWIFI_;
       break;
     default:
@@ -225,12 +226,17 @@ void MelvoDefaultConfig::onRequiredVekUpdate(bool success, const Value* reply) {
 }
 
 void MelvoDefaultConfig::successAsyncDefaultConfigAtAppLaunch(const Value& data, bool fromLocalData) {
+  successAsyncDefaultConfigAtAppLaunch(DataManager::share(data), fromLocalData);
+}
+
+void MelvoDefaultConfig::successAsyncDefaultConfigAtAppLaunch(SharedConfig shared, bool fromLocalData) {
+  const Value& data = *shared;
   // 1-2. Saved copy, copy of the network type. The copies of a start are written together a few
   // seconds later; a first copy (none saved yet) is written with the home data at once (6), so a
   // first start ended sooner still leaves the next offline start its home.
   const bool firstCopy = !DataManager::hasSavedLaunchData();
-  DataManager::savedCurrentLaunchData(data);
-  keepCopyForNetwork(data);
+  DataManager::savedCurrentLaunchData(shared);
+  keepCopyForNetwork(shared);
   // 3-5. Events server and feature flags.
   const Value* global = Util::get(data, kGlobalConfig);
   const Value globalCopy = global != nullptr ? *global : Value();
@@ -238,7 +244,7 @@ void MelvoDefaultConfig::successAsyncDefaultConfigAtAppLaunch(const Value& data,
   appData.parseTrackingServer(data);
   appData.parseSDKFlagInfo(globalCopy);
   // 6-7. Home data, user state, the success notice; experiments.
-  DataManager::sharedManager().parseHomepageData(data, fromLocalData);
+  DataManager::sharedManager().parseHomepageData(shared, fromLocalData);
   if (firstCopy) DataManager::writeSavedCopiesNow();
   appData.setupABTestingBuckets(data);
   // 8. Carrier update after an app upgrade.
@@ -302,7 +308,7 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) 
   const std::uint64_t request = ++lastRequest_;
   API::GETURLWithFacts(
       url, true, false,
-      [this, handler, request](const Value& reply, const API::ReplyFacts& facts) {
+      [this, handler, request](Value reply, const API::ReplyFacts& facts) {
         if (!isUsableReply(reply)) {
           reportLaunchFailure(launchReplyText(reply, facts));
           postHomePageStatus(kPageStatusFailure);
@@ -313,8 +319,9 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) 
           if (handler) handler(false, nullptr);
           return;
         }
-        successAsyncDefaultConfig(reply, false);
-        if (handler) handler(true, &reply);
+        auto shared = DataManager::share(std::move(reply));
+        successAsyncDefaultConfig(shared, false);
+        if (handler) handler(true, shared.get());
       },
       [this, handler](const OptionalError& error, const API::ReplyFacts& facts) {
         reportLaunchFailure(launchErrorText(error, facts));
@@ -326,6 +333,10 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) 
 }
 
 void MelvoDefaultConfig::successAsyncDefaultConfig(const Value& data, bool fromLocalData) {
+  successAsyncDefaultConfig(DataManager::share(data), fromLocalData);
+}
+
+void MelvoDefaultConfig::successAsyncDefaultConfig(SharedConfig data, bool fromLocalData) {
   // A first copy is written at once, as at launch.
   const bool firstCopy = !DataManager::hasSavedLaunchData();
   DataManager::savedCurrentLaunchData(data);
@@ -340,26 +351,24 @@ void MelvoDefaultConfig::successAsyncDefaultConfig(const Value& data, bool fromL
   }
 }
 
-void MelvoDefaultConfig::takeSaved(std::optional<Value> saved) {
-  defaultConfig_ = saved ? std::make_shared<const Value>(std::move(*saved)) : nullptr;
-}
+void MelvoDefaultConfig::takeSaved(SharedConfig saved) { defaultConfig_ = std::move(saved); }
 
 void MelvoDefaultConfig::loadOfflineConfig() {
-  takeSaved(DataManager::getSavedLaunchData());
+  takeSaved(DataManager::getSharedSavedLaunchData());
   // Without a saved copy there is nothing to apply (and nothing to save again).
   if (!defaultConfig_) return;
   // Held here: applying it replaces the copy in force.
   const SharedConfig data = defaultConfig_;
-  successAsyncDefaultConfig(*data, true);
+  successAsyncDefaultConfig(data, true);
 }
 
 std::optional<Value> MelvoDefaultConfig::getCurrentDefaultConfig() {
-  takeSaved(DataManager::getSavedLaunchData());
+  takeSaved(DataManager::getSharedSavedLaunchData());
   return valueOf(defaultConfig_);
 }
 
 bool MelvoDefaultConfig::defaultConfigPresent() {
-  takeSaved(DataManager::getSavedLaunchData());
+  takeSaved(DataManager::getSharedSavedLaunchData());
   return defaultConfig_ && !defaultConfig_->is_null();
 }
 

@@ -66,12 +66,15 @@ class MelvoDefaultConfig {
   void successAsyncDefaultConfigAtAppLaunch(const Value& data);
   // The full apply step; `fromLocalData` for saved data.
   void successAsyncDefaultConfigAtAppLaunch(const Value& data, bool fromLocalData);
+  // The same for a reply made by DataManager::share: kept, saved and shown as that one value.
+  void successAsyncDefaultConfigAtAppLaunch(std::shared_ptr<const Value> data, bool fromLocalData);
   // A later refresh. Without `force` a copy of the current network type in memory answers
   // instead of a request.
   void refreshAsyncDefaultConfig(bool force, Handler handler);
   void refreshAsyncDefaultConfig(bool force) { refreshAsyncDefaultConfig(force, nullptr); }
   // The short apply step of refreshes and of the offline start.
   void successAsyncDefaultConfig(const Value& data, bool fromLocalData);
+  void successAsyncDefaultConfig(std::shared_ptr<const Value> data, bool fromLocalData);
   // Applies the saved launch data as local data (offline).
   void loadOfflineConfig();
   // Reloads defaultConfig from the saved launch data and returns it.
@@ -93,7 +96,7 @@ class MelvoDefaultConfig {
 
  private:
   // Keeps `data` as the copy of the current network type (and as the one in force).
-  void keepCopyForNetwork(const Value& data);
+  void keepCopyForNetwork(const std::shared_ptr<const Value>& data);
   // The library sync rule of a signed-in user; with the event for the launch apply.
   void syncLibrary(bool withEvent);
   // Starts the caller-tune and video refreshers whose stamps the global configuration has.
@@ -116,7 +119,7 @@ class MelvoDefaultConfig {
     return config ? std::optional<Value>(*config) : std::nullopt;
   }
   // Sets the copy in force from saved launch data.
-  void takeSaved(std::optional<Value> saved);
+  void takeSaved(SharedConfig saved);
   SharedConfig defaultConfig_;
   SharedConfig defaultConfigWIFI_;
   SharedConfig defaultConfigWWAN_;

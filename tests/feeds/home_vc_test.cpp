@@ -248,6 +248,28 @@ TEST_F(HomeTest, AnApiModuleMergedFromAPageShowsOnceFetched) {
   EXPECT_TRUE(sectionTitled("All Charts").is_object()) << "the fetched items rebuilt the page";
 }
 
+// A rebuild from the same home data (a module source's reply, a user change) moves each
+// section's items over instead of copying them again (a list of thousands of records copied on
+// the main thread); new home data, or a page added to it, is read afresh.
+TEST_F(HomeTest, ARebuildFromTheSameHomeDataKeepsTheItemsItMade) {
+  freshHome();
+  const auto firstItem = [&](const char* title) -> const Value* {
+    const long at = sectionIndexTitled(title);
+    if (at < 0) return nullptr;
+    const Value& items = MediaUtil_n::contentsIn(home->sections()[static_cast<std::size_t>(at)]);
+    return items.empty() ? nullptr : &items[0];
+  };
+  const Value* before = firstItem("Top Charts");
+  ASSERT_NE(before, nullptr);
+  const Value sectionsBefore = home->sections();
+  home->initData();
+  EXPECT_EQ(home->sections(), sectionsBefore);
+  EXPECT_EQ(firstItem("Top Charts"), before) << "the items were copied again";
+  freshHome();
+  EXPECT_EQ(home->sections(), sectionsBefore) << "the same reply, read afresh";
+  EXPECT_NE(firstItem("Top Charts"), before) << "new home data was not read";
+}
+
 TEST_F(HomeTest, ScriptedPageRepliesStopOrContinuePaging) {
   const Value pageWithoutLast = {{"modules", {{"late_songs",
                                                {{"source", "late_songs"}, {"position", 1}, {"title", "Late Songs"},

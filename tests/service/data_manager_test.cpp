@@ -83,6 +83,28 @@ TEST_F(DataManagerTest, FurtherHomePagesMergeTheirModules) {
   }
 }
 
+// A launch reply is one value for the launch data, the home data and the saved copies (a reply
+// of thousands of items is not copied for each); a page added later changes the home data alone,
+// not the saved copies in memory nor what reaches the file, archived after the page came.
+TEST_F(DataManagerTest, ALaunchReplyIsHeldOnceAndLaterPagesLeaveTheSavedCopies) {
+  const auto launch = DataManager::share(home({{"v", 1}}));
+  DataManager::savedCurrentLaunchData(launch);
+  data().parseHomepageData(launch, false);
+  EXPECT_EQ(&data().homepageData(), launch.get()) << "the home data is the reply, not a copy";
+  EXPECT_EQ(&data().appLaunchData(), launch.get()) << "the launch data is the reply, not a copy";
+  data().parsePaginatedHomepageData(Value::object(), {{"page2", {{"title", "Two"}}}});
+  EXPECT_NE(Util::get(*Util::get(data().homepageData(), "modules"), "page2"), nullptr);
+  EXPECT_EQ(*launch, home({{"v", 1}})) << "the shared reply stays as it came";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "in memory" : "after a restart");
+    for (const auto& saved : {DataManager::getSavedLaunchData(), DataManager::getSavedHomeData()}) {
+      ASSERT_TRUE(saved.has_value());
+      EXPECT_EQ(*saved, home({{"v", 1}}));
+    }
+    if (round == 0) restart();
+  }
+}
+
 TEST_F(DataManagerTest, HomeParseWhileOfflineUpdatesMemoryOnly) {
   data().parseHomepageData(home({{"supported_languages", {"english"}}}), false);
   AppData::getSingleton().setExplicitOfflineMode(true);
