@@ -31,7 +31,7 @@
 // velocity is measured in real time; a deterministic World's is virtual, moved on by a test.
 //
 // Thread: every call (input, frames, drawing) is for the thread that made the host. From another
-// thread the call is refused (nothing happens; false, 0, -1 or nothing is answered) and an error
+// thread the call is refused (nothing happens; false, 0 or nothing is answered) and an error
 // is logged once; the check is a thread id comparison.
 //
 // Frames: whatever changes what the window shows (a layout, a view asking to be displayed, a
@@ -54,6 +54,7 @@
 
 #include "melvo/export.h"
 #include "melvo/geometry.h"
+#include "melvo/time.h"
 
 namespace melvo::platform {
 
@@ -142,11 +143,11 @@ class MELVO_API WindowHost {
   // Called on the main thread when the window comes to need a frame after one was drawn (and
   // at once when it needs one already). Replacing it drops the old one; an empty function stops.
   void setFrameRequestHandler(std::function<void()> handler);
-  // How long until an animation the picture shows needs its next frame: 0 while one runs, the
-  // time until one begins when one waits for its delay, -1 when none runs and the last frame
-  // drawn shows every animation's end (an animation that ended after that frame still asks for
-  // the one that shows its end). Asking changes nothing.
-  double secondsUntilNextFrame() const;
+  // How long until an animation the picture shows needs its next frame: zero while one runs,
+  // the time until one begins when one waits for its delay, none when none runs and the last
+  // frame drawn shows every animation's end (an animation that ended after that frame still asks
+  // for the one that shows its end). Asking changes nothing.
+  std::optional<Duration> secondsUntilNextFrame() const;
   // The pixel size of a frame at the scale (pixels per point); false when the window cannot
   // be drawn at it (empty, too large, a scale not above 0 or not finite).
   bool framePixelSize(float scale, int* width, int* height) const;

@@ -76,7 +76,7 @@ TEST_F(HostThreadTest, TheWindowHostsFramesRefuseAnotherThread) {
   int requests = 0;
   onAnotherThread([&] {
     EXPECT_FALSE(host.needsFrame());
-    EXPECT_EQ(host.secondsUntilNextFrame(), -1);
+    EXPECT_EQ(host.secondsUntilNextFrame(), std::nullopt);
     host.setFrameRequestHandler([&] { ++requests; });
     int width = 0, height = 0;
     EXPECT_FALSE(host.framePixelSize(1, &width, &height));

@@ -188,7 +188,7 @@ void TouchDelivery::schedule(double time, std::function<void()> fn) {
   auto at = std::upper_bound(st->waits.begin(), st->waits.end(), time,
                              [](double t, const Wait& w) { return t < w.due; });
   st->waits.insert(at, Wait{time, serial, std::move(fn)});
-  World::current().mainLoop().postAfter(std::max(0.0, time - clockNow()), [serial, time] { waitDue(serial, time); });
+  World::current().mainLoop().postAfter(Duration::seconds(time - clockNow()), [serial, time] { waitDue(serial, time); });
 }
 
 size_t TouchDelivery::activeSequences() {

@@ -132,10 +132,12 @@ void WindowHost::setFrameRequestHandler(std::function<void()> handler) {
   }
 }
 
-double WindowHost::secondsUntilNextFrame() const {
-  if (!onHostThread(thread_, "secondsUntilNextFrame")) return -1;
-  if (!window_ || !window_->frames() || !World::exists()) return -1;
-  return window_->frames()->nextFrameDelay(World::current().clock().monotonic());
+std::optional<Duration> WindowHost::secondsUntilNextFrame() const {
+  if (!onHostThread(thread_, "secondsUntilNextFrame")) return std::nullopt;
+  if (!window_ || !window_->frames() || !World::exists()) return std::nullopt;
+  const double delay = window_->frames()->nextFrameDelay(World::current().clock().monotonic());
+  if (delay < 0) return std::nullopt;
+  return Duration::seconds(delay);
 }
 
 bool WindowHost::framePixelSize(float scale, int* width, int* height) const {
