@@ -10,6 +10,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,8 +24,8 @@ namespace pf = melvo::platform;
 namespace {
 
 // An SDL event's stamp on the World's clock: the World's now less the event's age.
-double stamped(Uint32 timestamp) {
-  return melvo::worldClockNow() - static_cast<int32_t>(SDL_GetTicks() - timestamp) / 1000.0;
+pf::MonotonicTime stamped(Uint32 timestamp) {
+  return melvo::worldClockNow() - std::chrono::milliseconds(static_cast<int32_t>(SDL_GetTicks() - timestamp));
 }
 
 // One event of the window system into the SDK's window; false when the window closes.

@@ -38,7 +38,7 @@ TEST(HostContractTest, WithoutAWorldTheCallsThrowNoWorldOrAnswerNothing) {
   EXPECT_THROW(makeHostWindow(), pf::NoWorld);
   EXPECT_THROW((void)observeNotification("fetchHomePageStatus", [](const Value&) {}), pf::NoWorld);
   EXPECT_FALSE(nowPlayingDetails());
-  EXPECT_EQ(worldClockNow(), 0);
+  EXPECT_EQ(worldClockNow(), platform::MonotonicTime());
   // Nothing was left behind: a World made now starts as any.
   TestWorld tw;
   EXPECT_EQ(&MelvoSDKDoorway::doorway(), &tw.world().service<MelvoSDKDoorway>());

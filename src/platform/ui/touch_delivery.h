@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/graphics/geometry.h"
+#include "platform/runtime/clock.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/view.h"
@@ -46,10 +47,10 @@ class TouchDelivery {
   static void touchMove(const TouchPtr& touch, const Point& point);
   static void touchUp(const TouchPtr& touch);
   // The same, stamped with the time (World clock) the window system gave the event.
-  static TouchPtr touchDown(Window& window, const Point& point, double time);
-  static void touchMove(const TouchPtr& touch, const Point& point, double time);
-  static void touchUp(const TouchPtr& touch, double time);
-  static void touchCancel(const TouchPtr& touch, double time);
+  static TouchPtr touchDown(Window& window, const Point& point, MonotonicTime time);
+  static void touchMove(const TouchPtr& touch, const Point& point, MonotonicTime time);
+  static void touchUp(const TouchPtr& touch, MonotonicTime time);
+  static void touchCancel(const TouchPtr& touch, MonotonicTime time);
   // The finger presses with the force (a move without movement, as the platform reports a
   // change of pressure). Ignored on a screen without force sensing.
   static void touchPress(const TouchPtr& touch, double force);
@@ -72,9 +73,9 @@ class TouchDelivery {
   static size_t activeSequences();
 
   // The time of the event being delivered (the World clock's now outside a delivery).
-  static double eventTime();
+  static MonotonicTime eventTime();
   // Runs `fn` at `time` on the events' clock (see above); dropped with the World.
-  static void schedule(double time, std::function<void()> fn);
+  static void schedule(MonotonicTime time, std::function<void()> fn);
 
   // Called by a recogniser whenever its state changed (fails or cancels the others as the
   // rules above say, and cancels the touched views' touches).

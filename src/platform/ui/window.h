@@ -81,9 +81,9 @@ class Window : public View {
   // be a long press, a double tap's wait over): the host first delivers the pointer events it
   // already holds stamped up to `until` (World clock time), so what a touch is follows the
   // events' stamps however late the loop runs. None: the kit decides by the clock.
-  void setPendingInputHandler(std::function<void(double until)> handler);
+  void setPendingInputHandler(std::function<void(MonotonicTime until)> handler);
   // Runs the handler (once at a time; nothing while it runs).
-  void deliverPendingInput(double until);
+  void deliverPendingInput(MonotonicTime until);
 
   // The window as the screen shows it (its views, presented screens, the status bar) at the
   // scale (0: the main screen's), after its pending layout; see view_renderer.h. nullptr
@@ -116,9 +116,9 @@ class Window : public View {
   std::unordered_map<int, TouchPtr> pointers_;
   // The text input that last had the focus in this window (see sendEvent).
   std::weak_ptr<Responder> lastTextFocus_;
-  std::function<void(double)> pendingInput_;
+  std::function<void(MonotonicTime)> pendingInput_;
   bool deliveringPending_ = false;
-  double lastEventTime_ = -std::numeric_limits<double>::infinity();  // of a pointer event
+  MonotonicTime lastEventTime_ = MonotonicTime::at(-std::numeric_limits<double>::infinity());  // of a pointer event
   bool typeInto(const WindowEvent& event);
   bool escape();
 };

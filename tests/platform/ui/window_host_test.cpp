@@ -506,7 +506,7 @@ TEST_F(WindowHostTest, AClickIsATapHoweverLateTheLoopSeesIt) {
   world().runUntilIdle();
   // The events the host holds, not yet handed over, by stamp.
   struct Held {
-    double time;
+    MonotonicTime time;
     bool down;
   };
   std::vector<Held> queue;
@@ -518,7 +518,7 @@ TEST_F(WindowHostTest, AClickIsATapHoweverLateTheLoopSeesIt) {
       host->pointerUp(at, 0, e.time);
     }
   };
-  host->setPendingInputHandler([&](double until) {
+  host->setPendingInputHandler([&](MonotonicTime until) {
     while (!queue.empty() && queue.front().time <= until) {
       const Held e = queue.front();
       queue.erase(queue.begin());
@@ -540,13 +540,13 @@ TEST_F(WindowHostTest, AClickIsATapHoweverLateTheLoopSeesIt) {
   for (const auto& c : cases) {
     seen.clear();
     world().advance(1);
-    const double t0 = world().clock().monotonic();
+    const MonotonicTime t0 = world().clock().monotonicTime();
     if (c.downSeenLate) {
       queue.push_back({t0, true});
     } else {
       host->pointerDown(at, 0, t0);
     }
-    queue.push_back({t0 + c.held, false});
+    queue.push_back({t0 + Duration::seconds(c.held), false});
     world().advance(0.8);  // the loop is busy: its timers run late, the events wait
     while (!queue.empty()) {
       const Held e = queue.front();
