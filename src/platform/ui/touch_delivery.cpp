@@ -114,11 +114,6 @@ void waitDue(uint64_t serial, MonotonicTime due) {
   if (pending()) settleWaits(due);
 }
 
-void advance(double seconds) {
-  if (seconds <= 0 || !World::exists()) return;
-  if (World::current().deterministic()) drivenLoop(World::current()).advance(seconds);
-}
-
 std::shared_ptr<Sequence> sequenceOf(const Touch* touch, TrackedTouch** tracked = nullptr) {
   auto* st = state();
   if (!st) return nullptr;
@@ -192,13 +187,6 @@ void TouchDelivery::schedule(MonotonicTime time, std::function<void()> fn) {
   World::current().mainLoop().postAfter(time - clockNow(), [serial, time] { waitDue(serial, time); });
 }
 
-size_t TouchDelivery::activeSequences() {
-  auto* st = state();
-  return st ? st->sequences.size() : 0;
-}
-
-TouchPtr TouchDelivery::touchDown(Window& window, const Point& point) { return touchDown(window, point, now()); }
-
 TouchPtr TouchDelivery::touchDown(Window& window, const Point& point, MonotonicTime time) {
   EventScope scope(time);
   auto* st = state();
@@ -246,8 +234,6 @@ TouchPtr TouchDelivery::touchDown(Window& window, const Point& point, MonotonicT
   return touch;
 }
 
-void TouchDelivery::touchMove(const TouchPtr& touch, const Point& point) { touchMove(touch, point, now()); }
-
 void TouchDelivery::touchMove(const TouchPtr& touch, const Point& point, MonotonicTime time) {
   if (!touch) return;
   EventScope scope(time);
@@ -264,12 +250,6 @@ void TouchDelivery::touchMove(const TouchPtr& touch, const Point& point, Monoton
   if (!seq->viewTouchesCancelled) {
     if (auto v = touch->view()) v->touchesMoved({touch}, &ev);
   }
-}
-
-void TouchDelivery::touchPress(const TouchPtr& touch, double force) {
-  if (!touch || touch->maximumPossibleForce <= 0) return;
-  touch->force = std::clamp(force, 0.0, touch->maximumPossibleForce);
-  touchMove(touch, touch->locationInWindow());
 }
 
 static void lift(const TouchPtr& touch, bool cancelled, MonotonicTime time) {
@@ -310,7 +290,6 @@ static void lift(const TouchPtr& touch, bool cancelled, MonotonicTime time) {
   if (list.empty()) endSequence(seq);
 }
 
-void TouchDelivery::touchUp(const TouchPtr& touch) { lift(touch, false, now()); }
 void TouchDelivery::touchCancel(const TouchPtr& touch) { lift(touch, true, now()); }
 void TouchDelivery::touchUp(const TouchPtr& touch, MonotonicTime time) { lift(touch, false, time); }
 void TouchDelivery::touchCancel(const TouchPtr& touch, MonotonicTime time) { lift(touch, true, time); }
@@ -344,46 +323,6 @@ void TouchDelivery::recognizerStateChanged(GestureRecognizer& recognizer, Gestur
   bool terminal = s == GestureRecognizerState::Failed || s == GestureRecognizerState::Cancelled ||
                   s == GestureRecognizerState::Ended;
   if (terminal && !inActiveSequence(recognizer)) recognizer.reset();
-}
-
-// --- drivers ---
-
-void TouchDelivery::tap(Window& window, const Point& point, int taps) {
-  for (int i = 0; i < std::max(1, taps); ++i) {
-    if (i > 0) advance(kTapGap);
-    auto touch = touchDown(window, point);
-    advance(kTapDuration);
-    touchUp(touch);
-  }
-}
-
-bool TouchDelivery::tap(View& view) {
-  auto window = view.window();
-  if (!window) return false;
-  Rect b = view.bounds();
-  Point center = view.convertPointTo(Point{b.minX() + b.width() / 2, b.minY() + b.height() / 2}, nullptr);
-  tap(*window, center, 1);
-  return true;
-}
-
-void TouchDelivery::longPress(Window& window, const Point& point, double duration) {
-  auto touch = touchDown(window, point);
-  advance(duration);
-  touchUp(touch);
-}
-
-TouchPtr TouchDelivery::pan(Window& window, const Point& from, const Point& to, double duration, int steps,
-                            bool lift) {
-  steps = std::max(1, steps);
-  auto touch = touchDown(window, from);
-  for (int i = 1; i <= steps; ++i) {
-    advance(duration / steps);
-    double f = static_cast<double>(i) / steps;
-    touchMove(touch, Point{static_cast<CGFloat>(from.x + (to.x - from.x) * f),
-                           static_cast<CGFloat>(from.y + (to.y - from.y) * f)});
-  }
-  if (lift) touchUp(touch);
-  return touch;
 }
 
 }  // namespace melvo::platform

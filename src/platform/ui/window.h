@@ -75,6 +75,11 @@ class Window : public View {
   bool sendEvent(const WindowEvent& event);
   // Whether the host's pointer is down (a touch in progress).
   bool isPointerDown(int pointer = 0) const;
+  // The touch of a pointer that is down (nullptr when it is not).
+  TouchPtr touchOfPointer(int pointer) const {
+    auto it = pointers_.find(pointer);
+    return it == pointers_.end() ? nullptr : it->second;
+  }
   // Lifts every pointer still down as cancelled (the host goes away).
   void cancelPointers();
   // Called when the kit is about to decide by the clock alone (a press held long enough to
