@@ -709,13 +709,13 @@ void BM_IdleSecond(benchmark::State& state) {
     const auto switchesStart = bench::switchesByThread();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (std::chrono::steady_clock::now() < end) {
-      double wait = host_loop::secondsUntilNextTimer(world);
-      const double frame = scene->host->secondsUntilNextFrame();
-      if (frame >= 0 && (wait < 0 || frame < wait)) wait = frame;
-      const double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
-      if (wait < 0 || wait > left) wait = left;
+      std::optional<Duration> wait = host_loop::secondsUntilNextTimer(world);
+      const std::optional<Duration> frame = scene->host->secondsUntilNextFrame();
+      if (frame && (!wait || *frame < *wait)) wait = frame;
+      const Duration left = end - std::chrono::steady_clock::now();
+      if (!wait || *wait > left) wait = left;
       pollfd fds[] = {{host_loop::wakeupFd(world), POLLIN, 0}};
-      ::poll(fds, 1, static_cast<int>(wait * 1000) + 1);
+      ::poll(fds, 1, static_cast<int>(wait->inSeconds() * 1000) + 1);
       if (std::chrono::steady_clock::now() >= end && !(fds[0].revents & POLLIN)) break;
       ++wakeups;
       host_loop::runPending(world);

@@ -210,10 +210,10 @@ class ScaleRun {
   void runUntil(const Done& done, double seconds) {
     const auto start = std::chrono::steady_clock::now();
     while (!done() && secondsSince(start) < seconds) {
-      const double due = host_loop::secondsUntilNextTimer(scene_.world());
-      if (due != 0 && !host_->needsFrame()) {
+      const auto due = host_loop::secondsUntilNextTimer(scene_.world());
+      if (due != Duration() && !host_->needsFrame()) {
         pollfd fd{host_loop::wakeupFd(scene_.world()), POLLIN, 0};
-        ::poll(&fd, 1, due < 0 ? 5 : std::clamp(static_cast<int>(due * 1000), 1, 5));
+        ::poll(&fd, 1, due ? std::clamp(static_cast<int>(due->inSeconds() * 1000), 1, 5) : 5);
       }
       turn();
     }

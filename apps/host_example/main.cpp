@@ -10,9 +10,11 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <melvo/melvo.h>
@@ -22,8 +24,8 @@ namespace pf = melvo::platform;
 namespace {
 
 // An SDL event's stamp on the World's clock: the World's now less the event's age.
-double stamped(Uint32 timestamp) {
-  return melvo::worldClockNow() - static_cast<int32_t>(SDL_GetTicks() - timestamp) / 1000.0;
+pf::MonotonicTime stamped(Uint32 timestamp) {
+  return melvo::worldClockNow() - std::chrono::milliseconds(static_cast<int32_t>(SDL_GetTicks() - timestamp));
 }
 
 // One event of the window system into the SDK's window; false when the window closes.
@@ -111,8 +113,8 @@ int run(pf::World& world, char** argv) {
     while (open && SDL_PollEvent(&event)) open = deliver(event, host, scale, mouse);
     if (!open) break;
     pf::host_loop::runPending(world);
-    const double animation = host.secondsUntilNextFrame();
-    if (frameDue || animation == 0) {
+    const std::optional<pf::Duration> animation = host.secondsUntilNextFrame();  // none: at rest
+    if (frameDue || animation == pf::Duration()) {
       frameDue = false;
       if (host.drawFrame({pixels.data(), width, height, width * 4}, scale)) {
         SDL_UpdateTexture(texture, nullptr, pixels.data(), width * 4);
@@ -121,15 +123,15 @@ int run(pf::World& world, char** argv) {
       }
     }
     // Sleep until an event, posted work, the next timer or the next animation step.
-    double wait = pf::host_loop::secondsUntilNextTimer(world);
-    if (animation >= 0) {
-      const double step = std::max(animation, 1 / 60.0);
-      wait = wait < 0 ? step : std::min(wait, step);
+    std::optional<pf::Duration> wait = pf::host_loop::secondsUntilNextTimer(world);  // none: no timer
+    if (animation) {
+      const pf::Duration step = std::max(*animation, pf::Duration::seconds(1 / 60.0));
+      wait = wait ? std::min(*wait, step) : step;
     }
     SDL_PumpEvents();  // what Xlib read already is in SDL's queue, not on the connection
     if (frameDue || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) continue;
     pollfd fds[] = {{pf::host_loop::wakeupFd(world), POLLIN, 0}, {displayFd, POLLIN, 0}};
-    ::poll(fds, displayFd >= 0 ? 2 : 1, wait < 0 ? -1 : static_cast<int>(std::ceil(wait * 1000)));
+    ::poll(fds, displayFd >= 0 ? 2 : 1, wait ? static_cast<int>(std::ceil(wait->inSeconds() * 1000)) : -1);
   }
   host.setFrameRequestHandler(nullptr);
   SDL_DestroyTexture(texture);

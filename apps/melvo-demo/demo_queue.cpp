@@ -12,7 +12,7 @@
 #include "platform/runtime/world.h"
 #include "platform/ui/application.h"
 #include "platform/ui/control.h"
-#include "platform/ui/touch_delivery.h"
+#include "platform/runtime/world_internals.h"
 #include "platform/ui/window.h"
 #include "player_ui/art_pager.h"
 #include "player_ui/mini_player.h"
@@ -40,6 +40,27 @@ void printQueueRows(VideoPlayerVC& player) {
                 table.rectForRow(platform::IndexPath::forRow(row, VideoPlayerVC::kQueueSection)).height(),
                 item ? MediaUtil_n::titleFor(*item).c_str() : "");
   }
+}
+
+// A swipe as a host sends it: pointer events through the window's one dispatch, stamped with the
+// World's clock, ten moves over 0.3 s of it.
+void swipe(platform::World& world, platform::Window& window, platform::Point from, platform::Point to) {
+  constexpr int kSteps = 10;
+  const auto send = [&](platform::WindowEvent::Type type, platform::Point at) {
+    platform::WindowEvent event;
+    event.type = type;
+    event.point = at;
+    event.time = world.clock().monotonicTime();
+    window.sendEvent(event);
+  };
+  send(platform::WindowEvent::Type::PointerDown, from);
+  for (int i = 1; i <= kSteps; ++i) {
+    if (world.deterministic()) platform::drivenLoop(world).advance(0.3 / kSteps);
+    const double f = static_cast<double>(i) / kSteps;
+    send(platform::WindowEvent::Type::PointerMove, {static_cast<platform::CGFloat>(from.x + (to.x - from.x) * f),
+                                                    static_cast<platform::CGFloat>(from.y + (to.y - from.y) * f)});
+  }
+  send(platform::WindowEvent::Type::PointerUp, to);
 }
 
 }  // namespace
@@ -89,10 +110,7 @@ bool queueStep(platform::World& world) {
   const auto& pager = *player->artPager;
   const auto from = pager.convertPointTo({pager.bounds().width() / 2, pager.bounds().height() / 2}, nullptr);
   const std::string before = nowPlayingTitle();
-  if (window) {
-    platform::TouchDelivery::pan(*window, from,
-                                 {static_cast<platform::CGFloat>(from.x - 0.8 * pager.pageSize()), from.y}, 0.3, 10);
-  }
+  if (window) swipe(world, *window, from, {static_cast<platform::CGFloat>(from.x - 0.8 * pager.pageSize()), from.y});
   const bool swiped = waitFor(world, "the next song after the swipe", [&] { return nowPlayingTitle() != before; });
   waitUntilSettled(world);
   std::printf("queue: the swipe %s \"%s\"\n", swiped ? "moved to" : "stayed on", nowPlayingTitle().c_str());

@@ -603,7 +603,7 @@ DesktopScript::Verdict DesktopScript::check(const Step& step, DesktopWindow& win
     // Two frames drawn apart while an animation asks for frames must differ.
     int width = 0, height = 0;
     const auto shown = window.shownPixels(&width, &height);
-    if (host.secondsUntilNextFrame() != 0 || !shown) {
+    if (host.secondsUntilNextFrame() != pf::Duration() || !shown) {
       movingFrom_.clear();
       *detail = "no animation asks for frames";
       return Verdict::NotYet;
@@ -637,7 +637,7 @@ DesktopScript::Verdict DesktopScript::check(const Step& step, DesktopWindow& win
   // frame: the loop has drawn every frame the window asked for up to now; at rest (nothing
   // asked for since, no animation moving the picture) what the window shows must be the SDK
   // window's own picture at this moment.
-  if (host.needsFrame() || host.secondsUntilNextFrame() >= 0) {
+  if (host.needsFrame() || host.secondsUntilNextFrame()) {
     *detail = "the window did not come to rest";
     return Verdict::NotYet;
   }

@@ -223,14 +223,13 @@ SDL_Point DesktopWindow::toUnits(const pf::Point& point) const {
           static_cast<int>(std::lround((point.y * p.pixelsPerPoint + p.y) / p.pixelsPerUnit))};
 }
 
-double DesktopWindow::worldTime(Uint32 stamp) const {
-  const double now = melvo::worldClockNow();
+pf::MonotonicTime DesktopWindow::worldTime(Uint32 stamp) const {
   // SDL's ticks wrap after 49 days: the age is the difference taken on the wrap.
   const auto age = static_cast<int32_t>(SDL_GetTicks() - stamp);
-  return now - age / 1000.0;
+  return melvo::worldClockNow() - std::chrono::milliseconds(age);
 }
 
-void DesktopWindow::deliverPendingPointer(pf::WindowHost& host, double until) {
+void DesktopWindow::deliverPendingPointer(pf::WindowHost& host, pf::MonotonicTime until) {
   SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_MOUSEMOTION, SDL_MOUSEWHEEL) == 1 &&
@@ -243,7 +242,7 @@ void DesktopWindow::deliverPendingPointer(pf::WindowHost& host, double until) {
 bool DesktopWindow::deliver(const SDL_Event& event, pf::WindowHost& host) {
   if (pendingFor_ != &host) {
     pendingFor_ = &host;
-    host.setPendingInputHandler([this, &host](double until) { deliverPendingPointer(host, until); });
+    host.setPendingInputHandler([this, &host](pf::MonotonicTime until) { deliverPendingPointer(host, until); });
   }
   if (event.type == SDL_WINDOWEVENT && event.window.windowID == windowId() &&
       event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

@@ -76,9 +76,9 @@ class DesktopWindow {
   };
   Placing placing() const;
   // An SDL event stamp on the World's clock.
-  double worldTime(Uint32 stamp) const;
+  platform::MonotonicTime worldTime(Uint32 stamp) const;
   // Delivers the mouse events in SDL's queue stamped up to `until` (World clock), in order.
-  void deliverPendingPointer(platform::WindowHost& host, double until);
+  void deliverPendingPointer(platform::WindowHost& host, platform::MonotonicTime until);
   void pasteClipboard(platform::WindowHost& host);
 
   SDL_Window* window_ = nullptr;

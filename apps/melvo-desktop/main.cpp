@@ -161,9 +161,9 @@ int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf
     // it begins. The window host counts an animation as on show until a frame drawn after its
     // end, so the picture at rest is always drawn.
     double wait = -1;
-    const double animation = host.secondsUntilNextFrame();
-    if (animation >= 0) {
-      const double due = std::max(animation, grid.secondsUntilDue(Clock::now()));
+    const std::optional<pf::Duration> animation = host.secondsUntilNextFrame();
+    if (animation) {
+      const double due = std::max(animation->inSeconds(), grid.secondsUntilDue(Clock::now()));
       if (due <= FrameGrid::kEarly) frameWanted = true;
       wait = std::max(0.0, due);
     }
@@ -174,7 +174,7 @@ int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf
       ++frames;
       grid.drew(began);
       log.frame(since(began), std::chrono::duration<double>(Clock::now() - began).count());
-      if (animation >= 0) wait = std::max(0.0, grid.secondsUntilDue(Clock::now()));
+      if (animation) wait = std::max(0.0, grid.secondsUntilDue(Clock::now()));
     }
     if (script) {
       const auto status = script->run(window, host);
@@ -191,8 +191,8 @@ int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf
         return passed ? 0 : 1;
       }
     }
-    const double timer = pf::host_loop::secondsUntilNextTimer(world);
-    for (double other : {timer, script ? script->secondsUntilDue() : -1.0}) {
+    const std::optional<pf::Duration> timer = pf::host_loop::secondsUntilNextTimer(world);
+    for (double other : {timer ? timer->inSeconds() : -1.0, script ? script->secondsUntilDue() : -1.0}) {
       if (other >= 0) wait = wait < 0 ? other : std::min(wait, other);
     }
     // A frame asked for by the SDK's work or the script's events is drawn without a sleep.

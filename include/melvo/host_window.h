@@ -20,6 +20,7 @@
 
 #include "melvo/export.h"
 #include "melvo/geometry.h"
+#include "melvo/time.h"
 
 namespace melvo {
 
@@ -31,9 +32,10 @@ class Window;
 // delta per notch (a trackpad gives its own delta in points).
 inline constexpr float kWheelPointsPerNotch = 48;
 
-// The World's clock now, in seconds: the time WindowHost's pointer calls take. A host stamps each
-// event with it less the event's age (how long ago its window system stamped it). 0 with no World.
-MELVO_API double worldClockNow();
+// The World's monotonic clock now: the time WindowHost's pointer calls take. A host stamps each
+// event with it less the event's age (how long ago its window system stamped it):
+// worldClockNow() - std::chrono::milliseconds(age). Its origin with no World.
+MELVO_API platform::MonotonicTime worldClockNow();
 
 // The pixels per point of the display the host shows the screens on (its window's scale): the
 // SDK fetches artwork and draws pictures for it. 3 (a phone's) until set, so a host whose window

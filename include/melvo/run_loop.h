@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "melvo/export.h"
+#include "melvo/time.h"
 
 namespace melvo::platform {
 
@@ -18,8 +19,10 @@ class MELVO_API RunLoop {
   virtual ~RunLoop() = default;
 
   virtual void post(Task task) = 0;
-  // Runs the task `delaySeconds` later on this loop's clock (virtual in tests).
-  virtual void postAfter(double delaySeconds, Task task) = 0;
+  // Runs the task `delay` later on this loop's clock (virtual in tests); a delay not above 0
+  // runs it as soon as the work due now allows. `delay` is a Duration or any std::chrono
+  // duration: loop.postAfter(std::chrono::milliseconds(30), task).
+  virtual void postAfter(Duration delay, Task task) = 0;
   // True on the thread that runs (or drives) this loop.
   virtual bool isMainThread() const = 0;
 

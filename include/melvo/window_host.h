@@ -34,7 +34,7 @@
 // velocity is measured in real time; a deterministic World's is virtual, moved on by a test.
 //
 // Thread: every call (input, frames, drawing) is for the thread that made the host. From another
-// thread the call is refused (nothing happens; false, 0, -1 or nothing is answered) and an error
+// thread the call is refused (nothing happens; false, 0 or nothing is answered) and an error
 // is logged once; the check is a thread id comparison.
 //
 // Frames: whatever changes what the window shows (a layout, a view asking to be displayed, a
@@ -57,6 +57,7 @@
 
 #include "melvo/export.h"
 #include "melvo/geometry.h"
+#include "melvo/time.h"
 
 namespace melvo::platform {
 
@@ -76,7 +77,7 @@ struct WindowEvent {
   Point delta;      // Scroll
   std::string_view text;  // Text (UTF-8)
   HostKey key = HostKey::Return;  // Key
-  double time = 0;
+  MonotonicTime time;
 };
 
 // Pixels the host owns: rows top to bottom, `stride` bytes from the start of one row to the
@@ -108,21 +109,22 @@ class MELVO_API WindowHost {
   // --- input ---
   // A pointer goes down at the point: a touch begins on the view hit there (none when the
   // point hits no view). A second down of a pointer that is already down first lifts it.
-  // `time`: when the window system stamped the event, on the World's clock (none: now).
-  void pointerDown(const Point& point, int pointer = 0, std::optional<double> time = std::nullopt);
-  void pointerMove(const Point& point, int pointer = 0, std::optional<double> time = std::nullopt);
+  // `time`: when the window system stamped the event, a reading of the World's monotonic clock
+  // (melvo/host_window.h: worldClockNow() less the event's age; none: now).
+  void pointerDown(const Point& point, int pointer = 0, std::optional<MonotonicTime> time = std::nullopt);
+  void pointerMove(const Point& point, int pointer = 0, std::optional<MonotonicTime> time = std::nullopt);
   // The pointer lifts at the point (moving there first when it moved since).
-  void pointerUp(const Point& point, int pointer = 0, std::optional<double> time = std::nullopt);
+  void pointerUp(const Point& point, int pointer = 0, std::optional<MonotonicTime> time = std::nullopt);
   // The host took the pointer away (the window lost the mouse grab, a gesture of its own).
-  void pointerCancel(int pointer = 0, std::optional<double> time = std::nullopt);
+  void pointerCancel(int pointer = 0, std::optional<MonotonicTime> time = std::nullopt);
   // Whether a pointer is down.
   bool isPointerDown(int pointer = 0) const;
   // Called (on the main thread) when the kit is about to decide what a touch is by the clock
   // alone (a press held long enough to be a long press, a double tap's wait over): the host
   // delivers, through the calls above, the pointer events it already holds that were stamped
-  // up to `until` (World clock time), in order, and leaves the rest. None (the default): the
-  // kit decides by the clock. An empty function removes it.
-  void setPendingInputHandler(std::function<void(double until)> handler);
+  // up to `until` (a reading of the World's clock), in order, and leaves the rest. None (the
+  // default): the kit decides by the clock. An empty function removes it.
+  void setPendingInputHandler(std::function<void(MonotonicTime until)> handler);
 
   // Scrolls the nearest scroll view under the point (the view hit there or its nearest
   // ancestor that scrolls along the delta) by `delta` points: a positive y shows what lies
@@ -145,11 +147,11 @@ class MELVO_API WindowHost {
   // Called on the main thread when the window comes to need a frame after one was drawn (and
   // at once when it needs one already). Replacing it drops the old one; an empty function stops.
   void setFrameRequestHandler(std::function<void()> handler);
-  // How long until an animation the picture shows needs its next frame: 0 while one runs, the
-  // time until one begins when one waits for its delay, -1 when none runs and the last frame
-  // drawn shows every animation's end (an animation that ended after that frame still asks for
-  // the one that shows its end). Asking changes nothing.
-  double secondsUntilNextFrame() const;
+  // How long until an animation the picture shows needs its next frame: zero while one runs,
+  // the time until one begins when one waits for its delay, none when none runs and the last
+  // frame drawn shows every animation's end (an animation that ended after that frame still asks
+  // for the one that shows its end). Asking changes nothing.
+  std::optional<Duration> secondsUntilNextFrame() const;
   // The pixel size of a frame at the scale (pixels per point); false when the window cannot
   // be drawn at it (empty, too large, a scale not above 0 or not finite).
   bool framePixelSize(float scale, int* width, int* height) const;
@@ -165,7 +167,7 @@ class MELVO_API WindowHost {
 
  private:
   bool send(const WindowEvent& event, const char* call);
-  bool sendPointer(WindowEvent::Type type, const Point& point, int pointer, std::optional<double> time,
+  bool sendPointer(WindowEvent::Type type, const Point& point, int pointer, std::optional<MonotonicTime> time,
                    const char* call);
   std::shared_ptr<Window> window_;
   // The thread that made the host: input and drawing belong to it.

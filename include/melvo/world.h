@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -127,13 +128,13 @@ class World {
 // - wakeupFd(world): a file descriptor (an eventfd) that turns readable whenever work is posted
 //   or scheduled on the main loop from any thread. It belongs to the loop: poll it, never
 //   close it.
-// - secondsUntilNextTimer(world): how long the host may sleep (0: work is ready, -1: nothing
-//   is scheduled).
+// - secondsUntilNextTimer(world): how long the host may sleep (zero: work is ready; none:
+//   nothing is scheduled, sleep until the descriptor turns readable).
 // - runPending(world): runs, on the calling thread (which becomes the main thread),
 //   everything that is due now, clears the descriptor and returns how many tasks ran.
 namespace host_loop {
 MELVO_API int wakeupFd(World& world);
-MELVO_API double secondsUntilNextTimer(World& world);
+MELVO_API std::optional<Duration> secondsUntilNextTimer(World& world);
 MELVO_API std::size_t runPending(World& world);
 }  // namespace host_loop
 

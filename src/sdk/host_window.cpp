@@ -229,7 +229,9 @@ void HostWindowLayout::callerTunesLeft() {
 
 }  // namespace
 
-double worldClockNow() { return pf::World::exists() ? pf::World::current().clock().monotonic() : 0; }
+pf::MonotonicTime worldClockNow() {
+  return pf::World::exists() ? pf::World::current().clock().monotonicTime() : pf::MonotonicTime();
+}
 
 void setScreenScale(float pixelsPerPoint) { pf::Screen::main().setScale(pixelsPerPoint); }
 

@@ -383,7 +383,7 @@ void SearchEggs::theOwlHasLanded() {
       kOwlLandingSeconds, kOwlLandingDelay, kOwlDamping, 0, 0,
       [label] { label->setTransform(pf::AffineTransform::identity()); },
       [label](bool) {
-        pf::World::current().mainLoop().postAfter(kOwlStaySeconds, [label] { theOwlDeparts(label); });
+        pf::World::current().mainLoop().postAfter(pf::Duration::seconds(kOwlStaySeconds), [label] { theOwlDeparts(label); });
       });
 }
 

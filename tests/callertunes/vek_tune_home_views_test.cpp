@@ -14,8 +14,8 @@
 #include "platform/ui/layer.h"
 #include "platform/ui/stack_view.h"
 #include "platform/ui/text_field.h"
-#include "platform/ui/touch_delivery.h"
 #include "vek_tunes_home_fixture.h"
+#include "support/touch_input.h"
 
 namespace melvo::test {
 namespace {
@@ -138,7 +138,7 @@ TEST_F(VekTuneHomeViewsTest, FooterViewsCarryTheirTextsAndTellOnlyTheirOwnOwner)
   quick->layoutIfNeeded();
   const auto row = quick->quickActionStackView;
   const auto centre = row->convertPointTo({row->bounds().midX(), row->bounds().midY()}, nullptr);
-  platform::TouchDelivery::tap(*window, centre);
+  test::tap(*window, centre);
   EXPECT_EQ(first->quickActionTaps, 2);
 }
 

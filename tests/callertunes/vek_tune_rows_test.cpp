@@ -16,7 +16,7 @@
 #include "platform/ui/layer.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
 #include "platform/ui/stack_view.h"
-#include "platform/ui/touch_delivery.h"
+#include "support/touch_input.h"
 
 namespace melvo::test {
 namespace {
@@ -198,7 +198,7 @@ TEST_F(RowTest, ALongPressOffersTheOptionsOfASongTuneOnly) {
     auto cell = row->collectionView->cellForItem(pf::IndexPath::forItem(1, 0));
     ASSERT_NE(cell, nullptr) << c.layout;
     const pf::Point centre = cell->convertPointTo(cell->bounds().center(), nullptr);
-    pf::TouchDelivery::longPress(*app().window, centre, 1);
+    test::longPress(*app().window, centre, 1);
     advance(1);
     // (A song the catalogue cannot play shows the unavailable dialog before its sheet.)
     EXPECT_EQ(shownModal() != nullptr, c.sheet) << c.layout << " " << c.type << c.subtype;

@@ -7,10 +7,10 @@
 #include "foundation/value_guards.h"
 #include "foundation_ui/palette.h"
 #include "platform/storage/user_defaults.h"
-#include "platform/ui/touch_delivery.h"
 #include "platform/ui/view_renderer.h"
 #include "service/vek_user_manager.h"
 #include "shell/page_factory.h"
+#include "support/touch_input.h"
 
 namespace melvo {
 namespace {
@@ -22,7 +22,7 @@ class VekTuneSheetsTest : public PreviewTest {
  protected:
   // Taps the control as a finger would and lets what follows run.
   void tapOn(pf::View& view) {
-    ASSERT_TRUE(pf::TouchDelivery::tap(view));
+    ASSERT_TRUE(test::tap(view));
     advance(1);
   }
   bool sheetShown() { return home()->presentedViewController() != nullptr; }
@@ -214,12 +214,12 @@ TEST_F(VekTuneSheetsTest, CancelAndEveryOtherWayOutCloseWithoutSettingAndFlushTh
   const Case cases[] = {
       {"cancel", [&](VekTuneAvailableVC& s) { tapOn(*s.cancelButton); }},
       {"tap beside the card", [&](VekTuneAvailableVC&) {
-         pf::TouchDelivery::tap(window, {5, 5});
+         test::tap(window, {5, 5});
          advance(1);
        }},
       {"pan down", [&](VekTuneAvailableVC& s) {
          const pf::Rect card = s.contentWrap->frame();
-         pf::TouchDelivery::pan(window, {card.midX(), card.minY() + 20}, {card.midX(), bottomPoint().y}, 0.2);
+         test::pan(window, {card.midX(), card.minY() + 20}, {card.midX(), bottomPoint().y}, 0.2);
          advance(2);
        }},
   };

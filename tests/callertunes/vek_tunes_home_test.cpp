@@ -13,11 +13,11 @@
 #include "platform/ui/label.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/stack_view.h"
-#include "platform/ui/touch_delivery.h"
 #include "service/settings.h"
 #include "shell/faux_nav.h"
 #include "support/under_bars.h"
 #include "vek_tunes_home_fixture.h"
+#include "support/touch_input.h"
 
 namespace melvo::test {
 namespace {
@@ -349,7 +349,7 @@ TEST_F(VekTunesHomeTest, RowsAreConfiguredForTheScreenAndTheirTapsReachIt) {
   auto item = row->collectionView->cellForItem(platform::IndexPath::forItem(1, 0));
   ASSERT_TRUE(item);
   const auto centre = item->convertPointTo({item->bounds().midX(), item->bounds().midY()}, nullptr);
-  platform::TouchDelivery::tap(*window, centre);
+  test::tap(*window, centre);
   world().runUntilIdle();
   const auto clicks = storedEvents("iphone:click;");
   ASSERT_FALSE(clicks.empty());
@@ -417,7 +417,7 @@ TEST_F(VekTunesHomeTest, ALongListModuleHoldsTheCellsOfAScreenWhereverTheTabIsSc
   const platform::IndexPath middle = shown[shown.size() / 2];
   const auto cell = row->collectionView->cellForItem(middle);
   ASSERT_TRUE(cell);
-  platform::TouchDelivery::tap(*window, cell->convertPointTo({cell->bounds().midX(), cell->bounds().midY()}, nullptr));
+  test::tap(*window, cell->convertPointTo({cell->bounds().midX(), cell->bounds().midY()}, nullptr));
   world().runUntilIdle();
   const auto clicks = storedEvents("iphone:click;");
   ASSERT_FALSE(clicks.empty());

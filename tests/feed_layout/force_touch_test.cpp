@@ -6,10 +6,10 @@
 #include "feed_layout/force_touch.h"
 #include "layout_fixture.h"
 #include "platform/ui/animation.h"
-#include "platform/ui/touch_delivery.h"
 #include "platform/ui/window.h"
 #include "shell/base_view_controller.h"
 #include "shell/melvo_nc.h"
+#include "support/touch_input.h"
 
 namespace melvo::test {
 namespace {
@@ -68,31 +68,31 @@ TEST_F(ForceTouchTest, PressShrinksTheArtworkAndFiresOncePerTouch) {
   platform::Screen::main().forceTouchCapability = platform::ForceTouchCapability::Available;
   makeHost();
   EXPECT_FALSE(host->force->notAvailable);
-  auto touch = platform::TouchDelivery::touchDown(*window, {20, 20});
+  auto touch = test::touchDown(*window, {20, 20});
   EXPECT_TRUE(host->force->touchStarted);
-  platform::TouchDelivery::touchPress(touch, 0.5 * kMax);
+  test::touchPress(touch, 0.5 * kMax);
   EXPECT_FLOAT_EQ(artScale(), static_cast<float>(1 - 0.093 * 0.5));
   EXPECT_EQ(actions, 0);
-  platform::TouchDelivery::touchPress(touch, 0.8 * kMax);
+  test::touchPress(touch, 0.8 * kMax);
   EXPECT_EQ(actions, 1);
   EXPECT_EQ(host->cancelled, 1) << "the host's own handling is cancelled";
   EXPECT_TRUE(host->force->forceTouched);
   EXPECT_FALSE(host->force->touchStarted);
   // Below and above the threshold again without lifting: no second action.
-  platform::TouchDelivery::touchPress(touch, 0.3 * kMax);
-  platform::TouchDelivery::touchPress(touch, 0.9 * kMax);
+  test::touchPress(touch, 0.3 * kMax);
+  test::touchPress(touch, 0.9 * kMax);
   EXPECT_EQ(actions, 1);
-  platform::TouchDelivery::touchUp(touch);
+  test::touchUp(touch);
   EXPECT_EQ(host->taps, 0) << "a press that fired is no tap";
   EXPECT_EQ(art->transform(), platform::AffineTransform::identity());
 
   // The next touch fires again; a light one is a tap.
-  auto second = platform::TouchDelivery::touchDown(*window, {20, 20});
+  auto second = test::touchDown(*window, {20, 20});
   EXPECT_FALSE(host->force->forceTouched);
-  platform::TouchDelivery::touchPress(second, 0.75 * kMax);
+  test::touchPress(second, 0.75 * kMax);
   EXPECT_EQ(actions, 2);
-  platform::TouchDelivery::touchUp(second);
-  platform::TouchDelivery::tap(*window, {20, 20});
+  test::touchUp(second);
+  test::tap(*window, {20, 20});
   EXPECT_EQ(host->taps, 1);
   EXPECT_EQ(actions, 2);
 }
@@ -102,10 +102,10 @@ TEST_F(ForceTouchTest, AReleaseBelowTheThresholdAnimatesBackWithoutAction) {
   makeHost();
   auto& recorder = platform::AnimationRecorder::current();
   recorder.clear();
-  auto touch = platform::TouchDelivery::touchDown(*window, {20, 20});
-  platform::TouchDelivery::touchPress(touch, 0.74 * kMax);
+  auto touch = test::touchDown(*window, {20, 20});
+  test::touchPress(touch, 0.74 * kMax);
   EXPECT_GT(artScale(), 1 - 0.093 * 0.75);
-  platform::TouchDelivery::touchUp(touch);
+  test::touchUp(touch);
   EXPECT_EQ(actions, 0);
   EXPECT_EQ(host->taps, 1);
   EXPECT_EQ(art->transform(), platform::AffineTransform::identity());
@@ -120,10 +120,10 @@ TEST_F(ForceTouchTest, WithoutForceSensingNothingChangesAndALongPressMarkIsClear
   EXPECT_FALSE(host->force->isEnabled());
   // The host's long press marks the press as taken.
   host->force->forceTouched = true;
-  auto touch = platform::TouchDelivery::touchDown(*window, {20, 20});
+  auto touch = test::touchDown(*window, {20, 20});
   EXPECT_FALSE(host->force->forceTouched) << "a new touch starts unmarked";
-  platform::TouchDelivery::touchPress(touch, 0.9 * kMax);
-  platform::TouchDelivery::touchUp(touch);
+  test::touchPress(touch, 0.9 * kMax);
+  test::touchUp(touch);
   EXPECT_EQ(actions, 0);
   EXPECT_EQ(art->transform(), platform::AffineTransform::identity());
   EXPECT_FALSE(ForceTouch::isSupported());
@@ -147,10 +147,10 @@ TEST_F(ForceTouchTest, APressShrinksTheEffectViewFoundAtThatMoment) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     found = c.effect;
-    auto touch = platform::TouchDelivery::touchDown(*window, {20, 20});
-    platform::TouchDelivery::touchPress(touch, 0.5 * kMax);
+    auto touch = test::touchDown(*window, {20, 20});
+    test::touchPress(touch, 0.5 * kMax);
     EXPECT_FLOAT_EQ(artScale(), c.effect ? static_cast<float>(1 - 0.093 * 0.5) : 1.0f);
-    platform::TouchDelivery::touchUp(touch);
+    test::touchUp(touch);
     EXPECT_EQ(art->transform(), platform::AffineTransform::identity());
   }
   EXPECT_EQ(actions, 0);

@@ -35,12 +35,12 @@
 #include "platform/ui/label.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
 #include "platform/ui/text_view.h"
-#include "platform/ui/touch_delivery.h"
 #include "service/data_manager.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/pull_to_refresh.h"
 #include "shell/root_screens.h"
 #include "support/under_bars.h"
+#include "support/touch_input.h"
 
 namespace melvo::test {
 namespace {
@@ -287,7 +287,7 @@ TEST_F(BrowseTest, TappingATileOpensTheChannelAndLongPressOpensItsSheetOnce) {
   auto cell = gridRow(0);
   ASSERT_TRUE(cell);
   auto tile = cell->rightItem();
-  platform::TouchDelivery::tap(*window, centreOf(*tile));
+  test::tap(*window, centreOf(*tile));
   world().runUntilIdle();
   ASSERT_EQ(pages->opened.size(), 1u);
   EXPECT_EQ(pages->opened[0].mediaType, MediaUtil_n::mediaType(channel("2", true)));
@@ -302,7 +302,7 @@ TEST_F(BrowseTest, TappingATileOpensTheChannelAndLongPressOpensItsSheetOnce) {
 
   ASSERT_TRUE(tile->press().longPress());
   EXPECT_DOUBLE_EQ(tile->press().longPress()->minimumPressDuration, 0.5);
-  platform::TouchDelivery::longPress(*window, centreOf(*tile), 0.6);
+  test::longPress(*window, centreOf(*tile), 0.6);
   world().advance(1);
   world().runUntilIdle();
   EXPECT_EQ(pages->opened.size(), 1u) << "a long press is not a tap";

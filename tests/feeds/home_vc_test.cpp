@@ -27,7 +27,6 @@
 #include "platform/ui/collection_view.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/label.h"
-#include "platform/ui/touch_delivery.h"
 #include "playback/player_logic.h"
 #include "service/app_data.h"
 #include "service/app_data_state.h"
@@ -38,6 +37,7 @@
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/root_screens.h"
 #include "support/under_bars.h"
+#include "support/touch_input.h"
 
 namespace melvo::test {
 namespace {
@@ -744,7 +744,7 @@ TEST_F(HomeTest, APressedTileOrRowCarriesTheTrackingOfTheItemItShowsNow) {
 
     const std::size_t pressesBefore = eventsNamed("iphone:long_press;").size();
     const auto b = tile->imageWrap()->bounds();
-    platform::TouchDelivery::longPress(*window, tile->imageWrap()->convertPointTo({b.width() / 2, b.height() / 2}, nullptr),
+    test::longPress(*window, tile->imageWrap()->convertPointTo({b.width() / 2, b.height() / 2}, nullptr),
                                        0.6);
     world().runUntilIdle();
     const auto presses = eventsNamed("iphone:long_press;");

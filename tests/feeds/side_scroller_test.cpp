@@ -17,8 +17,8 @@
 #include "platform/ui/tap_gesture_recognizer.h"
 #include "foundation_ui/palette.h"
 #include "platform/ui/text_view.h"
-#include "platform/ui/touch_delivery.h"
 #include "scroller_fixture.h"
+#include "support/touch_input.h"
 
 namespace melvo::test {
 namespace {
@@ -326,7 +326,7 @@ TEST_F(SideScrollerTest, FeatureTapRecordsTheClickSetsTheTopSourceAndOpensTheIte
   feature->trackingDict = Value{{"top_src", {{"sec_id", "tapme"}}},
                                 {"bot_src", {{"sec_id", "tapme"}, {"stream_id", "feat"}, {"stream_type", "album"}}}};
   screen->topSrcData = Value::object();
-  platform::TouchDelivery::tap(*window, centreOf(*feature->image()));
+  test::tap(*window, centreOf(*feature->image()));
   world().runUntilIdle();
 
   ASSERT_EQ(pages->opened.size(), 1u);
@@ -339,7 +339,7 @@ TEST_F(SideScrollerTest, FeatureTapRecordsTheClickSetsTheTopSourceAndOpensTheIte
   EXPECT_EQ(clicks[0].find("stream_id"), std::string::npos) << "streaming keys stripped: " << clicks[0];
 
   // A long press opens the options sheet instead of the item.
-  platform::TouchDelivery::longPress(*window, centreOf(*feature->image()), 0.6);
+  test::longPress(*window, centreOf(*feature->image()), 0.6);
   world().runUntilIdle();
   EXPECT_EQ(pages->opened.size(), 1u);
   EXPECT_EQ(eventsNamed(tile_options::kLongPressEvent).size(), 1u);
@@ -347,7 +347,7 @@ TEST_F(SideScrollerTest, FeatureTapRecordsTheClickSetsTheTopSourceAndOpensTheIte
 
   // An item without a view-more link opens by its own type.
   feature->setData(tileItem("plain", "playlist", "Plain"));
-  platform::TouchDelivery::tap(*window, centreOf(*feature->image()));
+  test::tap(*window, centreOf(*feature->image()));
   world().runUntilIdle();
   ASSERT_EQ(pages->opened.size(), 2u);
   EXPECT_EQ(pages->opened[1].mediaType, MediaTypes::Playlist);
@@ -393,7 +393,7 @@ TEST_F(SideScrollerTest, MoreFooterChoiceSizesAndTap) {
     EXPECT_EQ(footer->imageView->tintColor(), Styles_n::highlightColor());
 
     // The footer's tap opens the view-more page.
-    platform::TouchDelivery::tap(*window, centreOf(*footer));
+    test::tap(*window, centreOf(*footer));
     world().runUntilIdle();
     ASSERT_FALSE(pages->opened.empty());
     EXPECT_EQ(pages->opened.back().mediaType, MediaTypes::ViewMore);
@@ -410,7 +410,7 @@ TEST_F(SideScrollerTest, MoreFooterWithoutDataOpensNothing) {
   footer->setFrame({0, 0, 100, 150});
   screen->view()->addSubview(footer);
   footer->setFrame({0, 200, 100, 150});
-  platform::TouchDelivery::tap(*window, centreOf(*footer));
+  test::tap(*window, centreOf(*footer));
   world().runUntilIdle();
   EXPECT_TRUE(pages->opened.empty());
   EXPECT_EQ(footer->backgroundColor(), Styles_n::bgColor());
@@ -478,7 +478,7 @@ TEST_F(SideScrollerTest, SidewaysDragsMoveTheStripAndVerticalDragsTheTable) {
   show(sections);
   auto strip = row(0)->collectionView();
   const auto start = centreOf(*tile(0, 1));
-  platform::TouchDelivery::pan(*window, start, {start.x - 120, start.y}, 0.3);
+  test::pan(*window, start, {start.x - 120, start.y}, 0.3);
   world().runUntilIdle();
   EXPECT_GT(strip->contentOffset().x, 0);
   EXPECT_EQ(table->contentOffset().y, 0);
@@ -487,7 +487,7 @@ TEST_F(SideScrollerTest, SidewaysDragsMoveTheStripAndVerticalDragsTheTable) {
 
   const auto stripOffset = strip->contentOffset().x;
   const auto again = centreOf(*tile(0, 1));
-  platform::TouchDelivery::pan(*window, again, {again.x, again.y - 150}, 0.3);
+  test::pan(*window, again, {again.x, again.y - 150}, 0.3);
   world().runUntilIdle();
   EXPECT_GT(table->contentOffset().y, 0);
   EXPECT_EQ(strip->contentOffset().x, stripOffset);

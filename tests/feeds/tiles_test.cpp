@@ -20,8 +20,8 @@
 #include "platform/ui/layer.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
 #include "platform/ui/text_view.h"
-#include "platform/ui/touch_delivery.h"
 #include "scroller_fixture.h"
+#include "support/touch_input.h"
 
 namespace melvo::test {
 namespace {
@@ -472,7 +472,7 @@ TEST_F(TileTest, LongPressOpensTheSheetForTheItemShownEveryTimeAndThroughReuse) 
   EXPECT_DOUBLE_EQ(first->press().longPress()->minimumPressDuration, 0.5);
 
   for (int press = 1; press <= 2; ++press) {
-    platform::TouchDelivery::longPress(*window, centreOf(*first->imageWrap()), 0.6);
+    test::longPress(*window, centreOf(*first->imageWrap()), 0.6);
     world().runUntilIdle();
     const auto pressed = eventsNamed(tile_options::kLongPressEvent);
     ASSERT_EQ(pressed.size(), static_cast<size_t>(press));
@@ -493,7 +493,7 @@ TEST_F(TileTest, LongPressOpensTheSheetForTheItemShownEveryTimeAndThroughReuse) 
   EXPECT_EQ(strip->createdCellCount(), made) << "the tiles are reused";
   EXPECT_NE(std::find(handlers.begin(), handlers.end(), again->press().forceTouch()), handlers.end())
       << "a reused tile keeps its handler";
-  platform::TouchDelivery::longPress(*window, centreOf(*again->imageWrap()), 0.6);
+  test::longPress(*window, centreOf(*again->imageWrap()), 0.6);
   world().runUntilIdle();
   const auto pressed = eventsNamed(tile_options::kLongPressEvent);
   ASSERT_EQ(pressed.size(), 3u);
@@ -510,18 +510,18 @@ TEST_F(TileTest, DeepLinkTileHasNoPressGesturesButStillSelects) {
   ASSERT_TRUE(link);
   EXPECT_EQ(link->press().longPress(), nullptr);
   EXPECT_EQ(link->press().forceTouch(), nullptr);
-  platform::TouchDelivery::longPress(*window, centreOf(*link->imageWrap()), 0.6);
+  test::longPress(*window, centreOf(*link->imageWrap()), 0.6);
   world().runUntilIdle();
   EXPECT_TRUE(eventsNamed(tile_options::kLongPressEvent).empty());
   EXPECT_EQ(closeOptionsSheet(), "");
 
-  platform::TouchDelivery::tap(*window, centreOf(*link->imageWrap()));
+  test::tap(*window, centreOf(*link->imageWrap()));
   world().runUntilIdle();
   ASSERT_EQ(feed->selected.size(), 2u) << "the press and the tap each select";
   EXPECT_EQ(feed->selected.back(), (std::pair<long, long>{0, 1}));
 
   // An ordinary tile's tap selects too.
-  platform::TouchDelivery::tap(*window, centreOf(*tile(0, 0)->imageWrap()));
+  test::tap(*window, centreOf(*tile(0, 0)->imageWrap()));
   world().runUntilIdle();
   EXPECT_EQ(feed->selected.back(), (std::pair<long, long>{0, 0}));
 }
@@ -595,7 +595,7 @@ TEST_F(MultiItemTest, FillingReuseAndTheOptionsPress) {
 
   // The press opens the sheet without recording an event.
   tile->setFrame({0, 0, 216, 56});
-  platform::TouchDelivery::longPress(*window, centreOf(*tile->imageView()), 0.6);
+  test::longPress(*window, centreOf(*tile->imageView()), 0.6);
   world().runUntilIdle();
   EXPECT_TRUE(tile->press().forceTouch()->forceTouched);
   EXPECT_TRUE(eventsNamed(tile_options::kLongPressEvent).empty());

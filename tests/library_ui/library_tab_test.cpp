@@ -15,10 +15,10 @@
 #include "library_ui_fixture.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/table_view.h"
-#include "platform/ui/touch_delivery.h"
 #include "service/app_data_state.h"
 #include "service/user_data.h"
 #include "support/under_bars.h"
+#include "support/touch_input.h"
 
 namespace melvo::test {
 namespace {
@@ -173,7 +173,7 @@ TEST_F(LibraryTabTest, ALongPressOpensTheSheetOnceAndTheLiftOpensNothing) {
   auto tile = row->rightItem();
   const auto b = tile->bounds();
   const auto centre = tile->convertPointTo({b.width() / 2, b.height() / 2}, nullptr);
-  platform::TouchDelivery::longPress(*window, centre, 0.6);
+  test::longPress(*window, centre, 0.6);
   world().advance(1);
   settle();
   EXPECT_EQ(nc->viewControllers().size(), 1u) << "the lift opens no playlist";
@@ -245,7 +245,7 @@ TEST_F(LibraryTabTest, ThePictureIsOnTheShownBarAndATapOnItOpensTheProfile) {
   EXPECT_FLOAT_EQ(picture.height(), bar.height());
   const platform::Point centre{picture.midX(), picture.midY()};
   EXPECT_EQ(window->hitTest(centre), library->userImageView);
-  platform::TouchDelivery::tap(*window, centre);
+  test::tap(*window, centre);
   settle();
   ASSERT_EQ(nc->viewControllers().size(), 2u);
   EXPECT_EQ(std::string(nc->viewControllers().back()->className()), "UserProfileVC");

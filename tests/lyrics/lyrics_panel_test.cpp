@@ -18,7 +18,6 @@
 #include "platform/storage/configuration.h"
 #include "playback/melvo_streamer.h"
 #include "platform/ui/application.h"
-#include "platform/ui/touch_delivery.h"
 #include "platform/ui/view_renderer.h"
 #include "player_ui/art_pager.h"
 #include "player_ui/player_controls.h"
@@ -26,6 +25,7 @@
 #include "player_ui/player_ui_fixture.h"
 #include "service/app_data.h"
 #include "service/settings.h"
+#include "support/touch_input.h"
 
 namespace melvo {
 namespace {
@@ -429,7 +429,7 @@ TEST_F(LyricsPanelTest, AHeaderDragClosesPastItsThresholdsAndSpringsBackOtherwis
     ASSERT_TRUE(panel->isViewOpen());
     const auto origin = panel->convertPointTo({200, 50}, nullptr);
     const platform::Point to{origin.x, static_cast<platform::CGFloat>(origin.y + c.share * panel->frame().height())};
-    platform::TouchDelivery::pan(*window, origin, to, c.duration, 10);
+    test::pan(*window, origin, to, c.duration, 10);
     finish(1);
     EXPECT_EQ(panel->isViewOpen(), !c.closes);
     EXPECT_DOUBLE_EQ(panel->frame().origin.y, c.closes ? panel->originalY : panel->finalY);

@@ -20,7 +20,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/search_bar.h"
 #include "platform/ui/stack_view.h"
-#include "platform/ui/touch_delivery.h"
+#include "support/touch_input.h"
 
 namespace melvo::test {
 namespace {
@@ -341,11 +341,11 @@ TEST_F(GeneralGridTest, LongPressOnMenusAndCategoriesDoesNothing) {
     return over ? over : nc->presentedViewController();
   };
   for (long item : {0L, 1L}) {
-    pf::TouchDelivery::longPress(*window, centre(item), 0.6);
+    test::longPress(*window, centre(item), 0.6);
     EXPECT_EQ(presented(), nullptr) << "nothing over the grid for item " << item;
   }
   EXPECT_TRUE(eventsNamed(GeneralGridVC::kLongPressEvent).empty());
-  pf::TouchDelivery::longPress(*window, centre(2), 0.6);
+  test::longPress(*window, centre(2), 0.6);
   auto sheet = presented();
   ASSERT_NE(sheet, nullptr) << "the album's options sheet";
   EXPECT_STREQ(sheet->className(), "ModalVC");
@@ -363,7 +363,7 @@ TEST_F(GeneralGridTest, AFailedFirstPageOffersRetryALaterOneAToast) {
   EXPECT_EQ(error->message, "Busy now");
   EXPECT_EQ(error->buttonLabel, "Retry");
   ASSERT_TRUE(error->button);
-  pf::TouchDelivery::tap(*error->button);
+  test::tap(*error->button);
   // The first page again, then the second as its last item shows.
   ASSERT_TRUE(waitFor([&] { return grid->feed->cellsData.size() == 12; }));
   layout(grid);

@@ -13,12 +13,12 @@
 #include "platform/graphics/image.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/pan_gesture_recognizer.h"
-#include "platform/ui/touch_delivery.h"
 #include "platform/ui/view_renderer.h"
 #include "player_ui/art_pager.h"
 #include "player_ui/player_ui_fixture.h"
 #include "playback/melvo_streamer.h"
 #include "service/settings.h"
+#include "support/touch_input.h"
 
 namespace melvo::test {
 namespace {
@@ -42,7 +42,7 @@ class ArtPagerTest : public PlayerUiTest {
   void swipe(const ArtPager& pager, double pages, double seconds) {
     const pf::Point from = centre(pager);
     const pf::Point to{static_cast<pf::CGFloat>(from.x + pages * pager.pageSize()), from.y};
-    pf::TouchDelivery::pan(*window, from, to, seconds, 10);
+    test::pan(*window, from, to, seconds, 10);
     finish();
   }
   static pf::ImagePtr art() { return pf::Image::filled(40, 40, pf::Color::rgb(0.2f, 0.4f, 0.6f)); }
@@ -72,10 +72,10 @@ TEST_F(ArtPagerTest, ASwipePagesPastItsThresholdOrWhenFlungFreshlyElseSpringsBac
   }
   // The same fling with a pause before the finger lifts springs back.
   const pf::Point from = centre(*pager);
-  auto touch = pf::TouchDelivery::pan(*window, from, {static_cast<pf::CGFloat>(from.x - 0.3 * pager->pageSize()), from.y},
+  auto touch = test::pan(*window, from, {static_cast<pf::CGFloat>(from.x - 0.3 * pager->pageSize()), from.y},
                                       0.05, 5, false);
   world().advance(0.2);
-  pf::TouchDelivery::touchUp(touch);
+  test::touchUp(touch);
   finish();
   EXPECT_EQ(playing(), "Hb4Wn8Ry");
 }
@@ -108,11 +108,11 @@ TEST_F(ArtPagerTest, AMostlyVerticalPanNeverBegins) {
   auto pager = openPager({"Qk7Lm2Zx", "Hb4Wn8Ry"});
   const pf::Point from = centre(*pager);
   // 60 degrees from the horizontal.
-  auto touch = pf::TouchDelivery::pan(*window, from, {from.x - 40, static_cast<pf::CGFloat>(from.y + 40 * std::sqrt(3.0))},
+  auto touch = test::pan(*window, from, {from.x - 40, static_cast<pf::CGFloat>(from.y + 40 * std::sqrt(3.0))},
                                       0.3, 6, false);
   EXPECT_NE(pager->drag()->state(), pf::GestureRecognizerState::Changed);
   EXPECT_EQ(pager->stripTranslation(), 0);
-  pf::TouchDelivery::touchUp(touch);
+  test::touchUp(touch);
   finish();
   EXPECT_EQ(playing(), "Qk7Lm2Zx");
 }
@@ -122,15 +122,15 @@ TEST_F(ArtPagerTest, TheBackdropGoesAfterATenthOfAPageForAudio) {
   const pf::Point from = centre(*pager);
   const double page = pager->pageSize();
   // Quicker than the tile's long press.
-  auto touch = pf::TouchDelivery::pan(*window, from, {static_cast<pf::CGFloat>(from.x - 0.05 * page), from.y}, 0.1, 5, false);
-  pf::TouchDelivery::touchMove(touch, {static_cast<pf::CGFloat>(from.x - 0.06 * page), from.y});
+  auto touch = test::pan(*window, from, {static_cast<pf::CGFloat>(from.x - 0.05 * page), from.y}, 0.1, 5, false);
+  test::touchMove(touch, {static_cast<pf::CGFloat>(from.x - 0.06 * page), from.y});
   EXPECT_NEAR(pager->stripTranslation(), -0.06 * page, 0.5);
   EXPECT_NEAR(pager->bgArt()->alpha(), 0.4, 0.02);
-  pf::TouchDelivery::touchMove(touch, {static_cast<pf::CGFloat>(from.x - 0.2 * page), from.y});
+  test::touchMove(touch, {static_cast<pf::CGFloat>(from.x - 0.2 * page), from.y});
   EXPECT_EQ(pager->bgArt()->alpha(), 0);
   EXPECT_EQ(pager->slider()->alpha(), 1) << "audio to audio keeps the strip";
   world().advance(0.3);
-  pf::TouchDelivery::touchUp(touch);
+  test::touchUp(touch);
   finish();
   EXPECT_EQ(playing(), "Qk7Lm2Zx");
   EXPECT_EQ(pager->bgArt()->alpha(), 1) << "back after the spring";
@@ -266,7 +266,7 @@ TEST_F(ArtPagerTest, ALongPressOnATileOpensItsItemsSheetOnce) {
   auto pager = openPager({"Qk7Lm2Zx", "Hb4Wn8Ry"});
   auto tile = pager->getArtView(2);
   const auto point = tile->convertPointTo({tile->bounds().width() / 2, tile->bounds().height() / 2}, nullptr);
-  pf::TouchDelivery::longPress(*window, point, 1.2);
+  test::longPress(*window, point, 1.2);
   finish();
   auto sheet = shownModal(player());
   ASSERT_TRUE(sheet);

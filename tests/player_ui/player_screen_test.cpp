@@ -16,11 +16,11 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/screen.h"
-#include "platform/ui/touch_delivery.h"
 #include "player_ui/art_pager.h"
 #include "player_ui/player_ui_fixture.h"
 #include "foundation/colors.h"
 #include "shell/root_screens.h"
+#include "support/touch_input.h"
 
 namespace melvo::test {
 namespace {
@@ -372,7 +372,7 @@ TEST_F(PlayerScreenTest, ALongPressOnTheRightButtonOpensThePlayerOptions) {
   auto screen = openPlayer();
   const auto& button = *screen->queueBtn;
   const auto centre = button.convertPointTo({button.bounds().width() / 2, button.bounds().height() / 2}, nullptr);
-  platform::TouchDelivery::longPress(*window, centre, 1.0);
+  test::longPress(*window, centre, 1.0);
   finish();
   auto sheet = shownModal(screen);
   ASSERT_NE(sheet, nullptr);

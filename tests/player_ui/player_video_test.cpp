@@ -14,7 +14,6 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
-#include "platform/ui/touch_delivery.h"
 #include "platform/ui/view_renderer.h"
 #include "player_ui/art_pager.h"
 #include "player_ui/landscape_animation.h"
@@ -31,6 +30,7 @@
 #include "foundation/colors.h"
 #include "foundation_ui/current_vc.h"
 #include "service/settings.h"
+#include "support/touch_input.h"
 
 namespace melvo::test {
 namespace {
@@ -378,10 +378,10 @@ TEST_F(PlayerVideoTest, TheStatusBarIsLightOverTheVideoAndDarkAgainOverASong) {
 TEST_F(PlayerVideoTest, AHeaderTapGoesFullScreenAndATouchOnTheVideoComesBack) {
   auto screen = openOnVideo();
   const pf::Point onHeader{200, 200};
-  pf::TouchDelivery::tap(*window, onHeader);
+  test::tap(*window, onHeader);
   ASSERT_TRUE(screen->isFullscreen);
   // The controls hide 0.1794 s into the fade; table and bar stop taking touches.
-  world().advance(0.1794 - pf::TouchDelivery::kTapDuration - 0.01);
+  world().advance(0.1794 - test::kTapDuration - 0.01);
   world().runUntilIdle();
   EXPECT_FALSE(screen->controls->isHidden());
   finish(0.3);
@@ -406,7 +406,7 @@ TEST_F(PlayerVideoTest, AHeaderTapGoesFullScreenAndATouchOnTheVideoComesBack) {
   EXPECT_EQ(extra.value("short_video", ""), "0");
 
   // Nothing but the video takes touches now: a touch on it leaves full screen.
-  pf::TouchDelivery::tap(*window, onHeader);
+  test::tap(*window, onHeader);
   EXPECT_FALSE(screen->isFullscreen);
   EXPECT_FALSE(screen->controls->isHidden());
   EXPECT_TRUE(screen->mainTable->isUserInteractionEnabled());
@@ -622,11 +622,11 @@ class PlayerAnimatorTest : public PlayerUiTest {
   void drag(double dy, double t, double back = 0) {
     const pf::Point from{12, static_cast<pf::CGFloat>(player()->controls->frame().origin.y + 20)};
     const pf::Point to{from.x, static_cast<pf::CGFloat>(from.y + dy)};
-    auto touch = pf::TouchDelivery::pan(*window, from, to, t, 10, back == 0);
+    auto touch = test::pan(*window, from, to, t, 10, back == 0);
     if (back != 0) {
       world().advance(0.02);
-      pf::TouchDelivery::touchMove(touch, {to.x, static_cast<pf::CGFloat>(to.y - back)});
-      pf::TouchDelivery::touchUp(touch);
+      test::touchMove(touch, {to.x, static_cast<pf::CGFloat>(to.y - back)});
+      test::touchUp(touch);
     }
     finish();
   }
@@ -661,7 +661,7 @@ TEST_F(PlayerAnimatorTest, SidewaysPansAndTheLyricsPanelNeverStartIt) {
   playQueue({"Qk7Lm2Zx"});
   auto screen = openPlayer();
   const double y = screen->controls->frame().origin.y + 20;
-  pf::TouchDelivery::pan(*window, {12, static_cast<pf::CGFloat>(y)}, {212, static_cast<pf::CGFloat>(y + 150)}, 3);
+  test::pan(*window, {12, static_cast<pf::CGFloat>(y)}, {212, static_cast<pf::CGFloat>(y + 150)}, 3);
   finish();
   EXPECT_TRUE(presented()) << "under 39 degrees";
   // The lyrics sheet keeps its touches (also with only the dismissal pan set up); the rest of
@@ -674,7 +674,7 @@ TEST_F(PlayerAnimatorTest, SidewaysPansAndTheLyricsPanelNeverStartIt) {
   EXPECT_FALSE(animator.shouldReceiveTouch(*animator.panToDismiss, pf::Touch(inside, {1, 1})));
   EXPECT_FALSE(animator.shouldReceiveTouch(*animator.panToDismiss, pf::Touch(screen->lyricsView, {1, 1})));
   EXPECT_TRUE(animator.shouldReceiveTouch(*animator.panToDismiss, pf::Touch(screen->controls, {1, 1})));
-  pf::TouchDelivery::pan(*window, {12, static_cast<pf::CGFloat>(y)}, {12, static_cast<pf::CGFloat>(y + 300)}, 3);
+  test::pan(*window, {12, static_cast<pf::CGFloat>(y)}, {12, static_cast<pf::CGFloat>(y + 300)}, 3);
   finish();
   EXPECT_FALSE(presented()) << "a vertical pan on the controls dismisses";
 }

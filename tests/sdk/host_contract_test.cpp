@@ -38,7 +38,7 @@ TEST(HostContractTest, WithoutAWorldTheCallsThrowNoWorldOrAnswerNothing) {
   EXPECT_THROW(makeHostWindow(), pf::NoWorld);
   EXPECT_THROW((void)observeNotification("fetchHomePageStatus", [](const Value&) {}), pf::NoWorld);
   EXPECT_FALSE(nowPlayingDetails());
-  EXPECT_EQ(worldClockNow(), 0);
+  EXPECT_EQ(worldClockNow(), platform::MonotonicTime());
   // Nothing was left behind: a World made now starts as any.
   TestWorld tw;
   EXPECT_EQ(&MelvoSDKDoorway::doorway(), &tw.world().service<MelvoSDKDoorway>());
@@ -76,7 +76,7 @@ TEST_F(HostThreadTest, TheWindowHostsFramesRefuseAnotherThread) {
   int requests = 0;
   onAnotherThread([&] {
     EXPECT_FALSE(host.needsFrame());
-    EXPECT_EQ(host.secondsUntilNextFrame(), -1);
+    EXPECT_EQ(host.secondsUntilNextFrame(), std::nullopt);
     host.setFrameRequestHandler([&] { ++requests; });
     int width = 0, height = 0;
     EXPECT_FALSE(host.framePixelSize(1, &width, &height));

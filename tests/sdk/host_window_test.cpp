@@ -185,7 +185,7 @@ TEST_F(HostWindowTest, TheScreenScaleAndTheClockAreTheSdks) {
   setScreenScale(1);
   EXPECT_EQ(pf::Screen::main().scale(), 1);
   world().advance(2.5);
-  EXPECT_EQ(worldClockNow(), world().clock().monotonic());
+  EXPECT_EQ(worldClockNow(), world().clock().monotonicTime());
 }
 
 TEST_F(HostWindowTest, ANotificationReachesItsObserverWhileTheAnswerIsKept) {

@@ -163,7 +163,7 @@ TEST_F(WindowClickPathTest, TheWindowAsksForAFrameOnAChangeAndNotWhileIdle) {
   run(30);  // the client idles on home
   EXPECT_EQ(frameRequests, 0);
   EXPECT_FALSE(host->needsFrame());
-  EXPECT_EQ(host->secondsUntilNextFrame(), -1);
+  EXPECT_EQ(host->secondsUntilNextFrame(), std::nullopt);
 
   EXPECT_TRUE(host->scroll({195, 400}, {0, 120}));
   EXPECT_EQ(frameRequests, 1);

@@ -72,7 +72,7 @@ class WindowFramesRoadTest : public test::ShellTest {
     settle();
     world().advance(kTick);
     world().runUntilIdle();
-    if (!host->needsFrame() && host->secondsUntilNextFrame() != 0) return;
+    if (!host->needsFrame() && host->secondsUntilNextFrame() != platform::Duration()) return;
     int width = 0, height = 0;
     ASSERT_TRUE(host->framePixelSize(1, &width, &height));
     if (kept.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {

@@ -5,12 +5,12 @@
 #include "foundation_ui/palette.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/touch_delivery.h"
 #include "platform/ui/window.h"
 #include "sdk/install_sdk.h"
 #include "service/settings.h"
 #include "shell/transitions.h"
 #include "support/test_world.h"
+#include "support/touch_input.h"
 
 namespace melvo {
 namespace {
@@ -210,15 +210,15 @@ TEST_F(TransitionsTest, PannableScreenSlidesUpAndGoesOnATapOutsideItsContentOrAD
   ASSERT_EQ(presenter->presentedViewController(), screen);
 
   // Inside the content: refused. With dismissal disabled, the background tap does nothing.
-  ASSERT_TRUE(platform::TouchDelivery::tap(*content));
+  ASSERT_TRUE(test::tap(*content));
   world().advance(1.0);
   EXPECT_EQ(presenter->presentedViewController(), screen);
   screen->disableDismiss = true;
-  platform::TouchDelivery::tap(*window, platform::Point(10, 100));
+  test::tap(*window, platform::Point(10, 100));
   world().advance(1.0);
   EXPECT_EQ(presenter->presentedViewController(), screen);
   screen->disableDismiss = false;
-  platform::TouchDelivery::tap(*window, platform::Point(10, 100));
+  test::tap(*window, platform::Point(10, 100));
   EXPECT_DOUBLE_EQ(screen->presentDismissTransition->transitionDuration(nullptr), PresentDismissTranslation::kDismissDuration);
   world().advance(1.0);
   EXPECT_EQ(presenter->presentedViewController(), nullptr);
@@ -228,7 +228,7 @@ TEST_F(TransitionsTest, PannableScreenSlidesUpAndGoesOnATapOutsideItsContentOrAD
   dragged->disableDismiss = true;
   presenter->present(dragged, true);
   world().advance(1.0);
-  platform::TouchDelivery::pan(*window, platform::Point(100, 100), platform::Point(100, 100 + 0.6 * height()), 1.0);
+  test::pan(*window, platform::Point(100, 100), platform::Point(100, 100 + 0.6 * height()), 1.0);
   world().advance(1.0);
   EXPECT_EQ(presenter->presentedViewController(), nullptr);
 }

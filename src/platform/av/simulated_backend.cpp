@@ -78,7 +78,7 @@ class SimulatedEngine : public MediaEngine {
   double now() const { return world_.clock().monotonic(); }  // positions and delays are intervals
 
   void after(double delay, std::function<void()> task) {
-    world_.mainLoop().postAfter(std::max(0.0, delay), [alive = liveness_.watch(), task = std::move(task)] {
+    world_.mainLoop().postAfter(Duration::seconds(delay), [alive = liveness_.watch(), task = std::move(task)] {
       if (alive.alive()) task();
     });
   }
@@ -263,7 +263,7 @@ void SimulatedMediaBackend::loadAsset(const std::string& url, std::function<void
     info.tracks.push_back({1, MediaKind::Audio, 0});
     if (media->hasVideo) info.tracks.insert(info.tracks.begin(), {2, MediaKind::Video, media->frameRate});
   }
-  world_.mainLoop().postAfter(delay, [done = std::move(done), info = std::move(info)] { done(info); });
+  world_.mainLoop().postAfter(Duration::seconds(delay), [done = std::move(done), info = std::move(info)] { done(info); });
 }
 
 std::unique_ptr<MediaEngine> SimulatedMediaBackend::open(const EngineConfig& config, EngineEmit emit) {

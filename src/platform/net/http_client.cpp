@@ -754,7 +754,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     auto arm = [weak, id](double delay) {
       auto self = weak.lock();
       if (!self) return;
-      self->loop.postAfter(delay, [weak, id] {
+      self->loop.postAfter(Duration::seconds(delay), [weak, id] {
         if (auto s = weak.lock()) s->push(CancelCmd{id, HttpErrorCode::TimedOut});
       });
     };

@@ -372,7 +372,7 @@ void WebSocket::open() {
 
   // The opening handshake's time-out runs on the main loop's clock.
   auto arm = [weak = std::weak_ptr<WebSocket>(shared_from_this()), timeout, &loop = s.loop] {
-    loop.postAfter(timeout, [weak] {
+    loop.postAfter(Duration::seconds(timeout), [weak] {
       if (auto socket = weak.lock()) socket->handshakeTimedOut();
     });
   };

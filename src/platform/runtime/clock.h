@@ -1,65 +1,13 @@
 #pragma once
-#include <compare>
 #include <optional>
 #include <string>
+
+#include "melvo/time.h"
 
 namespace melvo::platform {
 
 // Seconds between 1970-01-01 and the platform's reference date 2001-01-01 (UTC).
 inline constexpr double kReferenceDateOffset = 978307200.0;
-
-// A span of time, in seconds: what lies between two readings of one clock.
-class Duration {
- public:
-  constexpr Duration() = default;
-  static constexpr Duration seconds(double seconds) { return Duration(seconds); }
-  constexpr double inSeconds() const { return seconds_; }
-
-  constexpr Duration operator+(Duration other) const { return Duration(seconds_ + other.seconds_); }
-  constexpr Duration operator-(Duration other) const { return Duration(seconds_ - other.seconds_); }
-  constexpr Duration& operator+=(Duration other) { return *this = *this + other; }
-  constexpr Duration& operator-=(Duration other) { return *this = *this - other; }
-  constexpr auto operator<=>(const Duration&) const = default;
-
- private:
-  explicit constexpr Duration(double seconds) : seconds_(seconds) {}
-  double seconds_ = 0;
-};
-
-// A reading of one of the clocks, in seconds from that clock's origin. Readings of the same clock
-// give a Duration apart and move by one; the wall clock's and the monotonic clock's are distinct
-// types, so that an interval can never be measured from one to the other (and a wall clock set
-// back or forward never reaches an interval kept by the monotonic clock).
-template <class Origin>
-class ClockReading {
- public:
-  constexpr ClockReading() = default;
-  static constexpr ClockReading at(double seconds) { return ClockReading(seconds); }
-  constexpr double seconds() const { return seconds_; }
-
-  friend constexpr Duration operator-(ClockReading later, ClockReading earlier) {
-    return Duration::seconds(later.seconds_ - earlier.seconds_);
-  }
-  friend constexpr ClockReading operator+(ClockReading reading, Duration by) {
-    return ClockReading(reading.seconds_ + by.inSeconds());
-  }
-  friend constexpr ClockReading operator-(ClockReading reading, Duration by) {
-    return ClockReading(reading.seconds_ - by.inSeconds());
-  }
-  constexpr auto operator<=>(const ClockReading&) const = default;
-
- private:
-  explicit constexpr ClockReading(double seconds) : seconds_(seconds) {}
-  double seconds_ = 0;
-};
-
-struct WallClockOrigin;       // 1970-01-01 UTC
-struct MonotonicClockOrigin;  // an arbitrary moment fixed for the process (0 for a virtual clock)
-
-// Wall time, UNIX seconds: what is shown, stored as a date or sent.
-using WallTime = ClockReading<WallClockOrigin>;
-// Monotonic time: what orders, matches or measures an interval.
-using MonotonicTime = ClockReading<MonotonicClockOrigin>;
 
 // A moment kept to tell later how long ago it was, also after a restart: its wall time (what is
 // stored as a date, shown or sent) and, in the process that took it, the monotonic reading taken

@@ -143,7 +143,7 @@ class MainQueue final : public QueueBase {
     }
   }
 
-  void after(double delaySeconds, Task task) override { core_->postAfter(delaySeconds, std::move(task)); }
+  void after(double delaySeconds, Task task) override { core_->postAfter(Duration::seconds(delaySeconds), std::move(task)); }
   const std::string& label() const override { return label_; }
   bool isCurrent() const override { return std::this_thread::get_id() == core_->mainThread(); }
 
@@ -182,7 +182,7 @@ class MainQueue final : public QueueBase {
 // Delayed work for a worker queue waits on the main loop's clock (virtual in tests), then hops.
 void hopAfter(const std::shared_ptr<LoopCore>& core, const std::shared_ptr<QueueBase>& queue, double delay,
               DispatchQueue::Task task, const std::string& label) {
-  if (!core || !queue || core->postAfter(delay, [queue, task = std::move(task)]() mutable {
+  if (!core || !queue || core->postAfter(Duration::seconds(delay), [queue, task = std::move(task)]() mutable {
         queue->async(std::move(task));
       }) == 0) {
     std::fprintf(stderr, "melvo runtime: after() on queue '%s' dropped: no live World\n", label.c_str());

@@ -11,7 +11,7 @@ detail::LoopCore& core(World& world) { return *static_cast<detail::MainRunLoop&>
 
 int wakeupFd(World& world) { return core(world).wakeupFd(); }
 
-double secondsUntilNextTimer(World& world) { return core(world).secondsUntilNextTimer(); }
+std::optional<Duration> secondsUntilNextTimer(World& world) { return core(world).secondsUntilNextTimer(); }
 
 std::size_t runPending(World& world) { return core(world).runPending(); }
 

@@ -197,12 +197,11 @@ void LoopCore::signalWakeup() {
   [[maybe_unused]] auto written = ::write(fd, &one, sizeof one);
 }
 
-double LoopCore::secondsUntilNextTimer() const {
+std::optional<Duration> LoopCore::secondsUntilNextTimer() const {
   std::lock_guard<std::mutex> lock(m_);
-  if (!ready_.empty()) return 0;
-  if (timed_.empty()) return -1;
-  const double wait = timed_.begin()->first.first - now();
-  return wait > 0 ? wait : 0;
+  if (!ready_.empty()) return Duration();
+  if (timed_.empty()) return std::nullopt;
+  return Duration::seconds(std::max(timed_.begin()->first.first - now(), 0.0));
 }
 
 size_t LoopCore::runPending() {

@@ -2,6 +2,7 @@
 // Internal to the runtime: the state behind the main run loop, shared (by shared_ptr) with the
 // queues and timers that post into it, so that a post arriving after the World is gone is
 // dropped instead of touching freed memory.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -45,7 +47,9 @@ class LoopCore {
   bool post(Task task);
   // Schedules at an absolute loop time. Returns 0 when closed.
   TimerId postAt(double due, Task task);
-  TimerId postAfter(double delay, Task task) { return postAt(now() + (delay > 0 ? delay : 0), std::move(task)); }
+  TimerId postAfter(Duration delay, Task task) {
+    return postAt(now() + std::max(delay.inSeconds(), 0.0), std::move(task));
+  }
   // Removes a scheduled entry that has not started; the task is destroyed. True when found.
   bool cancel(TimerId id);
 
@@ -84,7 +88,7 @@ class LoopCore {
 
   // The host-driven loop (see platform/runtime/host_loop.h).
   int wakeupFd();
-  double secondsUntilNextTimer() const;
+  std::optional<Duration> secondsUntilNextTimer() const;
   size_t runPending();
 
  private:
@@ -138,7 +142,7 @@ class MainRunLoop final : public DrivenLoop {
   explicit MainRunLoop(std::shared_ptr<LoopCore> core) : core_(std::move(core)) {}
 
   void post(Task task) override { core_->post(std::move(task)); }
-  void postAfter(double delaySeconds, Task task) override { core_->postAfter(delaySeconds, std::move(task)); }
+  void postAfter(Duration delay, Task task) override { core_->postAfter(delay, std::move(task)); }
   bool isMainThread() const override { return std::this_thread::get_id() == core_->mainThread(); }
   void run() override { core_->run(); }
   void stop() override { core_->stop(); }

@@ -79,7 +79,7 @@ void Timer::schedule() {
   }
   const auto generation = ++p_->generation;
   lock.unlock();
-  loop_.postAfter(interval_, [self, generation] { self->onDueFallback(generation); });
+  loop_.postAfter(Duration::seconds(interval_), [self, generation] { self->onDueFallback(generation); });
 }
 
 void Timer::onDue() {
@@ -124,7 +124,7 @@ void Timer::onDueFallback(std::uint64_t generation) {
     std::lock_guard<std::mutex> lock(p_->m);
     if (!p_->valid || generation != p_->generation) return;
   }
-  if (repeats_) loop_.postAfter(interval_, [self, generation] { self->onDueFallback(generation); });
+  if (repeats_) loop_.postAfter(Duration::seconds(interval_), [self, generation] { self->onDueFallback(generation); });
   if (callback_) callback_(*this);
   if (!repeats_) {
     std::lock_guard<std::mutex> lock(p_->m);

@@ -176,7 +176,7 @@ void CoalescedFile::changedWithin(double seconds) {
     return;
   }
   World::current().mainLoop().postAfter(
-      seconds, [core = std::weak_ptr<Core>(core_), writer = std::weak_ptr<DispatchQueue>(writer_)] {
+      Duration::seconds(seconds), [core = std::weak_ptr<Core>(core_), writer = std::weak_ptr<DispatchQueue>(writer_)] {
         auto c = core.lock();
         auto q = writer.lock();
         if (!c || !q) return;

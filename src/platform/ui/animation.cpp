@@ -215,7 +215,7 @@ void AnimationRecorder::run(AnimationRecord record, const AnimationBlock& change
   }
 
   if (group->options & kAnimationRepeat) return;  // runs for ever: only removal ends it
-  world.mainLoop().postAfter(group->delay + group->duration, [weakGroup] {
+  world.mainLoop().postAfter(Duration::seconds(group->delay + group->duration), [weakGroup] {
     if (auto g = weakGroup.lock()) g->finish(true);
   });
 }

@@ -131,7 +131,7 @@ void GestureRecognizer::setEnabled(bool enabled) {
   enabled_ = enabled;
 }
 
-double GestureRecognizer::now() const { return TouchDelivery::eventTime(); }
+MonotonicTime GestureRecognizer::now() const { return TouchDelivery::eventTime(); }
 
 Point GestureRecognizer::centroidInWindow() const {
   if (touches_.empty()) return lastLocation_;
@@ -186,7 +186,7 @@ void GestureRecognizer::after(double delay, std::function<void(GestureRecognizer
   if (!World::exists()) return;
   std::weak_ptr<GestureRecognizer> weak = weak_from_this();
   uint64_t generation = resetGeneration_;
-  TouchDelivery::schedule(now() + delay, [weak, generation, fn = std::move(fn)] {
+  TouchDelivery::schedule(now() + Duration::seconds(delay), [weak, generation, fn = std::move(fn)] {
     auto self = weak.lock();
     if (self && self->resetGeneration_ == generation) fn(*self);
   });

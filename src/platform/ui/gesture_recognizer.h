@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/graphics/geometry.h"
+#include "platform/runtime/clock.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/view.h"
 
@@ -140,7 +141,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   // lift, so a tap's location is where it ended).
   Point lastLocation_;
   // The time of the event being delivered (touch_delivery.h), else the World's clock.
-  double now() const;
+  MonotonicTime now() const;
   Point centroidInWindow() const;
   // Schedules fn `delay` seconds after the event being delivered (on the events' clock, see
   // touch_delivery.h), dropped when the recogniser is gone or was reset in between.

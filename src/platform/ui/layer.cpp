@@ -297,7 +297,7 @@ void Layer::addAnimation(LayerAnimationPtr animation, const std::string& key) {
   if (timed) {
     // The serial alone names the entry: no two animations of a layer share one.
     std::weak_ptr<Layer> weak = weak_from_this();
-    World::current().mainLoop().postAfter(due, [weak, serial] {
+    World::current().mainLoop().postAfter(Duration::seconds(due), [weak, serial] {
       if (auto layer = weak.lock()) layer->finishAnimation(serial);
     });
   }

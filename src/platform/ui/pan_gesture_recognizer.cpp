@@ -68,7 +68,7 @@ void PanGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& ev
   previousTime_ = currentTime_;
   current_ = centroid();
   currentTime_ = now();
-  double dt = currentTime_ - previousTime_;
+  double dt = (currentTime_ - previousTime_).inSeconds();
   if (dt > 0) velocity_ = {static_cast<CGFloat>((current_.x - previous_.x) / dt),
                            static_cast<CGFloat>((current_.y - previous_.y) / dt)};
   if (state() == GestureRecognizerState::Possible) {
@@ -89,7 +89,7 @@ void PanGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& ev
   GestureRecognizer::touchesEnded(touches, event);
   if (isActive()) {
     if (numberOfTouches() >= minimumNumberOfTouches && numberOfTouches() > 0) return;
-    if (now() - currentTime_ > kRestBeforeLift) velocity_ = Point{0, 0};
+    if (now() - currentTime_ > Duration::seconds(kRestBeforeLift)) velocity_ = Point{0, 0};
     setState(GestureRecognizerState::Ended);
   } else if (state() == GestureRecognizerState::Possible && numberOfTouches() == 0) {
     setState(GestureRecognizerState::Failed);
@@ -152,7 +152,7 @@ void SwipeGestureRecognizer::touchesCancelled(const TouchSet& touches, const Eve
 
 void SwipeGestureRecognizer::check(bool final) {
   if (state() != GestureRecognizerState::Possible) return;
-  if (now() - startTime_ > kMaximumDuration) {
+  if (now() - startTime_ > Duration::seconds(kMaximumDuration)) {
     setState(GestureRecognizerState::Failed);
     return;
   }

@@ -40,8 +40,8 @@ class PanGestureRecognizer : public GestureRecognizer {
   Point start_;      // window coordinates
   Point current_;    // window coordinates
   Point previous_;
-  double currentTime_ = 0;
-  double previousTime_ = 0;
+  MonotonicTime currentTime_;
+  MonotonicTime previousTime_;
   Point velocity_;   // window coordinates per second
   bool refused_ = false;
 };
@@ -90,7 +90,7 @@ class SwipeGestureRecognizer : public GestureRecognizer {
  private:
   void check(bool final);
   Point start_;
-  double startTime_ = 0;
+  MonotonicTime startTime_;
 };
 
 }  // namespace melvo::platform

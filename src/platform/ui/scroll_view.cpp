@@ -481,7 +481,7 @@ bool ScrollView::stepGlideAxis(GlideAxis& axis, double ms, double lo, double hi)
 void ScrollView::scheduleGlideStep() {
   std::weak_ptr<View> weak = shared();
   const uint64_t generation = glideGeneration_;
-  World::current().mainLoop().postAfter(kGlideStepSeconds, [weak, generation] {
+  World::current().mainLoop().postAfter(Duration::seconds(kGlideStepSeconds), [weak, generation] {
     if (auto view = std::dynamic_pointer_cast<ScrollView>(weak.lock())) view->glideStep(generation);
   });
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "platform/runtime/world.h"
 #include "platform/ui/screen.h"
@@ -26,7 +27,7 @@ struct Sequence {
 
 // A recogniser's wait, due at a time on the events' clock.
 struct Wait {
-  double due = 0;
+  MonotonicTime due;
   uint64_t serial = 0;
   std::function<void()> fn;
 };
@@ -36,11 +37,11 @@ struct DeliveryState {
   // Waits by due time (then order of asking).
   std::vector<Wait> waits;
   uint64_t nextWait = 0;
-  // The time of the event being delivered; NaN outside a delivery.
-  double eventTime = std::numeric_limits<double>::quiet_NaN();
+  // The time of the event being delivered; none outside a delivery.
+  std::optional<MonotonicTime> eventTime;
   // The last lift, for tap counts.
   Point lastUpPoint;
-  double lastUpTime = -1;
+  std::optional<MonotonicTime> lastUpTime;
   int lastTapCount = 0;
 };
 
@@ -49,21 +50,21 @@ DeliveryState* state() {
   return &World::current().service<DeliveryState>();
 }
 
-double clockNow() { return World::exists() ? World::current().clock().monotonic() : 0; }
+MonotonicTime clockNow() { return World::exists() ? World::current().clock().monotonicTime() : MonotonicTime(); }
 
-double now() {
+MonotonicTime now() {
   auto* st = state();
-  return st && !std::isnan(st->eventTime) ? st->eventTime : clockNow();
+  return st && st->eventTime ? *st->eventTime : clockNow();
 }
 
 // Runs the waits due at or before `until`, earliest first (each once; a wait may add others).
-void settleWaits(double until) {
+void settleWaits(MonotonicTime until) {
   for (;;) {
     auto* st = state();
     if (!st || st->waits.empty() || st->waits.front().due > until) return;
     Wait wait = std::move(st->waits.front());
     st->waits.erase(st->waits.begin());
-    const double saved = st->eventTime;
+    const std::optional<MonotonicTime> saved = st->eventTime;
     st->eventTime = wait.due;
     wait.fn();
     if (auto* again = state()) again->eventTime = saved;
@@ -74,7 +75,7 @@ void settleWaits(double until) {
 // that time as now.
 class EventScope {
  public:
-  explicit EventScope(double time) {
+  explicit EventScope(MonotonicTime time) {
     settleWaits(time);
     if (auto* st = state()) {
       saved_ = st->eventTime;
@@ -88,12 +89,12 @@ class EventScope {
   EventScope& operator=(const EventScope&) = delete;
 
  private:
-  double saved_ = std::numeric_limits<double>::quiet_NaN();
+  std::optional<MonotonicTime> saved_;
 };
 
 // A wait came due on the loop: the windows of the touches in progress hand over the pointer
 // events their hosts hold stamped before it, then it runs unless one of them settled it.
-void waitDue(uint64_t serial, double due) {
+void waitDue(uint64_t serial, MonotonicTime due) {
   auto* st = state();
   if (!st) return;
   const auto pending = [serial] {
@@ -113,11 +114,6 @@ void waitDue(uint64_t serial, double due) {
   if (pending()) settleWaits(due);
 }
 
-void advance(double seconds) {
-  if (seconds <= 0 || !World::exists()) return;
-  if (World::current().deterministic()) drivenLoop(World::current()).advance(seconds);
-}
-
 std::shared_ptr<Sequence> sequenceOf(const Touch* touch, TrackedTouch** tracked = nullptr) {
   auto* st = state();
   if (!st) return nullptr;
@@ -135,7 +131,7 @@ std::shared_ptr<Sequence> sequenceOf(const Touch* touch, TrackedTouch** tracked 
 Event makeEvent(const Sequence& seq) {
   Event ev;
   for (auto& t : seq.touches) ev.allTouches.push_back(t.touch);
-  ev.timestamp = now();
+  ev.timestamp = now().seconds();
   return ev;
 }
 
@@ -179,36 +175,28 @@ bool inActiveSequence(const GestureRecognizer& gr) {
 
 }  // namespace
 
-double TouchDelivery::eventTime() { return now(); }
+MonotonicTime TouchDelivery::eventTime() { return now(); }
 
-void TouchDelivery::schedule(double time, std::function<void()> fn) {
+void TouchDelivery::schedule(MonotonicTime time, std::function<void()> fn) {
   auto* st = state();
   if (!st || !fn) return;
   const uint64_t serial = ++st->nextWait;
   auto at = std::upper_bound(st->waits.begin(), st->waits.end(), time,
-                             [](double t, const Wait& w) { return t < w.due; });
+                             [](MonotonicTime t, const Wait& w) { return t < w.due; });
   st->waits.insert(at, Wait{time, serial, std::move(fn)});
-  World::current().mainLoop().postAfter(std::max(0.0, time - clockNow()), [serial, time] { waitDue(serial, time); });
+  World::current().mainLoop().postAfter(time - clockNow(), [serial, time] { waitDue(serial, time); });
 }
 
-size_t TouchDelivery::activeSequences() {
-  auto* st = state();
-  return st ? st->sequences.size() : 0;
-}
-
-TouchPtr TouchDelivery::touchDown(Window& window, const Point& point) { return touchDown(window, point, now()); }
-
-TouchPtr TouchDelivery::touchDown(Window& window, const Point& point, double time) {
+TouchPtr TouchDelivery::touchDown(Window& window, const Point& point, MonotonicTime time) {
   EventScope scope(time);
   auto* st = state();
   auto hit = window.hitTest(point);
-  double t = time;
   int tapCount = 1;
-  if (st && st->lastUpTime >= 0 && t - st->lastUpTime <= 0.35 &&
+  if (st && st->lastUpTime && time - *st->lastUpTime <= Duration::seconds(0.35) &&
       std::hypot(point.x - st->lastUpPoint.x, point.y - st->lastUpPoint.y) <= 20) {
     tapCount = st->lastTapCount + 1;
   }
-  auto touch = std::make_shared<Touch>(hit, point, TouchPhase::Began, t, tapCount);
+  auto touch = std::make_shared<Touch>(hit, point, TouchPhase::Began, time.seconds(), tapCount);
   if (Screen::main().forceTouchCapability == ForceTouchCapability::Available) {
     touch->maximumPossibleForce = Screen::kMaximumPossibleForce;
     touch->force = 1;
@@ -246,14 +234,12 @@ TouchPtr TouchDelivery::touchDown(Window& window, const Point& point, double tim
   return touch;
 }
 
-void TouchDelivery::touchMove(const TouchPtr& touch, const Point& point) { touchMove(touch, point, now()); }
-
-void TouchDelivery::touchMove(const TouchPtr& touch, const Point& point, double time) {
+void TouchDelivery::touchMove(const TouchPtr& touch, const Point& point, MonotonicTime time) {
   if (!touch) return;
   EventScope scope(time);
   TrackedTouch* tracked = nullptr;
   auto seq = sequenceOf(touch.get(), &tracked);
-  touch->moveTo(point, time);
+  touch->moveTo(point, time.seconds());
   touch->phase = TouchPhase::Moved;
   if (!seq) return;
   auto recognizers = tracked->recognizers;
@@ -266,18 +252,12 @@ void TouchDelivery::touchMove(const TouchPtr& touch, const Point& point, double 
   }
 }
 
-void TouchDelivery::touchPress(const TouchPtr& touch, double force) {
-  if (!touch || touch->maximumPossibleForce <= 0) return;
-  touch->force = std::clamp(force, 0.0, touch->maximumPossibleForce);
-  touchMove(touch, touch->locationInWindow());
-}
-
-static void lift(const TouchPtr& touch, bool cancelled, double time) {
+static void lift(const TouchPtr& touch, bool cancelled, MonotonicTime time) {
   if (!touch) return;
   EventScope scope(time);
   TrackedTouch* tracked = nullptr;
   auto seq = sequenceOf(touch.get(), &tracked);
-  touch->timestamp = time;
+  touch->timestamp = time.seconds();
   touch->phase = cancelled ? TouchPhase::Cancelled : TouchPhase::Ended;
   if (!seq) return;
   auto recognizers = tracked->recognizers;
@@ -304,16 +284,15 @@ static void lift(const TouchPtr& touch, bool cancelled, double time) {
              list.end());
   if (auto* st = state(); st && !cancelled) {
     st->lastUpPoint = touch->locationInWindow();
-    st->lastUpTime = touch->timestamp;
+    st->lastUpTime = time;
     st->lastTapCount = touch->tapCount;
   }
   if (list.empty()) endSequence(seq);
 }
 
-void TouchDelivery::touchUp(const TouchPtr& touch) { lift(touch, false, now()); }
 void TouchDelivery::touchCancel(const TouchPtr& touch) { lift(touch, true, now()); }
-void TouchDelivery::touchUp(const TouchPtr& touch, double time) { lift(touch, false, time); }
-void TouchDelivery::touchCancel(const TouchPtr& touch, double time) { lift(touch, true, time); }
+void TouchDelivery::touchUp(const TouchPtr& touch, MonotonicTime time) { lift(touch, false, time); }
+void TouchDelivery::touchCancel(const TouchPtr& touch, MonotonicTime time) { lift(touch, true, time); }
 
 void TouchDelivery::recognizerStateChanged(GestureRecognizer& recognizer, GestureRecognizerState oldState) {
   auto* st = state();
@@ -344,46 +323,6 @@ void TouchDelivery::recognizerStateChanged(GestureRecognizer& recognizer, Gestur
   bool terminal = s == GestureRecognizerState::Failed || s == GestureRecognizerState::Cancelled ||
                   s == GestureRecognizerState::Ended;
   if (terminal && !inActiveSequence(recognizer)) recognizer.reset();
-}
-
-// --- drivers ---
-
-void TouchDelivery::tap(Window& window, const Point& point, int taps) {
-  for (int i = 0; i < std::max(1, taps); ++i) {
-    if (i > 0) advance(kTapGap);
-    auto touch = touchDown(window, point);
-    advance(kTapDuration);
-    touchUp(touch);
-  }
-}
-
-bool TouchDelivery::tap(View& view) {
-  auto window = view.window();
-  if (!window) return false;
-  Rect b = view.bounds();
-  Point center = view.convertPointTo(Point{b.minX() + b.width() / 2, b.minY() + b.height() / 2}, nullptr);
-  tap(*window, center, 1);
-  return true;
-}
-
-void TouchDelivery::longPress(Window& window, const Point& point, double duration) {
-  auto touch = touchDown(window, point);
-  advance(duration);
-  touchUp(touch);
-}
-
-TouchPtr TouchDelivery::pan(Window& window, const Point& from, const Point& to, double duration, int steps,
-                            bool lift) {
-  steps = std::max(1, steps);
-  auto touch = touchDown(window, from);
-  for (int i = 1; i <= steps; ++i) {
-    advance(duration / steps);
-    double f = static_cast<double>(i) / steps;
-    touchMove(touch, Point{static_cast<CGFloat>(from.x + (to.x - from.x) * f),
-                           static_cast<CGFloat>(from.y + (to.y - from.y) * f)});
-  }
-  if (lift) touchUp(touch);
-  return touch;
 }
 
 }  // namespace melvo::platform

@@ -90,15 +90,20 @@ class Window : public View {
   bool sendEvent(const WindowEvent& event);
   // Whether the host's pointer is down (a touch in progress).
   bool isPointerDown(int pointer = 0) const;
+  // The touch of a pointer that is down (nullptr when it is not).
+  TouchPtr touchOfPointer(int pointer) const {
+    auto it = pointers_.find(pointer);
+    return it == pointers_.end() ? nullptr : it->second;
+  }
   // Lifts every pointer still down as cancelled (the host goes away).
   void cancelPointers();
   // Called when the kit is about to decide by the clock alone (a press held long enough to
   // be a long press, a double tap's wait over): the host first delivers the pointer events it
   // already holds stamped up to `until` (World clock time), so what a touch is follows the
   // events' stamps however late the loop runs. None: the kit decides by the clock.
-  void setPendingInputHandler(std::function<void(double until)> handler);
+  void setPendingInputHandler(std::function<void(MonotonicTime until)> handler);
   // Runs the handler (once at a time; nothing while it runs).
-  void deliverPendingInput(double until);
+  void deliverPendingInput(MonotonicTime until);
 
   // The window as the screen shows it (its views, presented screens, the status bar) at the
   // scale (0: the main screen's), after its pending layout; see view_renderer.h. nullptr
@@ -130,9 +135,9 @@ class Window : public View {
 
   // Events (window_events.cpp).
   std::unordered_map<int, TouchPtr> pointers_;
-  std::function<void(double)> pendingInput_;
+  std::function<void(MonotonicTime)> pendingInput_;
   bool deliveringPending_ = false;
-  double lastEventTime_ = -std::numeric_limits<double>::infinity();  // of a pointer event
+  MonotonicTime lastEventTime_ = MonotonicTime::at(-std::numeric_limits<double>::infinity());  // of a pointer event
   bool typeInto(const WindowEvent& event);
   bool escape();
 };

@@ -95,7 +95,7 @@ ViewControllerPtr Window::screenShownIn(ViewControllerPtr controller) {
 bool Window::sendEvent(const WindowEvent& event) {
   auto keep = shared();
   // The window system's stamps of a pointer's events only go forward.
-  double time = event.time;
+  MonotonicTime time = event.time;
   if (event.type != WindowEvent::Type::Scroll && event.type != WindowEvent::Type::Text &&
       event.type != WindowEvent::Type::Key) {
     time = std::max(time, lastEventTime_);
@@ -202,9 +202,9 @@ void Window::cancelPointers() {
   for (auto& [id, touch] : pointers) TouchDelivery::touchCancel(touch);
 }
 
-void Window::setPendingInputHandler(std::function<void(double until)> handler) { pendingInput_ = std::move(handler); }
+void Window::setPendingInputHandler(std::function<void(MonotonicTime until)> handler) { pendingInput_ = std::move(handler); }
 
-void Window::deliverPendingInput(double until) {
+void Window::deliverPendingInput(MonotonicTime until) {
   if (!pendingInput_ || deliveringPending_) return;
   auto keep = shared();
   deliveringPending_ = true;

@@ -25,9 +25,9 @@ bool onHostThread(const std::thread::id& owner, const char* call) {
   return false;
 }
 
-double hostTime(std::optional<double> time) {
+MonotonicTime hostTime(std::optional<MonotonicTime> time) {
   if (time) return *time;
-  return World::exists() ? World::current().clock().monotonic() : 0;
+  return World::exists() ? World::current().clock().monotonicTime() : MonotonicTime();
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ bool WindowHost::send(const WindowEvent& event, const char* call) {
   return window_->sendEvent(event);
 }
 
-bool WindowHost::sendPointer(WindowEvent::Type type, const Point& point, int pointer, std::optional<double> time,
+bool WindowHost::sendPointer(WindowEvent::Type type, const Point& point, int pointer, std::optional<MonotonicTime> time,
                              const char* call) {
   WindowEvent event;
   event.type = type;
@@ -69,19 +69,19 @@ bool WindowHost::sendPointer(WindowEvent::Type type, const Point& point, int poi
   return send(event, call);
 }
 
-void WindowHost::pointerDown(const Point& point, int pointer, std::optional<double> time) {
+void WindowHost::pointerDown(const Point& point, int pointer, std::optional<MonotonicTime> time) {
   sendPointer(WindowEvent::Type::PointerDown, point, pointer, time, "pointerDown");
 }
 
-void WindowHost::pointerMove(const Point& point, int pointer, std::optional<double> time) {
+void WindowHost::pointerMove(const Point& point, int pointer, std::optional<MonotonicTime> time) {
   sendPointer(WindowEvent::Type::PointerMove, point, pointer, time, "pointerMove");
 }
 
-void WindowHost::pointerUp(const Point& point, int pointer, std::optional<double> time) {
+void WindowHost::pointerUp(const Point& point, int pointer, std::optional<MonotonicTime> time) {
   sendPointer(WindowEvent::Type::PointerUp, point, pointer, time, "pointerUp");
 }
 
-void WindowHost::pointerCancel(int pointer, std::optional<double> time) {
+void WindowHost::pointerCancel(int pointer, std::optional<MonotonicTime> time) {
   sendPointer(WindowEvent::Type::PointerCancel, {}, pointer, time, "pointerCancel");
 }
 
@@ -114,7 +114,7 @@ bool WindowHost::pressKey(HostKey key) {
   return send(event, "pressKey");
 }
 
-void WindowHost::setPendingInputHandler(std::function<void(double until)> handler) {
+void WindowHost::setPendingInputHandler(std::function<void(MonotonicTime until)> handler) {
   if (!onHostThread(thread_, "setPendingInputHandler") || !window_) return;
   window_->setPendingInputHandler(std::move(handler));
 }
@@ -132,10 +132,12 @@ void WindowHost::setFrameRequestHandler(std::function<void()> handler) {
   }
 }
 
-double WindowHost::secondsUntilNextFrame() const {
-  if (!onHostThread(thread_, "secondsUntilNextFrame")) return -1;
-  if (!window_ || !window_->frames() || !World::exists()) return -1;
-  return window_->frames()->nextFrameDelay(World::current().clock().monotonic()).value_or(-1);
+std::optional<Duration> WindowHost::secondsUntilNextFrame() const {
+  if (!onHostThread(thread_, "secondsUntilNextFrame")) return std::nullopt;
+  if (!window_ || !window_->frames() || !World::exists()) return std::nullopt;
+  const std::optional<double> delay = window_->frames()->nextFrameDelay(World::current().clock().monotonic());
+  if (!delay) return std::nullopt;
+  return Duration::seconds(*delay);
 }
 
 bool WindowHost::framePixelSize(float scale, int* width, int* height) const {

@@ -172,8 +172,8 @@ int main(int argc, char** argv) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (home.empty() && std::chrono::steady_clock::now() < deadline) {
       pollfd p{loop::wakeupFd(world), POLLIN, 0};
-      const double wait = loop::secondsUntilNextTimer(world);
-      ::poll(&p, 1, wait < 0 ? 1000 : static_cast<int>(wait * 1000) + 1);
+      const auto wait = loop::secondsUntilNextTimer(world);
+      ::poll(&p, 1, wait ? static_cast<int>(wait->inSeconds() * 1000) + 1 : 1000);
       loop::runPending(world);
     }
     if (home != "success") {

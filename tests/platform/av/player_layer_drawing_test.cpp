@@ -217,7 +217,7 @@ TEST_F(PlayerLayerDrawingTest, ANewPictureAsksTheWindowForAFrame) {
   world().runUntilIdle();
   EXPECT_TRUE(host.needsFrame());
   EXPECT_EQ(requests, 1);
-  EXPECT_EQ(host.secondsUntilNextFrame(), -1) << "no animation: the next picture asks again";
+  EXPECT_EQ(host.secondsUntilNextFrame(), std::nullopt) << "no animation: the next picture asks again";
 
   draw();
   world().advance(5);

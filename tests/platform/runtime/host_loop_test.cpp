@@ -29,23 +29,24 @@ TEST(HostDrivenLoop, PostsFromAnyThreadWakeTheHostWhichRunsThemOnItsThread) {
   ASSERT_GE(fd, 0);
   EXPECT_EQ(host_loop::wakeupFd(world), fd);
   EXPECT_FALSE(readable(fd, 0));
-  EXPECT_EQ(host_loop::secondsUntilNextTimer(world), -1);
+  EXPECT_EQ(host_loop::secondsUntilNextTimer(world), std::nullopt) << "nothing scheduled";
 
   bool ranOnMain = false;
   std::thread([&] { loop.post([&] { ranOnMain = loop.isMainThread(); }); }).join();
   EXPECT_TRUE(readable(fd, 1000));
-  EXPECT_EQ(host_loop::secondsUntilNextTimer(world), 0);
+  EXPECT_EQ(host_loop::secondsUntilNextTimer(world), Duration()) << "work is ready";
   EXPECT_EQ(host_loop::runPending(world), 1u);
   EXPECT_TRUE(ranOnMain);
   // Drained: nothing to wake for until the next post.
   EXPECT_FALSE(readable(fd, 0));
   EXPECT_EQ(host_loop::runPending(world), 0u);
 
-  loop.postAfter(30, [] {});
+  loop.postAfter(std::chrono::seconds(30), [] {});
   EXPECT_TRUE(readable(fd, 0));
-  const double wait = host_loop::secondsUntilNextTimer(world);
-  EXPECT_GT(wait, 0);
-  EXPECT_LE(wait, 30);
+  const std::optional<Duration> wait = host_loop::secondsUntilNextTimer(world);
+  ASSERT_TRUE(wait);
+  EXPECT_GT(*wait, Duration());
+  EXPECT_LE(*wait, std::chrono::seconds(30));
   // Not due yet: nothing runs.
   EXPECT_EQ(host_loop::runPending(world), 0u);
 }

@@ -144,10 +144,10 @@ TEST_F(RunLoopTest, TimerInvalidatedInItsCallbackStops) {
 TEST_F(RunLoopTest, WorkDueAtTheSameInstantRunsInPostingOrder) {
   std::vector<std::string> order;
   auto a = Timer::scheduled(2.0, false, [&](Timer&) { order.push_back("timerA"); });
-  loop().postAfter(2.0, [&] { order.push_back("after"); });
+  loop().postAfter(Duration::seconds(2.0), [&] { order.push_back("after"); });
   auto b = Timer::scheduled(2.0, false, [&](Timer&) { order.push_back("timerB"); });
   DispatchQueue::main().after(2.0, [&] { order.push_back("mainAfter"); });
-  loop().postAfter(1.0, [&] { order.push_back("early"); });
+  loop().postAfter(Duration::seconds(1.0), [&] { order.push_back("early"); });
   world().advance(2.0);
   EXPECT_EQ(order, (std::vector<std::string>{"early", "timerA", "after", "timerB", "mainAfter"}));
 }
@@ -179,7 +179,7 @@ TEST_F(RunLoopTest, TimedWorkRunsByDueTimeWhateverOrderItWasPostedIn) {
       if (std::find(c.cancelled.begin(), c.cancelled.end(), place) != c.cancelled.end()) {
         timers.push_back(Timer::scheduled(c.delays[i], false, [&ran, place](Timer&) { ran.push_back(place); }));
       } else {
-        loop().postAfter(c.delays[i], [&ran, place] { ran.push_back(place); });
+        loop().postAfter(Duration::seconds(c.delays[i]), [&ran, place] { ran.push_back(place); });
       }
     }
     for (auto& timer : timers) timer->invalidate();
@@ -190,20 +190,20 @@ TEST_F(RunLoopTest, TimedWorkRunsByDueTimeWhateverOrderItWasPostedIn) {
 
 TEST_F(RunLoopTest, IdleWorkRunsAfterEachFiringBeforeTheNextOne) {
   std::vector<std::string> order;
-  loop().postAfter(1.0, [&] {
+  loop().postAfter(Duration::seconds(1.0), [&] {
     order.push_back("first");
     loop().post([&] { order.push_back("posted by first"); });
-    loop().postAfter(0.5, [&] { order.push_back("scheduled by first"); });
+    loop().postAfter(Duration::seconds(0.5), [&] { order.push_back("scheduled by first"); });
   });
-  loop().postAfter(1.0, [&] { order.push_back("second"); });
-  loop().postAfter(2.0, [&] { order.push_back("third"); });
+  loop().postAfter(Duration::seconds(1.0), [&] { order.push_back("second"); });
+  loop().postAfter(Duration::seconds(2.0), [&] { order.push_back("third"); });
   world().advance(5);
   EXPECT_EQ(order, (std::vector<std::string>{"first", "posted by first", "second", "scheduled by first", "third"}));
 }
 
 TEST_F(RunLoopTest, ZeroDelayRunsWithoutAdvancing) {
   bool ran = false;
-  loop().postAfter(0, [&] { ran = true; });
+  loop().postAfter(Duration::seconds(0), [&] { ran = true; });
   world().runUntilIdle();
   EXPECT_TRUE(ran);
 }
@@ -279,7 +279,7 @@ TEST_F(RunLoopTest, RunUntilSeesAPredicateMetByAnotherThreadThatPostsNothing) {
 
 TEST_F(RunLoopTest, RunUntilReturnsFalseOnTimeoutAndFiresNoVirtualTimers) {
   bool fired = false;
-  loop().postAfter(1.0, [&] { fired = true; });
+  loop().postAfter(Duration::seconds(1.0), [&] { fired = true; });
   EXPECT_FALSE(world().runUntil([] { return false; }, std::chrono::milliseconds(20)));
   EXPECT_FALSE(fired);
 }
@@ -288,7 +288,7 @@ TEST_F(RunLoopTest, PendingWorkIsDroppedWhenTheWorldGoes) {
   auto token = std::make_shared<int>(7);
   std::weak_ptr<int> weak = token;
   loop().post([token] {});
-  loop().postAfter(10, [token] {});
+  loop().postAfter(Duration::seconds(10), [token] {});
   token.reset();
   tw.restart();
   EXPECT_TRUE(weak.expired());
@@ -313,7 +313,7 @@ TEST(RealWorldTest, RunsPostedWorkAndARealTimerViaRunUntil) {
     if (++ticks == 3) self.invalidate();
   });
   bool delayed = false;
-  w.mainLoop().postAfter(0.02, [&] { delayed = true; });
+  w.mainLoop().postAfter(std::chrono::milliseconds(20), [&] { delayed = true; });
   EXPECT_TRUE(drivenLoop(w).runUntil([&] { return ticks == 3 && delayed; }, std::chrono::seconds(10)));
   EXPECT_FALSE(t->isValid());
   EXPECT_GT(w.clock().now(), 1.6e9);  // system wall time
@@ -341,7 +341,7 @@ TEST(RealWorldTest, StopFromAnotherThreadEndsRun) {
   World w(o);
   auto q = DispatchQueue::serial("stopper");
   bool ran = false;
-  w.mainLoop().postAfter(0.01, [&] {
+  w.mainLoop().postAfter(Duration::seconds(0.01), [&] {
     ran = true;
     q->async([&] { w.mainLoop().stop(); });
   });

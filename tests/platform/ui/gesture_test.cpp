@@ -12,9 +12,9 @@
 #include "platform/ui/long_press_gesture_recognizer.h"
 #include "platform/ui/pan_gesture_recognizer.h"
 #include "platform/ui/tap_gesture_recognizer.h"
-#include "platform/ui/touch_delivery.h"
 #include "platform/ui/window.h"
 #include "ui_fixture.h"
+#include "support/touch_input.h"
 
 namespace melvo::platform {
 namespace {
@@ -81,7 +81,7 @@ TEST_F(GestureTest, PanReportsTranslationAndVelocity) {
     lastVelocity = pan->velocity(box.get());
   });
   // 100 points right and 50 down in 0.5 s, ten equal moves: 200 and 100 points per second.
-  auto touch = TouchDelivery::pan(*window, {100, 200}, {200, 250}, 0.5, 10, false);
+  auto touch = test::pan(*window, {100, 200}, {200, 250}, 0.5, 10, false);
   EXPECT_EQ(pan->state(), GestureRecognizerState::Changed);
   ASSERT_FALSE(states.empty());
   EXPECT_EQ(states.front(), GestureRecognizerState::Began);
@@ -96,12 +96,12 @@ TEST_F(GestureTest, PanReportsTranslationAndVelocity) {
   EXPECT_EQ(box->log.back(), "cancelled");  // the pan took the touches from the view
 
   pan->setTranslation({0, 0}, box.get());
-  TouchDelivery::touchMove(touch, {210, 250});
+  test::touchMove(touch, {210, 250});
   EXPECT_FLOAT_EQ(pan->translation(box.get()).x, 10);
-  TouchDelivery::touchUp(touch);
+  test::touchUp(touch);
   EXPECT_EQ(states.back(), GestureRecognizerState::Ended);
   EXPECT_EQ(pan->state(), GestureRecognizerState::Possible);  // reset for the next sequence
-  EXPECT_EQ(TouchDelivery::activeSequences(), 0u);
+  EXPECT_EQ(test::fingersDown(), 0u);
 }
 
 TEST_F(GestureTest, PanTranslationIsInTheGivenViewsCoordinates) {
@@ -109,7 +109,7 @@ TEST_F(GestureTest, PanTranslationIsInTheGivenViewsCoordinates) {
   auto scaled = View::create({0, 0, 100, 100});
   window->addSubview(scaled);
   scaled->setTransform(AffineTransform::scale(2, 2));
-  TouchDelivery::pan(*window, {100, 200}, {160, 200}, 0.3, 3, false);
+  test::pan(*window, {100, 200}, {160, 200}, 0.3, 3, false);
   EXPECT_FLOAT_EQ(pan->translation(nullptr).x, 60);
   EXPECT_FLOAT_EQ(pan->translation(scaled.get()).x, 30);
   EXPECT_NEAR(pan->velocity(scaled.get()).x, 100, 1e-3);
@@ -117,16 +117,16 @@ TEST_F(GestureTest, PanTranslationIsInTheGivenViewsCoordinates) {
 
 TEST_F(GestureTest, PanThatRestsBeforeLiftingEndsWithoutSpeed) {
   auto pan = attach(std::make_shared<PanGestureRecognizer>(), box);
-  auto touch = TouchDelivery::pan(*window, {100, 200}, {200, 200}, 0.2, 5, false);
+  auto touch = test::pan(*window, {100, 200}, {200, 200}, 0.2, 5, false);
   world().advance(0.5);
-  TouchDelivery::touchUp(touch);
+  test::touchUp(touch);
   EXPECT_EQ(states.back(), GestureRecognizerState::Ended);
   EXPECT_FLOAT_EQ(pan->velocity(nullptr).x, 0);
 }
 
 TEST_F(GestureTest, ShortMovesAreNoPan) {
   attach(std::make_shared<PanGestureRecognizer>(), box);
-  TouchDelivery::pan(*window, {100, 200}, {105, 205}, 0.2, 4);
+  test::pan(*window, {100, 200}, {105, 205}, 0.2, 4);
   EXPECT_TRUE(states.empty());
   EXPECT_EQ(box->log.back(), "ended");
 }
@@ -134,14 +134,14 @@ TEST_F(GestureTest, ShortMovesAreNoPan) {
 TEST_F(GestureTest, LongPressBeginsAtHalfASecondOfVirtualTime) {
   auto press = attach(std::make_shared<LongPressGestureRecognizer>(), box);
   double start = now();
-  auto touch = TouchDelivery::touchDown(*window, {100, 200});
+  auto touch = test::touchDown(*window, {100, 200});
   world().advance(0.49);
   EXPECT_TRUE(states.empty());
   world().advance(0.01);
   ASSERT_EQ(states, (States{GestureRecognizerState::Began}));
   EXPECT_DOUBLE_EQ(times[0] - start, 0.5);
-  TouchDelivery::touchMove(touch, {130, 200});  // moving after it began changes it
-  TouchDelivery::touchUp(touch);
+  test::touchMove(touch, {130, 200});  // moving after it began changes it
+  test::touchUp(touch);
   EXPECT_EQ(states, (States{GestureRecognizerState::Began, GestureRecognizerState::Changed,
                             GestureRecognizerState::Ended}));
   EXPECT_EQ(box->log, (std::vector<std::string>{"began", "cancelled"}));
@@ -150,35 +150,35 @@ TEST_F(GestureTest, LongPressBeginsAtHalfASecondOfVirtualTime) {
 
 TEST_F(GestureTest, LongPressFailsWhenLiftedEarlyOrMovedTooFar) {
   auto press = attach(std::make_shared<LongPressGestureRecognizer>(), box);
-  TouchDelivery::longPress(*window, {100, 200}, 0.3);
+  test::longPress(*window, {100, 200}, 0.3);
   world().advance(1);
   EXPECT_TRUE(states.empty());
   EXPECT_EQ(box->log.back(), "ended");
 
-  auto touch = TouchDelivery::touchDown(*window, {100, 200});
-  TouchDelivery::touchMove(touch, {100, 215});
+  auto touch = test::touchDown(*window, {100, 200});
+  test::touchMove(touch, {100, 215});
   EXPECT_EQ(press->state(), GestureRecognizerState::Failed);
   world().advance(1);
-  TouchDelivery::touchUp(touch);
+  test::touchUp(touch);
   EXPECT_TRUE(states.empty());
 
   press->minimumPressDuration = 1.5;
-  TouchDelivery::longPress(*window, {100, 200}, 1.6);
+  test::longPress(*window, {100, 200}, 1.6);
   EXPECT_EQ(states, (States{GestureRecognizerState::Began, GestureRecognizerState::Ended}));
 }
 
 TEST_F(GestureTest, TapCancelsTheViewsTouchesUnlessToldNotTo) {
   auto tap = attach(std::make_shared<TapGestureRecognizer>(), box);
-  TouchDelivery::tap(*window, {100, 200});
+  test::tap(*window, {100, 200});
   EXPECT_EQ(states, (States{GestureRecognizerState::Ended}));
   EXPECT_EQ(box->log, (std::vector<std::string>{"began", "cancelled"}));
   EXPECT_FLOAT_EQ(tap->locationIn(box.get()).x, 50);
   box->log.clear();
   tap->cancelsTouchesInView = false;
-  TouchDelivery::tap(*window, {100, 200});
+  test::tap(*window, {100, 200});
   EXPECT_EQ(box->log, (std::vector<std::string>{"began", "ended"}));
   // A tap outside the view does not reach it.
-  TouchDelivery::tap(*window, {10, 10});
+  test::tap(*window, {10, 10});
   EXPECT_EQ(states.size(), 2u);
 }
 
@@ -191,11 +191,11 @@ TEST_F(GestureTest, DoubleTapAndSingleTapThatWaitsForItsFailure) {
   addGestureRecognizer(box, twice);
   single->requireToFail(twice);
 
-  TouchDelivery::tap(*window, {100, 200}, 2);
+  test::tap(*window, {100, 200}, 2);
   EXPECT_EQ(doubles, 1);
   EXPECT_TRUE(states.empty());
 
-  TouchDelivery::tap(*window, {100, 200}, 1);
+  test::tap(*window, {100, 200}, 1);
   EXPECT_TRUE(states.empty());  // still waiting for the double tap to fail
   world().advance(TapGestureRecognizer::kMaximumTapInterval);
   EXPECT_EQ(states, (States{GestureRecognizerState::Ended}));
@@ -225,17 +225,17 @@ TEST_F(GestureTest, DelegateSeesTheTouchedViewAndCanRefuse) {
   auto filter = std::make_shared<Filter>();
   pan->setDelegate(filter);
   filter->refuse = inner;
-  TouchDelivery::pan(*window, {70, 120}, {70, 220}, 0.2);  // starts in the inner view
+  test::pan(*window, {70, 120}, {70, 220}, 0.2);  // starts in the inner view
   EXPECT_TRUE(states.empty());
   ASSERT_EQ(filter->touched.size(), 1u);
   EXPECT_EQ(filter->touched[0], inner.get());
   filter->refuse = nullptr;
   filter->begin = false;
-  TouchDelivery::pan(*window, {70, 120}, {70, 220}, 0.2);
+  test::pan(*window, {70, 120}, {70, 220}, 0.2);
   EXPECT_TRUE(states.empty());
   EXPECT_EQ(box->log.back(), "ended");  // a refused recogniser leaves the touches alone
   filter->begin = true;
-  TouchDelivery::pan(*window, {70, 120}, {70, 220}, 0.2);
+  test::pan(*window, {70, 120}, {70, 220}, 0.2);
   EXPECT_EQ(states.back(), GestureRecognizerState::Ended);
 }
 
@@ -246,7 +246,7 @@ TEST_F(GestureTest, RecognisersCompeteUnlessAllowedTogether) {
   inner->addTarget([&](GestureRecognizer&) { ++innerActions; });
   addGestureRecognizer(box, inner);
   // The pan begins first and the long press, still possible, fails.
-  TouchDelivery::pan(*window, {100, 200}, {100, 300}, 0.2);
+  test::pan(*window, {100, 200}, {100, 300}, 0.2);
   EXPECT_EQ(states.front(), GestureRecognizerState::Began);
   EXPECT_EQ(innerActions, 0);
 
@@ -255,10 +255,10 @@ TEST_F(GestureTest, RecognisersCompeteUnlessAllowedTogether) {
   filter->simultaneous = true;
   inner->setDelegate(filter);
   inner->allowableMovement = 1000;
-  auto touch = TouchDelivery::touchDown(*window, {100, 200});
+  auto touch = test::touchDown(*window, {100, 200});
   world().advance(0.6);
-  TouchDelivery::touchMove(touch, {100, 260});
-  TouchDelivery::touchUp(touch);
+  test::touchMove(touch, {100, 260});
+  test::touchUp(touch);
   EXPECT_EQ(innerActions, 3);  // began, changed, ended
   EXPECT_EQ(states.back(), GestureRecognizerState::Ended);
   (void)outer;
@@ -266,12 +266,12 @@ TEST_F(GestureTest, RecognisersCompeteUnlessAllowedTogether) {
 
 TEST_F(GestureTest, DisablingARunningRecogniserCancelsIt) {
   auto pan = attach(std::make_shared<PanGestureRecognizer>(), box);
-  auto touch = TouchDelivery::pan(*window, {100, 200}, {200, 200}, 0.2, 5, false);
+  auto touch = test::pan(*window, {100, 200}, {200, 200}, 0.2, 5, false);
   pan->setEnabled(false);
   EXPECT_EQ(states.back(), GestureRecognizerState::Cancelled);
-  TouchDelivery::touchUp(touch);
+  test::touchUp(touch);
   EXPECT_EQ(states.back(), GestureRecognizerState::Cancelled);
-  TouchDelivery::pan(*window, {100, 200}, {200, 200}, 0.2);
+  test::pan(*window, {100, 200}, {200, 200}, 0.2);
   EXPECT_EQ(states.back(), GestureRecognizerState::Cancelled);
 }
 
@@ -298,16 +298,16 @@ TEST_F(GestureTest, TouchesGoUpTheResponderChain) {
   box->addSubview(button);
   int taps = 0;
   button->addAction([&](Control&) { ++taps; }, kControlEventTouchUpInside);
-  TouchDelivery::tap(*button);
+  test::tap(*button);
   EXPECT_EQ(taps, 1);
   EXPECT_TRUE(box->log.empty());  // the button handled them
 
   auto plain = View::create({100, 100, 50, 50});
   box->addSubview(plain);
-  TouchDelivery::tap(*window, plain->convertPointTo(Point{5, 5}, nullptr));
+  test::tap(*window, plain->convertPointTo(Point{5, 5}, nullptr));
   EXPECT_EQ(box->log, (std::vector<std::string>{"began", "ended"}));
   button->setEnabled(false);
-  TouchDelivery::tap(*button);
+  test::tap(*button);
   EXPECT_EQ(taps, 1);
 }
 

@@ -11,8 +11,8 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/pan_gesture_recognizer.h"
 #include "platform/ui/tab_bar_controller.h"
-#include "platform/ui/touch_delivery.h"
 #include "platform/ui/window.h"
+#include "support/touch_input.h"
 
 namespace melvo::platform {
 namespace {
@@ -326,7 +326,7 @@ TEST_F(NavigationTest, InteractivePopFinishesOrCancelsByDistanceAndSpeed) {
     auto b = make("B");
     nav->push(b, false);
     log->clear();
-    TouchDelivery::pan(*window, {5, 400}, {c.toX, 400}, c.duration, 10);
+    test::pan(*window, {5, 400}, {c.toX, 400}, c.duration, 10);
     world().advance(kDefaultTransitionDuration);
     if (c.popped) {
       EXPECT_EQ(log->lines, (Lines{"willShow A", "B.willDisappear", "A.willAppear", "B.didDisappear", "A.didAppear",
@@ -345,17 +345,17 @@ TEST_F(NavigationTest, InteractivePopFinishesOrCancelsByDistanceAndSpeed) {
 
 TEST_F(NavigationTest, InteractivePopNeedsTheEdgeTheFlagAndSomethingToPop) {
   auto& gesture = nav->interactivePopGestureRecognizer();
-  TouchDelivery::pan(*window, {5, 400}, {300, 400}, 0.5);  // only the root: nothing to pop
+  test::pan(*window, {5, 400}, {300, 400}, 0.5);  // only the root: nothing to pop
   EXPECT_EQ(nav->viewControllers().size(), 1u);
   nav->push(make("B"), false);
-  TouchDelivery::pan(*window, {100, 400}, {300, 400}, 0.5);  // not from the edge
+  test::pan(*window, {100, 400}, {300, 400}, 0.5);  // not from the edge
   EXPECT_EQ(nav->viewControllers().size(), 2u);
   gesture.setEnabled(false);
-  TouchDelivery::pan(*window, {5, 400}, {300, 400}, 0.5);
+  test::pan(*window, {5, 400}, {300, 400}, 0.5);
   world().advance(1);
   EXPECT_EQ(nav->viewControllers().size(), 2u);
   gesture.setEnabled(true);
-  TouchDelivery::pan(*window, {5, 400}, {300, 400}, 0.5);
+  test::pan(*window, {5, 400}, {300, 400}, 0.5);
   world().advance(1);
   EXPECT_EQ(nav->viewControllers().size(), 1u);
 }

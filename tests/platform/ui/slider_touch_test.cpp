@@ -8,9 +8,9 @@
 
 #include "platform/ui/screen.h"
 #include "platform/ui/slider.h"
-#include "platform/ui/touch_delivery.h"
 #include "platform/ui/window.h"
 #include "ui_fixture.h"
+#include "support/touch_input.h"
 
 namespace melvo::platform {
 namespace {
@@ -38,17 +38,17 @@ TEST_F(TouchTest, TouchesCarryForceOnlyWhereTheScreenSensesIt) {
   auto view = std::make_shared<Pressable>(Rect{0, 0, 200, 200});
   window->addSubview(view);
   EXPECT_EQ(Screen::main().forceTouchCapability, ForceTouchCapability::Unavailable);
-  auto touch = TouchDelivery::touchDown(*window, {50, 50});
-  TouchDelivery::touchPress(touch, 5);  // no sensing: nothing happens
-  TouchDelivery::touchUp(touch);
+  auto touch = test::touchDown(*window, {50, 50});
+  test::touchPress(touch, 5);  // no sensing: nothing happens
+  test::touchUp(touch);
   EXPECT_EQ(view->seen, (std::vector<std::pair<double, double>>{{0, 0}}));
 
   view->seen.clear();
   Screen::main().forceTouchCapability = ForceTouchCapability::Available;
-  touch = TouchDelivery::touchDown(*window, {50, 50});
-  TouchDelivery::touchPress(touch, 5);
-  TouchDelivery::touchPress(touch, 50);  // capped at the maximum
-  TouchDelivery::touchUp(touch);
+  touch = test::touchDown(*window, {50, 50});
+  test::touchPress(touch, 5);
+  test::touchPress(touch, 50);  // capped at the maximum
+  test::touchUp(touch);
   const double max = Screen::kMaximumPossibleForce;
   EXPECT_EQ(view->seen, (std::vector<std::pair<double, double>>{{1, max}, {5, max}, {max, max}}));
 }
@@ -97,15 +97,15 @@ TEST_F(SliderTouchTest, AFingerDragsTheValueInsideAndOutside) {
     slider->isContinuous = c.continuous;
     log.clear();
     Point start = at(20);
-    auto touch = TouchDelivery::touchDown(*window, start);
+    auto touch = test::touchDown(*window, start);
     Point end = at(std::min(c.to, 100.0f));
     end.x += (std::max(c.to, 100.0f) - 100) * 2;
     end.y += c.dy;
-    TouchDelivery::touchMove(touch, end);
+    test::touchMove(touch, end);
     if (c.cancel) {
-      TouchDelivery::touchCancel(touch);
+      test::touchCancel(touch);
     } else {
-      TouchDelivery::touchUp(touch);
+      test::touchUp(touch);
     }
     EXPECT_EQ(log, c.expected);
   }

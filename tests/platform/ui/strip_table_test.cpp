@@ -10,10 +10,10 @@
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/table_view.h"
-#include "platform/ui/touch_delivery.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "ui_fixture.h"
+#include "support/touch_input.h"
 
 namespace melvo::platform {
 namespace {
@@ -73,9 +73,9 @@ class StripTableTest : public UiTest {
   }
   // A finger drags from one point to another, rests, then lifts (so nothing decelerates).
   void drag(Point from, Point to) {
-    auto touch = TouchDelivery::pan(*window, from, to, 0.3, 6, false);
+    auto touch = test::pan(*window, from, to, 0.3, 6, false);
     world().advance(0.2);
-    TouchDelivery::touchUp(touch);
+    test::touchUp(touch);
   }
   std::shared_ptr<Window> window;
   std::shared_ptr<TableView> table;

@@ -14,9 +14,9 @@
 #include "platform/ui/interface_style.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/table_view.h"
-#include "platform/ui/touch_delivery.h"
 #include "platform/ui/window.h"
 #include "ui_fixture.h"
+#include "support/touch_input.h"
 
 namespace melvo::platform {
 namespace {
@@ -598,13 +598,13 @@ TEST_F(TableTest, TouchDeliveryTapsSelectRowsAndPansScroll) {
   window->addSubview(table);
   table->layoutIfNeeded();
   take();
-  TouchDelivery::tap(*window, {100, 2 * 44 + 20});
+  test::tap(*window, {100, 2 * 44 + 20});
   EXPECT_EQ(take(), (CallLog{"willSelect [0, 2]", "didSelect [0, 2]"}));
 
   // A finger dragged up 200 points in 0.5 s scrolls the content through the table's own pan
   // recogniser: 200 points with the finger, then 400 pt/s = 0.4 pt/ms decelerating for
   // 0.4 x 499.5 = 200 more, gliding there on the clock. New rows come into view.
-  TouchDelivery::pan(*window, {100, 400}, {100, 200}, 0.5, 10);
+  test::pan(*window, {100, 400}, {100, 200}, 0.5, 10);
   world().advance(5);
   EXPECT_FLOAT_EQ(table->contentOffset().y, 400);
   EXPECT_FALSE(table->isDragging());
@@ -612,7 +612,7 @@ TEST_F(TableTest, TouchDeliveryTapsSelectRowsAndPansScroll) {
   // The pan cancels the touches of the row under the finger: no selection.
   for (const auto& entry : take()) EXPECT_EQ(entry.find("Select"), std::string::npos) << entry;
   table->setScrollEnabled(false);
-  TouchDelivery::pan(*window, {100, 400}, {100, 200}, 0.5, 10);
+  test::pan(*window, {100, 400}, {100, 200}, 0.5, 10);
   EXPECT_FLOAT_EQ(table->contentOffset().y, 400);
 }
 

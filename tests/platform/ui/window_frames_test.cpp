@@ -426,7 +426,7 @@ TEST_F(WindowFramesTest, AnAnimationIsDrawnMidWayAndAtItsEnd) {
     world().runUntilIdle();
     expectFrameIsSnapshot("step " + std::to_string(step), 2);
   }
-  EXPECT_EQ(host->secondsUntilNextFrame(), -1) << "the end is drawn";
+  EXPECT_EQ(host->secondsUntilNextFrame(), std::nullopt) << "the end is drawn";
 }
 
 // A layer animation a screen adds under a key of its own (a spinner's turn, a slide of one
@@ -471,7 +471,7 @@ TEST_F(WindowFramesTest, ALayerAnimationUnderAKeyOfItsOwnIsDrawnAndAsksFrames) {
     for (int step = 0; step < 7; ++step) {
       world().advance(0.13);
       world().runUntilIdle();
-      EXPECT_EQ(host->secondsUntilNextFrame(), 0) << c.what << ", step " << step << ": a frame is asked for";
+      EXPECT_EQ(host->secondsUntilNextFrame(), Duration()) << c.what << ", step " << step << ": a frame is asked for";
       expectFrameIsSnapshot(std::string(c.what) + ", step " + std::to_string(step), 2);
       EXPECT_NE(pixels_, before) << c.what << ", step " << step << ": the picture moved";
       before = pixels_;
@@ -479,7 +479,7 @@ TEST_F(WindowFramesTest, ALayerAnimationUnderAKeyOfItsOwnIsDrawnAndAsksFrames) {
     card->layer().removeAnimation(std::string("own key: ") + c.what);
     world().runUntilIdle();
     expectFrameIsSnapshot(std::string(c.what) + ": removed", 2);
-    EXPECT_EQ(host->secondsUntilNextFrame(), -1) << c.what << ": at rest once removed and its end drawn";
+    EXPECT_EQ(host->secondsUntilNextFrame(), std::nullopt) << c.what << ": at rest once removed and its end drawn";
   }
 }
 
@@ -619,7 +619,7 @@ TEST_F(WindowFramesTest, AnAnimationDrawnWhileTheClockRunsLeavesNoStalePixels) {
     ASSERT_TRUE(draw(1, &written));
   }
   slow->step = 0;
-  ASSERT_EQ(host->secondsUntilNextFrame(), -1) << "the animation has ended and its end is drawn";
+  ASSERT_EQ(host->secondsUntilNextFrame(), std::nullopt) << "the animation has ended and its end is drawn";
   expectFrameIsSnapshot("at rest", 1);
 }
 

@@ -162,17 +162,18 @@ TEST_F(WindowHostTest, AnAnimationAsksForFramesUntilItEnds) {
   screen->view()->addSubview(view);
   world().runUntilIdle();
   drawn();
-  EXPECT_EQ(host->secondsUntilNextFrame(), -1);
+  EXPECT_EQ(host->secondsUntilNextFrame(), std::nullopt);
 
   View::animate(0.4, 0.1, 0, [&] { view->setAlpha(0.2f); });
   EXPECT_EQ(requests, 1);
-  EXPECT_NEAR(host->secondsUntilNextFrame(), 0.1, 1e-9) << "it waits for its delay";
+  ASSERT_TRUE(host->secondsUntilNextFrame());
+  EXPECT_NEAR(host->secondsUntilNextFrame()->inSeconds(), 0.1, 1e-9) << "it waits for its delay";
   world().advance(0.2);
-  EXPECT_EQ(host->secondsUntilNextFrame(), 0) << "it runs";
+  EXPECT_EQ(host->secondsUntilNextFrame(), Duration()) << "it runs";
   drawn();
   world().advance(0.31);
   world().runUntilIdle();
-  EXPECT_EQ(host->secondsUntilNextFrame(), -1) << "it ended";
+  EXPECT_EQ(host->secondsUntilNextFrame(), std::nullopt) << "it ended";
   EXPECT_EQ(requests, 1) << "its end shows the model value";
 
   // A spinner's endless turn under a key of its own moves the picture: it asks for frames for as
@@ -183,15 +184,15 @@ TEST_F(WindowHostTest, AnAnimationAsksForFramesUntilItEnds) {
   spin.toValue = 6.283185307179586;
   spin.repeatCount = std::numeric_limits<float>::max();
   view->layer().addAnimation(spin, "spin");
-  EXPECT_EQ(host->secondsUntilNextFrame(), 0);
+  EXPECT_EQ(host->secondsUntilNextFrame(), Duration());
   world().advance(30);
   drawn();
-  EXPECT_EQ(host->secondsUntilNextFrame(), 0) << "still turning";
+  EXPECT_EQ(host->secondsUntilNextFrame(), Duration()) << "still turning";
   view->layer().removeAnimation("spin");
   world().runUntilIdle();
   EXPECT_TRUE(host->needsFrame());
   drawn();
-  EXPECT_EQ(host->secondsUntilNextFrame(), -1);
+  EXPECT_EQ(host->secondsUntilNextFrame(), std::nullopt);
 }
 
 // Every road by which a drawn animation comes to move the picture asks for frames until the
@@ -247,10 +248,10 @@ TEST_F(WindowHostTest, AnAnimationThatComesIntoViewOrEndsUnseenAsksForItsFrames)
     road.before(*stage);
     world().runUntilIdle();
     drawn();
-    EXPECT_EQ(host->secondsUntilNextFrame(), -1) << "nothing moves the picture yet";
+    EXPECT_EQ(host->secondsUntilNextFrame(), std::nullopt) << "nothing moves the picture yet";
     road.in(*stage);
     world().runUntilIdle();
-    EXPECT_EQ(host->secondsUntilNextFrame(), 0);
+    EXPECT_EQ(host->secondsUntilNextFrame(), Duration());
     drawn();
     stage->removeFromSuperview();
     world().runUntilIdle();
@@ -269,9 +270,9 @@ TEST_F(WindowHostTest, AnAnimationThatComesIntoViewOrEndsUnseenAsksForItsFrames)
   world().advance(0.2);
   world().runUntilIdle();
   EXPECT_FALSE(host->needsFrame());
-  EXPECT_EQ(host->secondsUntilNextFrame(), 0) << "the end is not drawn yet";
+  EXPECT_EQ(host->secondsUntilNextFrame(), Duration()) << "the end is not drawn yet";
   drawn();
-  EXPECT_EQ(host->secondsUntilNextFrame(), -1) << "the frame drawn shows its end";
+  EXPECT_EQ(host->secondsUntilNextFrame(), std::nullopt) << "the frame drawn shows its end";
 }
 
 // --- input ---
@@ -506,7 +507,7 @@ TEST_F(WindowHostTest, AClickIsATapHoweverLateTheLoopSeesIt) {
   world().runUntilIdle();
   // The events the host holds, not yet handed over, by stamp.
   struct Held {
-    double time;
+    MonotonicTime time;
     bool down;
   };
   std::vector<Held> queue;
@@ -518,7 +519,7 @@ TEST_F(WindowHostTest, AClickIsATapHoweverLateTheLoopSeesIt) {
       host->pointerUp(at, 0, e.time);
     }
   };
-  host->setPendingInputHandler([&](double until) {
+  host->setPendingInputHandler([&](MonotonicTime until) {
     while (!queue.empty() && queue.front().time <= until) {
       const Held e = queue.front();
       queue.erase(queue.begin());
@@ -540,13 +541,13 @@ TEST_F(WindowHostTest, AClickIsATapHoweverLateTheLoopSeesIt) {
   for (const auto& c : cases) {
     seen.clear();
     world().advance(1);
-    const double t0 = world().clock().monotonic();
+    const MonotonicTime t0 = world().clock().monotonicTime();
     if (c.downSeenLate) {
       queue.push_back({t0, true});
     } else {
       host->pointerDown(at, 0, t0);
     }
-    queue.push_back({t0 + c.held, false});
+    queue.push_back({t0 + Duration::seconds(c.held), false});
     world().advance(0.8);  // the loop is busy: its timers run late, the events wait
     while (!queue.empty()) {
       const Held e = queue.front();
