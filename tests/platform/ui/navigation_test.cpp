@@ -161,16 +161,7 @@ TEST_F(NavigationTest, BarShowsTheTopItemAndTheBackTitle) {
   EXPECT_EQ(bar.backButtonTitle(), std::optional<std::string>("Home"));
   // The back button, clicked through the window's dispatch.
   world().runUntilIdle();
-  const auto clickBack = [&] {
-    WindowEvent event;
-    event.point = bar.convertPointTo({30, bar.bounds().height() / 2}, nullptr);
-    event.time = world().clock().monotonic();
-    window->sendEvent(event);
-    world().advance(0.05);
-    event.type = WindowEvent::Type::PointerUp;
-    event.time = world().clock().monotonic();
-    window->sendEvent(event);
-  };
+  const auto clickBack = [&] { test::tap(*window, bar.convertPointTo({30, bar.bounds().height() / 2}, nullptr)); };
   b->navigationItem().setHidesBackButton(true);
   clickBack();
   world().advance(kDefaultTransitionDuration);
