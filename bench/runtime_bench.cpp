@@ -14,8 +14,15 @@ namespace {
 
 using namespace melvo::platform;
 
+// A World on the virtual clock (the setup's host options are a base class: no designated initialisers).
+WorldSetup deterministic() {
+  WorldSetup setup;
+  setup.mode = WorldMode::Deterministic;
+  return setup;
+}
+
 void BM_MainLoopPostAndDrain(benchmark::State& state) {
-  World world{WorldSetup{.mode = WorldMode::Deterministic}};
+  World world{deterministic()};
   const int batch = static_cast<int>(state.range(0));
   int counter = 0;
   for (auto _ : state) {
@@ -28,7 +35,7 @@ void BM_MainLoopPostAndDrain(benchmark::State& state) {
 BENCHMARK(BM_MainLoopPostAndDrain)->Arg(1)->Arg(1000);
 
 void BM_SerialAsyncThenSync(benchmark::State& state) {
-  World world{WorldSetup{.mode = WorldMode::Deterministic}};
+  World world{deterministic()};
   auto q = DispatchQueue::serial("bench");
   const int batch = static_cast<int>(state.range(0));
   long counter = 0;
@@ -42,7 +49,7 @@ void BM_SerialAsyncThenSync(benchmark::State& state) {
 BENCHMARK(BM_SerialAsyncThenSync)->Arg(1)->Arg(1000);
 
 void BM_RepeatingTimerFiresUnderAdvance(benchmark::State& state) {
-  World world{WorldSetup{.mode = WorldMode::Deterministic}};
+  World world{deterministic()};
   long fired = 0;
   auto timer = Timer::scheduled(0.01, true, [&fired](Timer&) { ++fired; });
   for (auto _ : state) drivenLoop(world).advance(1.0);  // 100 firings
@@ -52,7 +59,7 @@ void BM_RepeatingTimerFiresUnderAdvance(benchmark::State& state) {
 BENCHMARK(BM_RepeatingTimerFiresUnderAdvance);
 
 void BM_NotificationPost(benchmark::State& state) {
-  World world{WorldSetup{.mode = WorldMode::Deterministic}};
+  World world{deterministic()};
   std::vector<NotificationCenter::Token> tokens;
   long calls = 0;
   for (int i = 0; i < state.range(0); ++i) {

@@ -315,6 +315,9 @@ struct LoopFrame {
 // the next frame (while an animation shows, on the display's grid: a period after the last frame
 // drawn on it, which a late wake-up does not move; a frame off it starts it anew), what is due
 // run, a frame drawn when the window asks. The frames it drew.
+// A wait in seconds, -1 for none (the loop's arithmetic below).
+double inSecondsOrNone(const std::optional<Duration>& wait) { return wait ? wait->inSeconds() : -1; }
+
 std::vector<LoopFrame> runHostLoop(HostScene& scene, double limit) {
   constexpr double kFramePeriod = 1.0 / 60, kEarly = 0.001;
   World& world = scene.world();
@@ -324,7 +327,7 @@ std::vector<LoopFrame> runHostLoop(HostScene& scene, double limit) {
   for (;;) {
     host_loop::runPending(world);
     const double now = secondsSince(start);
-    const double animation = scene.host->secondsUntilNextFrame();
+    const double animation = inSecondsOrNone(scene.host->secondsUntilNextFrame());
     double wait = -1;
     bool draw = scene.host->needsFrame() && animation < 0;
     if (animation >= 0) {
@@ -335,11 +338,11 @@ std::vector<LoopFrame> runHostLoop(HostScene& scene, double limit) {
       scene.draw();
       frames.push_back({now, secondsSince(start) - now});
       due = (due >= 0 && std::abs(now - due) <= kFramePeriod / 2 ? due : now) + kFramePeriod;
-      if (scene.host->secondsUntilNextFrame() < 0 && !scene.host->needsFrame()) break;
+      if (!scene.host->secondsUntilNextFrame() && !scene.host->needsFrame()) break;
       continue;
     }
     if (now >= limit) break;
-    const double timer = host_loop::secondsUntilNextTimer(world);
+    const double timer = inSecondsOrNone(host_loop::secondsUntilNextTimer(world));
     if (timer >= 0) wait = wait < 0 ? timer : std::min(wait, timer);
     if (wait < 0 || wait > limit - now) wait = limit - now;
     pollfd fds[] = {{host_loop::wakeupFd(world), POLLIN, 0}};

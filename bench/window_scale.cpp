@@ -132,10 +132,10 @@ class ScaleRun {
           // later ones; no window to draw yet.
           World& world = World::current();
           return bench::homeStack(std::chrono::seconds(60), [this, &world] {
-            const double due = host_loop::secondsUntilNextTimer(world);
-            if (due != 0) {
+            const std::optional<Duration> due = host_loop::secondsUntilNextTimer(world);
+            if (due != Duration()) {
               pollfd fd{host_loop::wakeupFd(world), POLLIN, 0};
-              ::poll(&fd, 1, due < 0 ? 5 : std::clamp(static_cast<int>(due * 1000), 1, 5));
+              ::poll(&fd, 1, due ? std::clamp(static_cast<int>(due->inSeconds() * 1000), 1, 5) : 5);
             }
             const auto start = std::chrono::steady_clock::now();
             host_loop::runPending(world);
