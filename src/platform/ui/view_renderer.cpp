@@ -140,15 +140,6 @@ Rect ownReach(const Layer& layer, const View* view, const LayerLook& look, const
     const Button& button = *static_cast<const Button*>(view);
     if (button.currentBackgroundImage()) r = r.unionWith(button.backgroundRect().insetBy(-1, -1));
   }
-  // A shape layer draws its path where the path lies, also past its bounds (a mask's path on a
-  // layer given no size): with half its stroke and a pixel of antialiasing.
-  if (layerKindOf(layer) == LayerKind::Shape) {
-    const auto& shape = static_cast<const ShapeLayer&>(layer);
-    if (!shape.path().isEmpty()) {
-      const CGFloat past = (shape.strokeColor() ? shape.lineWidth() / 2 : 0) + 1;
-      r = r.unionWith(shape.path().bounds().insetBy(-past, -past));
-    }
-  }
   const bool pictureOnly = kind == KitKind::ImageView || kind == KitKind::Button;  // a button's title is a label
   const bool viewContent = view && drawsOwnContent(*view) && !pictureOnly &&
                            (kind != KitKind::Other || view->hasOwnDrawing());

@@ -314,6 +314,7 @@ std::vector<PixelRect> WindowFrames::damagedPixels(const Damage& damage, const F
   std::vector<PixelRect> pixels = damage.pixels;
   for (const Rect& r : damage.before) pixels.push_back(pixelsOf(r, scale_, width_, height_));
   for (const Rect& r : damage.after) pixels.push_back(pixelsOf(r, scale_, width_, height_));
+  if (pixels.empty()) return pixels;  // nothing to grow: a frame with no damage walks no places
   // A layer drawn whole or not at all: a shadow is blurred from all of what casts it, and a
   // picture's or a gradient's pixels depend on where the clip lets each row begin. Such a layer
   // that the damage touches is drawn whole; what that adds may touch another, so again.
