@@ -1099,8 +1099,10 @@ class DecodingEngine : public MediaEngine {
       if (pending == 0) return true;
       position_ = base + heardMedia() / rate;
       const double seconds = double(pending) / std::max(1.0, double(format_.sampleRate));
+      // The wait checks again under the lock: a pause, seek or stop told in between is not lost.
       std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, std::chrono::duration<double>(std::min(seconds, kLongestDrainWait)));
+      wake_.wait_for(lock, std::chrono::duration<double>(std::min(seconds, kLongestDrainWait)),
+                     [&] { return stop_.load() || rate_.load() <= 0 || seekId_ != 0; });
     }
   }
 
