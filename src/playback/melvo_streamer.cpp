@@ -88,15 +88,19 @@ bool MelvoStreamer::isLocalItem() const { return SongUtil::localPathExistsForSon
 
 // ---------------------------------------------------------------- loading
 
+void MelvoStreamer::cancelRetryTimer() {
+  retryOnPlay_ = false;
+  retryHeldByPause_ = false;
+  if (retryTimer_) retryTimer_->invalidate();
+  retryTimer_.reset();
+}
+
 void MelvoStreamer::loadSong(const Value& song) {
   ++loadGeneration_;
   endedWhilePaused_ = false;
   // A load of the user's (not one again after an unreachable service) starts with no retries.
   if (!retryingLoad_) unreachableRetry_.reset();
-  retryOnPlay_ = false;
-  retryHeldByPause_ = false;
-  if (retryTimer_) retryTimer_->invalidate();
-  retryTimer_.reset();
+  cancelRetryTimer();
   seekTimeRequested = false;
   heldFailure_.reset();
   resetProgressMark();

@@ -425,6 +425,8 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   bool retryOnPlay_ = false;
   bool retryHeldByPause_ = false;
   std::shared_ptr<platform::Timer> retryTimer_;
+  // Ends a pending load again (and a retry waiting for play).
+  void cancelRetryTimer();
   // True when the failure waits for a load again; false when its time is up (it is said).
   bool retryUnreachable(double position);
   void loadAgainAfterUnreachable();

@@ -199,6 +199,9 @@ void MelvoStreamer::stopPlayback() {
 }
 
 void MelvoStreamer::stopStreamer() {
+  // The queue stopped: a load waiting to be tried again after an unreachable service is not made.
+  unreachableRetry_.reset();
+  cancelRetryTimer();
   if (mainPlayer_ && playerItemState() != StreamerStateStopped) {
     setState(StreamerStateStopped);
     mainPlayer_->pause();

@@ -245,6 +245,22 @@ TEST_F(QueueFailureTest, AnOutageKeepsTheQueueAndPlayGoesOnWithTheSameItem) {
   }
 }
 
+// A queue stopped while its item waits to be loaded again after an unreachable service stays
+// stopped: the retry is not made.
+TEST_F(QueueFailureTest, AStoppedQueueMakesNoRetry) {
+  pf::SimulatedMedia unreachable;
+  unreachable.keyLoadFailure = pf::MediaError::make(pf::MediaErrorCode::Unreachable, "Unreachable");
+  player().playSongs(Value::array({playable("a", unreachable)}), 0, nullptr, {});
+  world().advance(0.2);
+  ASSERT_TRUE(player().isBuffering()) << "waiting for the retry";
+  player().clearQueueAndSave(false);
+  registry().add(std::string(kBase) + "a.mp3", pf::SimulatedMedia{});
+  world().advance(kRetried);
+  EXPECT_FALSE(player().isPlaying());
+  EXPECT_FALSE(player().isBuffering());
+  EXPECT_EQ(app->presentedAlert(), nullptr);
+}
+
 // Where a failed item goes on from is its own place: an item that never started (its asset
 // failed while the player still held the item before, at that item's end) starts at its start;
 // one that failed again before it reached its point keeps that point.
