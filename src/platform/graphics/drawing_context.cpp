@@ -141,6 +141,19 @@ cairo_surface_t* paintedSurface(int width, int height, cairo_pattern_t* pattern,
   return out;
 }
 
+// The picture (`whole`: its own surface) scaled to the pixel size with the filter, as drawImage
+// copies it onto whole pixels; nullptr when none can be made.
+cairo_surface_t* scaledSurfaceOf(const Image& image, cairo_surface_t* whole, int width, int height,
+                                 cairo_filter_t filter) {
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(whole);
+  cairo_pattern_set_filter(pattern, filter);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_surface_t* made = paintedSurface(width, height, pattern, static_cast<double>(width) / image.pixelWidth(),
+                                         static_cast<double>(height) / image.pixelHeight());
+  cairo_pattern_destroy(pattern);
+  return made;
+}
+
 // Surfaces kept under a key with a note beside each, the most lately used first, within a
 // byte budget: the least lately used go first to make room, and one larger than the budget is
 // not kept.
@@ -162,6 +175,7 @@ class KeptSurfaces {
     entries_.splice(entries_.begin(), entries_, found->second);
     return cairo_surface_reference(found->second->surface);
   }
+  bool contains(const Key& key) const { return byKey_.count(key) != 0; }
   // Keeps a reference to the surface under the key.
   void keep(const Key& key, cairo_surface_t* surface, Note note) {
     const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) *
@@ -240,25 +254,22 @@ class KeptImageSurfaces {
     if (width == 0) {
       made = surfaceOf(image);
     } else if (cairo_surface_t* whole = surfaceFor(image)) {
-      cairo_pattern_t* pattern = cairo_pattern_create_for_surface(whole);
-      cairo_pattern_set_filter(pattern, filter);
-      cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-      made = paintedSurface(width, height, pattern, static_cast<double>(width) / image.pixelWidth(),
-                            static_cast<double>(height) / image.pixelHeight());
-      cairo_pattern_destroy(pattern);
+      made = scaledSurfaceOf(image, whole, width, height, filter);
       cairo_surface_destroy(whole);
     }
     if (!made) return nullptr;
     if (width == 0 ? !seenBefore(key) : !keepsScaled(key)) return made;
-    // Entries whose pixels are gone, or that hold the buffer about to be kept in another filling.
-    const std::shared_ptr<const Image::Pixels>& pixels = image.sharedPixels();
-    const std::uint64_t serial = key.serial;
-    kept_.dropWhere([&pixels, serial](const Held& held) {
-      const bool sameBuffer = !held.pixels.owner_before(pixels) && !pixels.owner_before(held.pixels);
-      return held.pixels.expired() || (sameBuffer && held.serial != serial);
-    });
-    kept_.keep(key, made, Held{image.sharedPixels(), serial});
+    keep(image, key, made);
     return made;
+  }
+
+  // Whether the picture scaled to the pixel size is kept (it is not made when not).
+  bool holdsScaled(const Image& image, int width, int height, cairo_filter_t filter) const {
+    return kept_.contains(Key{image.pixelsSerial(), width, height, filter});
+  }
+  // Keeps a surface of the picture scaled to the pixel size, made elsewhere (on a worker).
+  void keepScaled(const Image& image, int width, int height, cairo_filter_t filter, cairo_surface_t* made) {
+    keep(image, Key{image.pixelsSerial(), width, height, filter}, made);
   }
 
  private:
@@ -304,14 +315,30 @@ class KeptImageSurfaces {
     return again || !resized;
   }
 
+  // Keeps a reference to the surface under the key, dropping first the entries whose pixels are
+  // gone, or that hold the same buffer in another filling.
+  void keep(const Image& image, const Key& key, cairo_surface_t* made) {
+    const std::shared_ptr<const Image::Pixels>& pixels = image.sharedPixels();
+    const std::uint64_t serial = key.serial;
+    kept_.dropWhere([&pixels, serial](const Held& held) {
+      const bool sameBuffer = !held.pixels.owner_before(pixels) && !pixels.owner_before(held.pixels);
+      return held.pixels.expired() || (sameBuffer && held.serial != serial);
+    });
+    kept_.keep(key, made, Held{image.sharedPixels(), serial});
+  }
+
   std::deque<Key> seenOnce_;  // the oldest first
   KeptSurfaces<Key, KeyHash, Held> kept_{kMaxBytes};
 };
 
+KeptImageSurfaces& keptImageSurfaces() {
+  thread_local KeptImageSurfaces kept;
+  return kept;
+}
+
 cairo_surface_t* keptSurfaceOf(const Image& image, int width = 0, int height = 0,
                                cairo_filter_t filter = CAIRO_FILTER_GOOD) {
-  thread_local KeptImageSurfaces kept;
-  return kept.surfaceFor(image, width, height, filter);
+  return keptImageSurfaces().surfaceFor(image, width, height, filter);
 }
 
 // A gradient's stops as drawn: location, red, green, blue, alpha (times `alpha`) for each colour;
@@ -544,6 +571,59 @@ void paintShadow(cairo_t* cr, cairo_pattern_t* group, const Shadow& shadow, floa
 }
 
 }  // namespace
+
+ScaledPicture::~ScaledPicture() {
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+ScaledPicture::ScaledPicture(ScaledPicture&& other) noexcept
+    : image_(std::move(other.image_)),
+      surface_(std::exchange(other.surface_, nullptr)),
+      width_(other.width_),
+      height_(other.height_),
+      quality_(other.quality_) {}
+
+ScaledPicture& ScaledPicture::operator=(ScaledPicture&& other) noexcept {
+  if (this != &other) {
+    if (surface_) cairo_surface_destroy(surface_);
+    image_ = std::move(other.image_);
+    surface_ = std::exchange(other.surface_, nullptr);
+    width_ = other.width_;
+    height_ = other.height_;
+    quality_ = other.quality_;
+  }
+  return *this;
+}
+
+bool ScaledPicture::worthMaking(const Image& image, int width, int height) {
+  return !image.isEmpty() && width > 0 && height > 0 && width <= kMostScaledSide && height <= kMostScaledSide &&
+         (width != image.pixelWidth() || height != image.pixelHeight());
+}
+
+ScaledPicture ScaledPicture::make(ImagePtr image, int width, int height, InterpolationQuality quality) {
+  ScaledPicture made;
+  if (!image || !worthMaking(*image, width, height)) return made;
+  cairo_surface_t* whole = surfaceOf(*image);
+  if (!whole) return made;
+  made.surface_ = scaledSurfaceOf(*image, whole, width, height, toCairo(quality));
+  cairo_surface_destroy(whole);
+  if (!made.surface_) return made;
+  made.image_ = std::move(image);
+  made.width_ = width;
+  made.height_ = height;
+  made.quality_ = quality;
+  return made;
+}
+
+bool ScaledPicture::isKept(const Image& image, int width, int height, InterpolationQuality quality) {
+  return keptImageSurfaces().holdsScaled(image, width, height, toCairo(quality));
+}
+
+void ScaledPicture::keep() {
+  if (!surface_ || !image_) return;
+  keptImageSurfaces().keepScaled(*image_, width_, height_, toCairo(quality_), surface_);
+}
+
 
 // Where they lie, each word as straightRGBAWord gives it.
 void cairoWordsToRGBA(uint8_t* pixels, size_t count, bool opaque) {

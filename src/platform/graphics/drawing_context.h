@@ -54,6 +54,39 @@ struct Shadow {
   const Path* path = nullptr;
 };
 
+// A picture scaled to a pixel size ahead of its drawing, so that a frame finds it made: made on
+// any thread (`make`, a worker's), then kept by the thread that draws (`keep`), where drawImage
+// into a rectangle on whole pixels of that size copies it instead of scaling the picture in its
+// frame. The pixels are those drawImage makes itself. Move-only.
+class ScaledPicture {
+ public:
+  ScaledPicture() = default;
+  ~ScaledPicture();
+  ScaledPicture(ScaledPicture&& other) noexcept;
+  ScaledPicture& operator=(ScaledPicture&& other) noexcept;
+  ScaledPicture(const ScaledPicture&) = delete;
+  ScaledPicture& operator=(const ScaledPicture&) = delete;
+
+  // Whether a picture of this size is worth making ahead: it is scaled (not drawn at its own
+  // size) and within the sizes drawImage keeps.
+  static bool worthMaking(const Image& image, int width, int height);
+  // The picture scaled to the pixel size; empty when it is not worth making or cannot be made.
+  static ScaledPicture make(ImagePtr image, int width, int height,
+                            InterpolationQuality quality = InterpolationQuality::Default);
+  // Whether the calling thread's drawing keeps the picture scaled to the pixel size.
+  static bool isKept(const Image& image, int width, int height,
+                     InterpolationQuality quality = InterpolationQuality::Default);
+  // Kept by the calling thread's drawing (the thread that draws the frames); nothing when empty.
+  void keep();
+  bool empty() const { return surface_ == nullptr; }
+
+ private:
+  ImagePtr image_;
+  cairo_surface_t* surface_ = nullptr;
+  int width_ = 0, height_ = 0;
+  InterpolationQuality quality_ = InterpolationQuality::Default;
+};
+
 class DrawingContext;
 using TextRenderer = std::function<void(DrawingContext&, const TextDrawCommand&)>;
 

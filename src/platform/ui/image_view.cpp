@@ -1,6 +1,15 @@
 #include "platform/ui/image_view.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/drawing_context.h"
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/window.h"
 
 namespace melvo::platform {
 
@@ -15,6 +24,7 @@ void ImageView::setImage(ImagePtr image) {
   image_ = std::move(image);
   setNeedsDisplay();
   invalidateIntrinsicContentSize();
+  prepareScaledPicture();
 }
 
 void ImageView::setHighlightedImage(ImagePtr image) {
@@ -25,6 +35,68 @@ void ImageView::setHighlightedImage(ImagePtr image) {
 void ImageView::setHighlighted(bool highlighted) {
   highlighted_ = highlighted;
   setNeedsDisplay();
+  prepareScaledPicture();
+}
+
+void ImageView::layoutSubviews() {
+  View::layoutSubviews();
+  prepareScaledPicture();
+}
+
+void ImageView::didMoveToWindow() {
+  View::didMoveToWindow();
+  prepareScaledPicture();
+}
+
+namespace {
+
+// Below this many pixels a picture is scaled in its frame: the worker's round trip costs more.
+constexpr int kLeastPreparedPixels = 64 * 64;
+
+struct ScalingUnderWay {
+  std::uint64_t serial = 0;
+  int width = 0, height = 0;
+  bool operator==(const ScalingUnderWay&) const = default;
+};
+
+// The pictures being scaled on a worker (main loop only), so a view laid out again before its
+// picture comes back asks no second scaling. Bounded: a World ended with scalings under way
+// leaves their notes.
+std::vector<ScalingUnderWay>& scalingsUnderWay() {
+  static std::vector<ScalingUnderWay> underWay;
+  return underWay;
+}
+
+}  // namespace
+
+void ImageView::prepareScaledPicture() const {
+  if (!World::exists()) return;
+  ImagePtr image = displayedImage();
+  const std::shared_ptr<Window> shownIn = image && !image->isEmpty() ? window() : nullptr;
+  if (!shownIn) return;
+  // The pixels the frame draws it on: its rectangle in the window, made whole device pixels.
+  const Rect at = convertRectTo(imageRect(), shownIn.get());
+  const double scale = Screen::main().scale();
+  const auto pixel = [scale](CGFloat v) { return std::lround(static_cast<double>(v) * scale); };
+  if (!std::isfinite(at.width()) || !std::isfinite(at.height())) return;
+  const long width = pixel(at.width()), height = pixel(at.height());
+  if (width <= 0 || height <= 0 || width * height < kLeastPreparedPixels) return;
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  if (!ScaledPicture::worthMaking(*image, w, h) || ScaledPicture::isKept(*image, w, h)) return;
+  const ScalingUnderWay note{image->pixelsSerial(), w, h};
+  auto& underWay = scalingsUnderWay();
+  if (std::find(underWay.begin(), underWay.end(), note) != underWay.end()) return;
+  if (underWay.size() >= 64) underWay.clear();
+  underWay.push_back(note);
+  DispatchQueue::global(DispatchQueue::Priority::Low).async([image = std::move(image), note] {
+    auto made = std::make_shared<ScaledPicture>(ScaledPicture::make(image, note.width, note.height));
+    if (!World::exists()) return;
+    DispatchQueue::main().async([made, note] {
+      made->keep();
+      auto& underWay = scalingsUnderWay();
+      underWay.erase(std::remove(underWay.begin(), underWay.end(), note), underWay.end());
+    });
+  });
 }
 
 ImagePtr ImageView::displayedImage() const {

@@ -36,11 +36,20 @@ class ImageView : public View {
   void startAnimating() { animating_ = !animationImages.empty(); }
   void stopAnimating() { animating_ = false; }
 
+  void layoutSubviews() override;
+  void didMoveToWindow() override;
+
   Size sizeThatFits(const Size& size) const override;
   Size intrinsicContentSize() const override;
   std::string descriptionDetails() const override;
 
  private:
+  // Has the picture on show scaled, on a worker, to the pixels it takes in its window now, unless
+  // the frames keep it so already: the frame that first draws it then copies it instead of
+  // scaling it (a new page's artwork sliding in). The result is kept from the main loop; a frame
+  // drawn before it comes scales the picture itself, as it did, and never waits for it.
+  void prepareScaledPicture() const;
+
   ImagePtr image_;
   ImagePtr highlightedImage_;
   bool highlighted_ = false;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -124,6 +125,47 @@ TEST(DrawingContextTest, KeptPicturesShowWhatTheirPixelsHoldNow) {
     for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(drawn(*picture), hex) << "frame " << frame;
     picture.reset();
   }
+}
+
+// A picture scaled ahead on another thread and kept by the drawing thread is what that thread
+// draws into a rectangle of its pixel size: the same pixels as a picture it scales itself.
+TEST(DrawingContextTest, APictureScaledAheadOnAWorkerDrawsAsOneScaledInTheFrame) {
+  // Stripes and a ramp, so that any other filter or size shows in the pixels.
+  const auto stripes = [] {
+    Image::Pixels p;
+    p.width = 61;
+    p.height = 37;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        const auto v = static_cast<std::uint8_t>((x * 7 + y * 3) % 256);
+        p.rgba.insert(p.rgba.end(), {static_cast<std::uint8_t>(x % 2 ? 255 : 0), v, static_cast<std::uint8_t>(255 - v),
+                                     static_cast<std::uint8_t>(x % 3 ? 255 : 128)});
+      }
+    }
+    return Image::make(std::move(p));
+  };
+  const ImagePtr ahead = stripes(), inFrame = stripes();
+  const auto drawn = [](const Image& image) {
+    DrawingContext ctx({30, 20}, false, 2);
+    ctx.drawImage(image, {1, 1, 23, 14});
+    return ctx.image();
+  };
+  EXPECT_FALSE(ScaledPicture::isKept(*ahead, 46, 28));
+  ScaledPicture made;
+  std::thread worker([&] { made = ScaledPicture::make(ahead, 46, 28); });
+  worker.join();
+  ASSERT_FALSE(made.empty());
+  EXPECT_FALSE(ScaledPicture::isKept(*ahead, 46, 28)) << "kept only once the drawing thread keeps it";
+  made.keep();
+  EXPECT_TRUE(ScaledPicture::isKept(*ahead, 46, 28));
+  EXPECT_FALSE(ScaledPicture::isKept(*ahead, 45, 28));
+  const ImagePtr fromAhead = drawn(*ahead), scaledHere = drawn(*inFrame);
+  ASSERT_EQ(fromAhead->pixels().rgba.size(), scaledHere->pixels().rgba.size());
+  EXPECT_TRUE(fromAhead->pixels().rgba == scaledHere->pixels().rgba);
+  // At its own size, or past the sizes kept, nothing is made.
+  EXPECT_TRUE(ScaledPicture::make(ahead, 61, 37).empty());
+  EXPECT_TRUE(ScaledPicture::make(ahead, 5000, 37).empty());
+  EXPECT_TRUE(ScaledPicture::make(nullptr, 10, 10).empty());
 }
 
 TEST(DrawingContextTest, TemplateImagesPaintInTheirTint) {

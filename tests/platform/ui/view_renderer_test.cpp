@@ -21,6 +21,7 @@
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/progress_controls.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/table_view.h"
@@ -378,6 +379,30 @@ TEST_F(ViewRendererTest, AnImageCoveringAnotherInTheSameFrameLeavesNoFaintEdge) 
           ASSERT_TRUE(near(image->pixelColor(x, y), kWhite, 0.01f)) << "pixel " << x << ", " << y << " at scale " << scale;
         }
       }
+    }
+  }
+}
+
+// A picture of a fractional width keeps its pixel width wherever it lies: moved by fractions of
+// a pixel (home under a page sliding over it), it is drawn as many pixels wide each time, so the
+// frames do not scale it again one pixel narrower.
+TEST_F(ViewRendererTest, APictureKeepsItsPixelWidthWhereverItLies) {
+  // 1008 x 527 fitted into 336 x 175.5: 335.68 points wide, from 0.16.
+  const ImagePtr picture = Image::filled(1008, 527, kRed);
+  for (const CGFloat shift : {0.0f, 0.2f, 0.4f, 0.6f, 0.8f}) {
+    for (const float scale : {1.0f, 3.0f}) {
+      auto root = box({0, 0, 360, 190}, kWhite);
+      auto holder = box({10 - shift, 5, 336, 175.5f}, std::nullopt);
+      auto view = ImageView::create({0, 0, 336, 175.5f});
+      view->setContentMode(ContentMode::ScaleAspectFit);
+      view->setImage(picture);
+      holder->addSubview(view);
+      root->addSubview(holder);
+      const ImagePtr image = render(root, scale);
+      int red = 0;
+      const int row = static_cast<int>(90 * scale);
+      for (int x = 0; x < image->pixelWidth(); ++x) red += near(image->pixelColor(x, row), kRed) ? 1 : 0;
+      EXPECT_EQ(red, static_cast<int>(std::lround(335.681 * scale))) << "moved by " << shift << " at scale " << scale;
     }
   }
 }
@@ -814,6 +839,31 @@ TEST_F(WindowRendererTest, EachFrameIsDrawnWholeAndAFrameHandedOutKeepsItsPictur
 
   EXPECT_TRUE(near(at(first, 70, 350), kGreen)) << "the first frame is its holder's";
   EXPECT_TRUE(near(at(second, 300, 700), kRed));
+}
+
+// An image view in a window has its picture scaled on a worker to the pixels it takes, when it
+// gets the picture and when its size changes, so the frame that first draws it copies it.
+TEST_F(WindowRendererTest, AnImageViewHasItsPictureScaledAheadForItsSize) {
+  auto screen = screenOf("screen", kWhite);
+  auto window = show(screen);
+  const double scale = Screen::main().scale();
+  const auto pixels = [scale](CGFloat v) { return static_cast<int>(std::lround(v * scale)); };
+  const ImagePtr picture = halves(500, 300);  // larger than the view at any scale
+  auto view = ImageView::create({10, 10, 100, 60});
+  screen->view()->addSubview(view);
+  view->setImage(picture);
+  world().runUntilIdle();
+  EXPECT_TRUE(ScaledPicture::isKept(*picture, pixels(100), pixels(60))) << "on getting the picture";
+  view->setFrame({10, 10, 120, 72});
+  window->layoutIfNeeded();
+  world().runUntilIdle();
+  EXPECT_TRUE(ScaledPicture::isKept(*picture, pixels(120), pixels(72))) << "at its new size";
+  // Off the window nothing is made.
+  const ImagePtr unshown = halves(500, 300);
+  auto away = ImageView::create({0, 0, 100, 60});
+  away->setImage(unshown);
+  world().runUntilIdle();
+  EXPECT_FALSE(ScaledPicture::isKept(*unshown, pixels(100), pixels(60)));
 }
 
 TEST_F(WindowRendererTest, APushedScreenMidTransitionIsDrawnPartWay) {
