@@ -33,6 +33,8 @@ struct LayerLook {
   std::optional<Color> backgroundColor;
 };
 LayerLook presentedLook(const Layer& layer, double moment);
+// The layer's corner radius as drawn in the bounds: no more than half their width or height.
+CGFloat cornerRadiusWithin(const Layer& layer, const Rect& bounds);
 // The World's time now (0 without a World): the moment a picture drawn now shows.
 double momentNow();
 
@@ -94,8 +96,11 @@ class ViewPainter {
   bool unchangedOutside(const Layer& layer) const;
   // Whether the layer was marked changed for the frame being drawn.
   bool changedInFrame(const Layer& layer) const;
-  void paintLayer(const Layer& layer, const View* view);
-  void paintFreeLayer(const Layer& layer);
+  // Whether the layer shows as it looks; a layer that does not is recorded as drawn nowhere.
+  bool drawable(const Layer& layer, const LayerLook& look) const;
+  // The layer (its view's, when given) in its superlayer's space, its look presented once.
+  void paintPlaced(const Layer& layer, const View* view);
+  void paintLayer(const Layer& layer, const View* view, const LayerLook& look);
   // Recording a frame: what can show of the frame at the layer being drawn (the clips of the
   // layers above that mask to their bounds), in frame points.
   Rect frameVisible_ = Rect::infinite();

@@ -63,7 +63,7 @@ AffineTransform layerToSuperlayer(const LayerLook& look) {
 
 // The shape of a rounded layer's bounds.
 Path roundedBoundsShape(const Layer& layer, const Rect& bounds) {
-  const CGFloat r = std::min({layer.cornerRadius(), bounds.width() / 2, bounds.height() / 2});
+  const CGFloat r = cornerRadiusWithin(layer, bounds);
   return Path::roundedRect(bounds, layer.maskedCorners(), {r, r});
 }
 
@@ -235,6 +235,10 @@ LayerKind layerKindOf(const Layer& layer) {
 
 KitKind kitKindOf(const View& view) { return kindOfClass<KitKind>(view, [&view] { return findKitKind(view); }); }
 
+CGFloat cornerRadiusWithin(const Layer& layer, const Rect& bounds) {
+  return std::min({layer.cornerRadius(), bounds.width() / 2, bounds.height() / 2});
+}
+
 LayerLook presentedLook(const Layer& layer, double moment) {
   LayerLook look;
   look.bounds = layer.bounds();
@@ -280,47 +284,31 @@ bool ViewPainter::changedInFrame(const Layer& layer) const {
 
 void ViewPainter::paintView(const View& view, bool placed) {
   const Layer& layer = view.layer();
-  if (!placed) {
-    paintLayer(layer, &view);
-    return;
-  }
+  if (placed) return paintPlaced(layer, &view);
+  const LayerLook look = presentedLook(layer, moment);
+  if (drawable(layer, look)) paintLayer(layer, &view, look);
+}
+
+bool ViewPainter::drawable(const Layer& layer, const LayerLook& look) const {
+  if (isDrawable(look, layer.isHidden())) return true;
+  if (records) (*records)[&layer].drawn = Rect::null();
+  return false;
+}
+
+void ViewPainter::paintPlaced(const Layer& layer, const View* view) {
   if (unchangedOutside(layer)) return;
   const LayerLook look = presentedLook(layer, moment);
-  if (!isDrawable(look, layer.isHidden())) {
-    if (records) (*records)[&layer].drawn = Rect::null();
-    return;
-  }
+  if (!drawable(layer, look)) return;
   const bool insideChanged = insideChanged_;
   insideChanged_ = insideChanged_ || changedInFrame(layer);
   ctx.saveState();
   ctx.concat(layerToSuperlayer(look));
-  paintLayer(layer, &view);
+  paintLayer(layer, view, look);
   ctx.restoreState();
   insideChanged_ = insideChanged;
 }
 
-void ViewPainter::paintFreeLayer(const Layer& layer) {
-  if (unchangedOutside(layer)) return;
-  const LayerLook look = presentedLook(layer, moment);
-  if (!isDrawable(look, layer.isHidden())) {
-    if (records) (*records)[&layer].drawn = Rect::null();
-    return;
-  }
-  const bool insideChanged = insideChanged_;
-  insideChanged_ = insideChanged_ || changedInFrame(layer);
-  ctx.saveState();
-  ctx.concat(layerToSuperlayer(look));
-  paintLayer(layer, nullptr);
-  ctx.restoreState();
-  insideChanged_ = insideChanged;
-}
-
-void ViewPainter::paintLayer(const Layer& layer, const View* view) {
-  const LayerLook look = presentedLook(layer, moment);
-  if (!isDrawable(look, layer.isHidden())) {
-    if (records) (*records)[&layer].drawn = Rect::null();
-    return;
-  }
+void ViewPainter::paintLayer(const Layer& layer, const View* view, const LayerLook& look) {
   const Rect bounds = look.bounds;
   const Rect visible = ctx.clipBoundingBox();
   if (visible.isNull()) return;
@@ -401,7 +389,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
       if (child.view) {
         paintView(*child.view, true);
       } else {
-        paintFreeLayer(*child.layer);
+        paintPlaced(*child.layer, nullptr);
       }
     }
     --treeDepth;
@@ -427,8 +415,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
     if (w > 0 && border.alpha() > 0) {
       // The border lies inside the bounds: a stroke along the shape inset by half its width.
       const Rect inner = bounds.insetBy(w / 2, w / 2);
-      const CGFloat r = std::max<CGFloat>(0, std::min({layer.cornerRadius(), bounds.width() / 2, bounds.height() / 2}) -
-                                                 w / 2);
+      const CGFloat r = std::max<CGFloat>(0, cornerRadiusWithin(layer, bounds) - w / 2);
       ctx.strokePath(r > 0 ? Path::roundedRect(inner, layer.maskedCorners(), {r, r}) : Path::rect(inner), border, w);
     }
   }
@@ -436,7 +423,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
   if (group) {
     if (const LayerPtr& mask = layer.mask()) {
       ctx.beginTransparencyLayer();
-      paintFreeLayer(*mask);
+      paintPlaced(*mask, nullptr);
       ctx.endMaskedTransparencyLayer(look.opacity, shadow ? &*shadow : nullptr);
     } else {
       Shadow s;

@@ -326,7 +326,7 @@ std::vector<PixelRect> WindowFrames::damagedPixels(const Damage& damage, const F
   }
   // The corners of a rounded clip, where it was and where it is: each drawn whole or not at all.
   for (const Layer* layer : walk.roundedClips) {
-    const CGFloat r = std::min({layer->cornerRadius(), layer->bounds().width() / 2, layer->bounds().height() / 2});
+    const CGFloat r = cornerRadiusWithin(*layer, layer->bounds());
     for (const Rect& place : {drawnPlace(records_, *layer), frameExtentAt(*layer, window_, moment)}) {
       if (place.isEmpty()) continue;
       const CGFloat side = std::min({r + 1, place.width(), place.height()});
