@@ -33,10 +33,12 @@ std::vector<Color> Styles_n::dominantColors(const platform::Image& image, std::s
   // Quantise to 4 bits per channel, count opaque-enough pixels, order by frequency (ties by
   // the quantised value, so the result is deterministic), and leave out near-white and
   // near-black buckets. Each bucket is one distinct colour, reported at its mean.
+  // The 4096 buckets in one flat table indexed by the quantised value (a tree lookup per pixel
+  // cost most of the scan, which runs on the main loop as a page's header gets its art).
   struct Bucket {
     std::uint64_t n = 0, r = 0, g = 0, b = 0;
   };
-  std::map<std::uint32_t, Bucket> buckets;
+  std::vector<Bucket> buckets(4096);
   const auto& px = image.pixels();
   const std::size_t pixels = static_cast<std::size_t>(px.width) * static_cast<std::size_t>(px.height);
   for (std::size_t i = 0; i < pixels && i * 4 + 3 < px.rgba.size(); ++i) {
@@ -49,7 +51,10 @@ std::vector<Color> Styles_n::dominantColors(const platform::Image& image, std::s
     bk.g += p[1];
     bk.b += p[2];
   }
-  std::vector<std::pair<std::uint32_t, Bucket>> ordered(buckets.begin(), buckets.end());
+  std::vector<std::pair<std::uint32_t, Bucket>> ordered;
+  for (std::uint32_t key = 0; key < buckets.size(); ++key) {
+    if (buckets[key].n > 0) ordered.emplace_back(key, buckets[key]);
+  }
   std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.second.n > b.second.n; });
   std::vector<Color> out;
   for (const auto& [key, bk] : ordered) {

@@ -122,6 +122,17 @@ TEST_F(PaletteTest, PrimaryColourOfArtwork) {
   const Color primary = Styles_n::getPrimaryColor(platform::Image::make(px));
   EXPECT_TRUE(primary.isClose(Color::fromInt(0x801010), 0.01f)) << hexOf(primary);
   EXPECT_EQ(hexOf(Styles_n::getPrimaryColor(platform::Image::filled(4, 4, Color::whiteColor()))), "#121212");
+
+  // Colours of equal counts come in the order of their quantised values, whatever their order in
+  // the picture: a blue (0x118) before a red (0x811).
+  platform::Image::Pixels pair;
+  pair.width = 2;
+  pair.height = 1;
+  pair.rgba = {0x80, 0x10, 0x10, 255, 0x10, 0x10, 0x80, 255};
+  const auto both = Styles_n::dominantColors(*platform::Image::make(pair), Styles_n::kPrimaryColorCount);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_TRUE(both[0].isClose(Color::fromInt(0x101080), 0.01f)) << hexOf(both[0]);
+  EXPECT_TRUE(both[1].isClose(Color::fromInt(0x801010), 0.01f)) << hexOf(both[1]);
 }
 
 // The back pictures are drawn in code: the appearance asks for them when they are first read,
