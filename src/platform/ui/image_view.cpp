@@ -59,13 +59,14 @@ struct ScalingUnderWay {
   bool operator==(const ScalingUnderWay&) const = default;
 };
 
-// The pictures being scaled on a worker (main loop only), so a view laid out again before its
-// picture comes back asks no second scaling. Bounded: a World ended with scalings under way
-// leaves their notes.
-std::vector<ScalingUnderWay>& scalingsUnderWay() {
-  static std::vector<ScalingUnderWay> underWay;
-  return underWay;
-}
+// A World's scaling of pictures ahead. One worker scales them in turn: a screen of artwork
+// arriving at once (home refreshed) takes one core from the frames, not every core of the pool.
+// `underWay`: the pictures being scaled (main loop only), so a view laid out again before its
+// picture comes back asks no second scaling.
+struct PictureScaling {
+  std::shared_ptr<DispatchQueue> queue = DispatchQueue::serial("melvo.picture.scale");
+  std::vector<ScalingUnderWay> underWay;
+};
 
 }  // namespace
 
@@ -84,16 +85,17 @@ void ImageView::prepareScaledPicture() const {
   const int w = static_cast<int>(width), h = static_cast<int>(height);
   if (!ScaledPicture::worthMaking(*image, w, h) || ScaledPicture::isKept(*image, w, h)) return;
   const ScalingUnderWay note{image->pixelsSerial(), w, h};
-  auto& underWay = scalingsUnderWay();
+  PictureScaling& scaling = World::current().service<PictureScaling>();
+  auto& underWay = scaling.underWay;
   if (std::find(underWay.begin(), underWay.end(), note) != underWay.end()) return;
-  if (underWay.size() >= 64) underWay.clear();
   underWay.push_back(note);
-  DispatchQueue::global(DispatchQueue::Priority::Low).async([image = std::move(image), note] {
+  scaling.queue->async([image = std::move(image), note] {
     auto made = std::make_shared<ScaledPicture>(ScaledPicture::make(image, note.width, note.height));
     if (!World::exists()) return;
     DispatchQueue::main().async([made, note] {
       made->keep();
-      auto& underWay = scalingsUnderWay();
+      if (!World::exists() || !World::current().hasService<PictureScaling>()) return;
+      auto& underWay = World::current().service<PictureScaling>().underWay;
       underWay.erase(std::remove(underWay.begin(), underWay.end(), note), underWay.end());
     });
   });
