@@ -28,6 +28,7 @@
 #include "foundation/value_guards.h"
 #include "platform/av/decoding_backend.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/runtime/serial_worker_idle.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
 #include "playback/melvo_streamer.h"
@@ -85,9 +86,9 @@ using bench::switchesByThread;
 // A count spans one whole period of the analytics upload (every 30 s, empty or not, for the life
 // of the process), whose request (and the in-process service's answer) is the only work at rest.
 constexpr double kIdleSeconds = 30;
-// Before it, what the road started settles: longer than a serial worker stays awake after its
-// last task (5 s, then it gives the allocator's free pages back and sleeps for good).
-constexpr double kSettleSeconds = 6;
+// Before it, what the road started settles: a second longer than a serial worker stays awake
+// after its last task (then it gives the allocator's free pages back and sleeps for good).
+constexpr double kSettleSeconds = platform::kSerialWorkerIdleSeconds + 1;
 // At rest: at most this many wake-ups a second on a host's main thread, and in all (the SDK
 // alone, its service apart: kMostSdkWakeupsAtRest).
 constexpr double kMostMainWakeupsAtRest = 1;

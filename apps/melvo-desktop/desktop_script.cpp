@@ -32,6 +32,8 @@ using ScriptClock = std::chrono::steady_clock;
 
 // How long a press lasts in a click.
 constexpr double kScriptClickSeconds = 0.06;
+// The least time between two pointer events of a script: a frame of the display.
+constexpr std::uint32_t kScriptPointerGapMs = 16;
 // How often a check that is waited for is asked again.
 constexpr double kScriptPollSeconds = 0.05;
 constexpr double kScriptUntilDefaultSeconds = 20;
@@ -128,11 +130,9 @@ void pushScriptEvent(SDL_Event event) {
   SDL_PushEvent(&event);
 }
 
-// An event stamped `later` milliseconds after now, queued at once (SDL_PushEvent would stamp it
-// now): a click's release goes in with its press, so what the click is follows its stamps,
-// however late the loop that replays the script runs.
-void queueScriptEventLater(SDL_Event event, Uint32 later) {
-  event.common.timestamp = SDL_GetTicks() + later;
+// An event queued with the stamp given (SDL_PushEvent would stamp it now).
+void queueScriptEventAt(SDL_Event event, Uint32 stamp) {
+  event.common.timestamp = stamp;
   SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0);
 }
 
@@ -319,13 +319,22 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
       const SDL_Point units = window.toUnits({static_cast<pf::CGFloat>(x), static_cast<pf::CGFloat>(y)});
       return std::pair<int, int>{units.x, units.y};
     };
+    // Any step but the pointer's and waits ends the pointer's run of steps: the next press is
+    // stamped when it is replayed (a check took as long as it took).
+    const bool pointerStep = step.command == "down" || step.command == "move" || step.command == "up";
+    if (!pointerStep && step.command != "wait") pointerTime_.reset();
     if (step.command == "wait") {
       std::printf("%s: wait %.2f s\n", where(step).c_str(), step.amount);
+      if (pointerTime_) {
+        const auto ms = static_cast<std::uint32_t>(std::lround(step.amount * 1000));
+        *pointerTime_ += ms;
+        waitedSincePointer_ += ms;
+      }
       due_ = now + std::chrono::duration_cast<ScriptClock::duration>(std::chrono::duration<double>(step.amount));
       ++next_;
       return Status::Running;
     }
-    if (step.command == "down" || step.command == "move" || step.command == "up") {
+    if (pointerStep) {
       double x = step.x, y = step.y;
       if (step.atText && step.command == "down") {
         const auto rect = findShownText(*host.window(), *host.window(), step.text);
@@ -363,15 +372,30 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
       // A click (down, its wait, up on the same line): the release is queued with the press.
       const bool click = step.command == "down" && next_ + 2 < steps_.size() && steps_[next_ + 1].command == "wait" &&
                          steps_[next_ + 2].command == "up" && steps_[next_ + 2].line == step.line;
+      // Stamped on the script's own time: the first of a run of pointer steps and waits at its
+      // replay, each after it as many milliseconds later as the script's waits say, however late a
+      // loaded machine replays it (a flick's moves pushed 60 ms apart instead of 20 were a slower
+      // flick, and a release pushed over 0.1 s after the last move one with no speed at all).
+      // Two of them with no wait between are a frame apart, as a person's moves reach the window,
+      // never at one instant (a drag of no duration has no speed). Never later than now.
+      const Uint32 ticks = SDL_GetTicks();
+      if (pointerTime_ && waitedSincePointer_ < kScriptPointerGapMs) {
+        *pointerTime_ += kScriptPointerGapMs - waitedSincePointer_;
+      }
+      if (!pointerTime_ || static_cast<std::int32_t>(ticks - *pointerTime_) < 0) pointerTime_ = ticks;
+      waitedSincePointer_ = 0;
+      const Uint32 stamp = *pointerTime_;
       if (step.command == "up" && upQueued_) {
         upQueued_ = false;
       } else {
-        pushScriptEvent(event);
+        queueScriptEventAt(event, stamp);
       }
       if (click) {
+        // The release goes in with its press, so that what the click is follows its stamps
+        // even where a wait on the press comes due before the loop replays the release.
         event.type = SDL_MOUSEBUTTONUP;
         event.button.state = SDL_RELEASED;
-        queueScriptEventLater(event, static_cast<Uint32>(std::lround(steps_[next_ + 1].amount * 1000)));
+        queueScriptEventAt(event, stamp + static_cast<Uint32>(std::lround(steps_[next_ + 1].amount * 1000)));
         upQueued_ = true;
       }
     } else if (step.command == "wheel") {

@@ -4,7 +4,10 @@
 // there, so they take the same road to the SDK as a person's.
 //
 // One command a line; "#" starts a comment; a text argument is in double quotes; points are the
-// SDK window's (390 x 844 unless resized), times in seconds:
+// SDK window's (390 x 844 unless resized), times in seconds. The pointer's events of a run of
+// down, move, up and wait lines are stamped with the script's times (the first when it is
+// replayed, each next one the waits between them later, and at least a frame), whatever the
+// load of the machine:
 //   wait SECONDS            let the program run this long
 //   click X Y               the left button pressed and released at the point
 //   click "TEXT"            the same at the centre of the label that shows the text (a label of
@@ -136,6 +139,10 @@ class DesktopScript {
   platform::Point lastPress_{};  // where the last press went down
   // The release of the click in progress went into SDL's queue with its press.
   bool upQueued_ = false;
+  // The script's own time of its next pointer event (SDL's ticks) within a run of pointer steps
+  // and waits; none between runs.
+  std::optional<std::uint32_t> pointerTime_;
+  std::uint32_t waitedSincePointer_ = 0;  // of the run's waits, since its last pointer event
   apphost::HostService* service_ = nullptr;
   // The ports of the stopped service, where `service start` starts it again.
   int stoppedPort_ = 0, stoppedSocketPort_ = 0;

@@ -46,15 +46,32 @@ void addressOf(int fd, bool peer, std::string& ip, int& port) {
   }
 }
 
-// One accepted plain connection, read and written with the server's time-outs.
-class PlainConnectionStream final : public httplib::Stream {
+// One accepted connection, read and written within the server's time-outs: what the plain and
+// the TLS stream share (httplib's own streams are compiled into the library and not declared in
+// its header, so a server that serves its connections itself brings its own).
+class ConnectionStream : public httplib::Stream {
  public:
-  PlainConnectionStream(int fd, time_t readSeconds, time_t readMicros, time_t writeSeconds, time_t writeMicros)
+  ConnectionStream(int fd, time_t readSeconds, time_t readMicros, time_t writeSeconds, time_t writeMicros)
       : fd_(fd), readSeconds_(readSeconds), readMicros_(readMicros), writeSeconds_(writeSeconds),
         writeMicros_(writeMicros) {}
 
   bool is_readable() const override { return socketReady(fd_, POLLIN, readSeconds_, readMicros_); }
   bool is_writable() const override { return socketReady(fd_, POLLOUT, writeSeconds_, writeMicros_); }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOf(fd_, true, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { addressOf(fd_, false, ip, port); }
+  socket_t socket() const override { return fd_; }
+
+ protected:
+  const int fd_;
+
+ private:
+  time_t readSeconds_, readMicros_, writeSeconds_, writeMicros_;
+};
+
+class PlainConnectionStream final : public ConnectionStream {
+ public:
+  using ConnectionStream::ConnectionStream;
+
   ssize_t read(char* ptr, size_t size) override {
     if (!is_readable()) return -1;
     for (;;) {
@@ -71,27 +88,17 @@ class PlainConnectionStream final : public httplib::Stream {
       return n;
     }
   }
-  void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOf(fd_, true, ip, port); }
-  void get_local_ip_and_port(std::string& ip, int& port) const override { addressOf(fd_, false, ip, port); }
-  socket_t socket() const override { return fd_; }
-
- private:
-  int fd_;
-  time_t readSeconds_, readMicros_, writeSeconds_, writeMicros_;
 };
 
-// One accepted TLS connection after its handshake, read and written with the server's time-outs.
-class TlsConnectionStream final : public httplib::Stream {
+// After its handshake.
+class TlsConnectionStream final : public ConnectionStream {
  public:
   TlsConnectionStream(SSL* ssl, int fd, time_t readSeconds, time_t readMicros, time_t writeSeconds,
                       time_t writeMicros)
-      : ssl_(ssl), fd_(fd), readSeconds_(readSeconds), readMicros_(readMicros), writeSeconds_(writeSeconds),
-        writeMicros_(writeMicros) {}
+      : ConnectionStream(fd, readSeconds, readMicros, writeSeconds, writeMicros), ssl_(ssl) {}
 
-  bool is_readable() const override {
-    return SSL_pending(ssl_) > 0 || socketReady(fd_, POLLIN, readSeconds_, readMicros_);
-  }
-  bool is_writable() const override { return socketReady(fd_, POLLOUT, writeSeconds_, writeMicros_); }
+  // A record already read off the socket may hold bytes the socket no longer shows.
+  bool is_readable() const override { return SSL_pending(ssl_) > 0 || ConnectionStream::is_readable(); }
   ssize_t read(char* ptr, size_t size) override {
     if (!is_readable()) return -1;
     const int n = SSL_read(ssl_, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
@@ -103,14 +110,9 @@ class TlsConnectionStream final : public httplib::Stream {
     const int n = SSL_write(ssl_, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
     return n > 0 ? n : -1;
   }
-  void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOf(fd_, true, ip, port); }
-  void get_local_ip_and_port(std::string& ip, int& port) const override { addressOf(fd_, false, ip, port); }
-  socket_t socket() const override { return fd_; }
 
  private:
   SSL* ssl_;
-  int fd_;
-  time_t readSeconds_, readMicros_, writeSeconds_, writeMicros_;
 };
 
 // A connection's requests one after the other while it is kept alive, at most `maxCount`: each

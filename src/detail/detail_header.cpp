@@ -240,31 +240,6 @@ double DetailHeader_n::titleHeight(double width) const {
   return std::max(line, fitted);
 }
 
-namespace {
-
-// The frame a view has without its transform: its bounds placed at its position by its anchor.
-platform::Rect untransformedFrame(const platform::View& v) {
-  const auto b = v.bounds();
-  const auto p = v.center();
-  const auto a = v.layer().anchorPoint();
-  return {p.x - a.x * b.width(), p.y - a.y * b.height(), b.width(), b.height()};
-}
-
-// Places a view at the frame whatever its transform (a collapse step's move or stretch) and
-// anchor: a frame set on a transformed view would only move it.
-void placeAt(const platform::ViewPtr& v, const platform::Rect& r) {
-  if (!v) return;
-  auto b = v->bounds();
-  if (!(b.size == r.size)) {
-    b.size = r.size;
-    v->setBounds(b);
-  }
-  const auto a = v->layer().anchorPoint();
-  v->setCenter({r.minX() + a.x * r.width(), r.minY() + a.y * r.height()});
-}
-
-}  // namespace
-
 void DetailHeader_n::placeStandard(double W) {
   const double A = Layout::heightFor(LayoutSize::DetailArtwork);
   const double top = artTop_;
@@ -291,32 +266,32 @@ void DetailHeader_n::placeStandard(double W) {
   // The holders first: their children are placed in them after (a holder's new size would
   // otherwise stretch what was placed).
   takeHeight(W, H);
-  placeAt(bgFill_, {0, 0, headerFloat(W), headerFloat(F)});
-  placeAt(btnContainer_, {0, 0, headerFloat(W), headerFloat(F + 17 + 49 + 24)});
-  if (bgFillGradient_) placeAt(bgFillGradient_, {0, 0, headerFloat(W), headerFloat(F)});
+  bgFill_->setUntransformedFrame({0, 0, headerFloat(W), headerFloat(F)});
+  btnContainer_->setUntransformedFrame({0, 0, headerFloat(W), headerFloat(F + 17 + 49 + 24)});
+  if (bgFillGradient_) bgFillGradient_->setUntransformedFrame({0, 0, headerFloat(W), headerFloat(F)});
   if (gradient_ && bgFillGradient_) gradient_->setFrame(bgFillGradient_->bounds());
-  if (navborder_) placeAt(navborder_, {0, headerFloat(F - 1), headerFloat(W), 1});
+  if (navborder_) navborder_->setUntransformedFrame({0, headerFloat(F - 1), headerFloat(W), 1});
   // The inline search slides the art down while it shows.
   const double slide = showingSearch_ ? kSearchSlide : 0;
-  placeAt(imageView, {headerFloat(std::ceil((W - A) * 0.5)), headerFloat(top + slide), headerFloat(A), headerFloat(A)});
+  imageView->setUntransformedFrame({headerFloat(std::ceil((W - A) * 0.5)), headerFloat(top + slide), headerFloat(A), headerFloat(A)});
   if (circleArt_) imageView->layer().setCornerRadius(headerFloat(A * 0.5));
   const auto pb = playBtn_->bounds();
-  placeAt(playBtn_, {headerFloat(W * 0.5 - pb.width() * 0.5), headerFloat(y0), pb.width(), pb.height()});
-  placeAt(titleLabel_, {headerFloat(margin_), headerFloat(titleY), headerFloat(titleWidth), headerFloat(titleH)});
-  if (metaLabel_) placeAt(metaLabel_, {headerFloat(margin_), headerFloat(metaY), headerFloat(titleWidth), headerFloat(metaH)});
-  if (setVekTune_) placeAt(setVekTune_, {headerFloat(margin_), headerFloat(tuneY), 110, 28});
+  playBtn_->setUntransformedFrame({headerFloat(W * 0.5 - pb.width() * 0.5), headerFloat(y0), pb.width(), pb.height()});
+  titleLabel_->setUntransformedFrame({headerFloat(margin_), headerFloat(titleY), headerFloat(titleWidth), headerFloat(titleH)});
+  if (metaLabel_) metaLabel_->setUntransformedFrame({headerFloat(margin_), headerFloat(metaY), headerFloat(titleWidth), headerFloat(metaH)});
+  if (setVekTune_) setVekTune_->setUntransformedFrame({headerFloat(margin_), headerFloat(tuneY), 110, 28});
 }
 
 void DetailHeader_n::takeHeight(double W, double H) {
   // The header lies at the left edge of the table or of the page's view (pulled or pinned),
   // where its own transform moves it.
-  const auto f = untransformedFrame(*this);
-  placeAt(std::static_pointer_cast<platform::View>(shared()), {0, f.minY(), headerFloat(W), headerFloat(H)});
-  if (labelContainer) placeAt(labelContainer, {0, 0, headerFloat(W), headerFloat(H)});
+  const auto f = untransformedFrame();
+  setUntransformedFrame({0, f.minY(), headerFloat(W), headerFloat(H)});
+  if (labelContainer) labelContainer->setUntransformedFrame({0, 0, headerFloat(W), headerFloat(H)});
   if (underBarsCut_) {
     // As tall again as the header: see makeUnderBarsCut. Its bounds keep the cut's top.
     auto b = underBarsCut_->bounds();
-    placeAt(underBarsCut_, {0, b.minY(), headerFloat(W), headerFloat(2 * H)});
+    underBarsCut_->setUntransformedFrame({0, b.minY(), headerFloat(W), headerFloat(2 * H)});
   }
 }
 
@@ -436,22 +411,22 @@ void DetailHeader_n::placeArtist(double W) {
     H = top;
   }
   takeHeight(W, H);
-  placeAt(bgFill_, {0, 0, headerFloat(W), headerFloat(B)});
-  placeAt(btnContainer_, {0, 0, headerFloat(W), headerFloat(B)});
+  bgFill_->setUntransformedFrame({0, 0, headerFloat(W), headerFloat(B)});
+  btnContainer_->setUntransformedFrame({0, 0, headerFloat(W), headerFloat(B)});
   // A square as wide as the header, raised by a tenth of the fill, with its darkening inside.
-  placeAt(imageView, {0, headerFloat(-0.1 * B), headerFloat(W), headerFloat(W)});
-  placeAt(artistGradient_, {0, 0, headerFloat(W), headerFloat(B * 1.1)});
+  imageView->setUntransformedFrame({0, headerFloat(-0.1 * B), headerFloat(W), headerFloat(W)});
+  if (artistGradient_) artistGradient_->setUntransformedFrame({0, 0, headerFloat(W), headerFloat(B * 1.1)});
   if (resized) {
     // The gradient, its edge fade and the slanted mask are drawn for the fill's size.
     setArtistGradient();
     Layout::setFlippedAngleMaskOn(bgFill_.get());
   }
   titleWidthBeforeBadge_ = textWidth;
-  placeAt(titleLabel_, {headerFloat(margin_), headerFloat(ty), headerFloat(textWidth), headerFloat(th)});
+  titleLabel_->setUntransformedFrame({headerFloat(margin_), headerFloat(ty), headerFloat(textWidth), headerFloat(th)});
   if (verified_) placeBadge();
   const auto pb = playBtn_->bounds();
-  placeAt(playBtn_, {headerFloat(W - 49 - margin_), headerFloat(B + 17.5 - 57 - 7.5), pb.width(), pb.height()});
-  if (metaLabel_) placeAt(metaLabel_, {headerFloat(margin_), headerFloat(metaY), headerFloat(textWidth), headerFloat(metaH)});
+  playBtn_->setUntransformedFrame({headerFloat(W - 49 - margin_), headerFloat(B + 17.5 - 57 - 7.5), pb.width(), pb.height()});
+  if (metaLabel_) metaLabel_->setUntransformedFrame({headerFloat(margin_), headerFloat(metaY), headerFloat(textWidth), headerFloat(metaH)});
 }
 
 void DetailHeader_n::setGradient() {

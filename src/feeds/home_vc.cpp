@@ -135,6 +135,13 @@ void HomeVC::viewDidLoad() {
   placeStatusBarBacking();
 }
 
+void HomeVC::viewDidLayoutSubviews() {
+  GroupVC::viewDidLayoutSubviews();
+  // For the view's width now (it may have had none when the screen was made), and over what was
+  // added to the view since.
+  placeStatusBarBacking();
+}
+
 void HomeVC::placeStatusBarBacking() {
   auto root = view();
   if (!root) return;
@@ -524,7 +531,11 @@ void HomeVC::scrollViewDidScroll(platform::ScrollView& scrollView) {
     const double moved = scrollView.contentOffset().y + scrollView.adjustedContentInset().top;
     statusBarBacking_->setAlpha(
         static_cast<platform::CGFloat>(std::clamp(moved / kBevelFadeDistance, 0.0, 1.0)));
-    placeStatusBarBacking();  // the view may have had no width yet when it was first placed
+    // Placed at layout; the bar's height changes without one when a screen over this one hid
+    // or showed it.
+    if (statusBarBacking_->bounds().height() != static_cast<platform::CGFloat>(MelvoNavBar::getStatusBarHeight())) {
+      placeStatusBarBacking();
+    }
   }
   if (isTable && fauxNav) {
     const double y = scrollView.contentOffset().y + fauxNav->frame().size.height;

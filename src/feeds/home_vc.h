@@ -40,6 +40,7 @@ class HomeVC : public GroupVC {
   // ---- lifecycle
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void updateUIMode() override;

@@ -269,8 +269,8 @@ void VideoPlayerVC::layoutHeaderForSize() {
   if (lyricsPreview) {
     // By bounds and centre: a strip on its way out is moved by its transform.
     const double h = lyricsPreviewFrame.height();
-    lyricsPreview->setBounds({0, 0, wanted.width(), static_cast<pf::CGFloat>(h)});
-    lyricsPreview->setCenter({wanted.width() / 2, static_cast<pf::CGFloat>(nowPlaying->frame().origin.y - h / 2)});
+    lyricsPreview->setUntransformedFrame(
+        {0, static_cast<pf::CGFloat>(nowPlaying->frame().origin.y - h), wanted.width(), static_cast<pf::CGFloat>(h)});
   }
   const auto pager = artPager->frame();
   artPager->setFrame({pager.origin.x, pager.origin.y, wanted.width(), pager.height()});

@@ -166,9 +166,7 @@ void HostWindowLayout::viewDidLayoutSubviews() {
     // starts (a translation), and a frame set during the lift would keep it that far too low.
     const pf::CGFloat foot = bar.isHidden() ? root->bounds().height() - root->safeAreaInsets().bottom : barFrame.minY();
     const pf::CGFloat height = miniPlayer_->bounds().height();
-    const pf::CGFloat width = root->bounds().width();
-    miniPlayer_->setBounds({0, 0, width, height});
-    miniPlayer_->setCenter({width * 0.5f, foot - height * 0.5f});
+    miniPlayer_->setUntransformedFrame({0, foot - height, root->bounds().width(), height});
     root->bringSubviewToFront(miniPlayer_);
   }
 }

@@ -15,6 +15,7 @@
 
 #include "platform/runtime/log.h"
 #include "platform/runtime/loop_core.h"
+#include "platform/runtime/serial_worker_idle.h"
 #include "platform/runtime/world.h"
 #include "platform/runtime/world_impl.h"
 
@@ -202,10 +203,10 @@ thread_local const void* tlsDraining = nullptr;
 // with work is handed at once to the worker that went idle last, or to a new one when none is
 // idle, so a queue never waits for another queue's task, just as with a thread of its own. The
 // most recently used workers are reused first, so the work gathers on few threads. A worker left
-// without work for the idle limit (kIdleSeconds) hands the allocator's free pages back to the
-// system: what the burst of work before it freed (start-up's parsing, decoding and layout, spread
-// over every worker's arena) otherwise stays resident in the middle of the arenas, where the
-// allocator never returns it by itself. Then it ends if more than kKeptWorkers are parked (the
+// without work for the idle limit (kSerialWorkerIdleSeconds) hands the allocator's free pages
+// back to the system: what the burst of work before it freed (start-up's parsing, decoding and
+// layout, spread over every worker's arena) otherwise stays resident in the middle of the arenas,
+// where the allocator never returns it by itself. Then it ends if more than kKeptWorkers are parked (the
 // surplus of a burst: fewer live threads mean fewer stacks and arenas), and otherwise stays
 // parked for good: the work that comes now and then while the program is at rest (a timer's
 // task every few seconds) finds a thread, so no thread is made and ended while nothing happens.
@@ -216,7 +217,6 @@ thread_local const void* tlsDraining = nullptr;
 class SerialWorkers {
  public:
   using Drain = void (*)(const std::shared_ptr<void>&);
-  static constexpr double kIdleSeconds = 5.0;
   static constexpr size_t kKeptWorkers = 4;
 
   static SerialWorkers& shared() {
@@ -369,7 +369,7 @@ class SerialWorkers {
   bool exiting_ = false;
   size_t stopping_ = 0;  // idle workers told to end at exit and not yet ended
   std::condition_variable stopped_;
-  double idleSeconds_ = kIdleSeconds;
+  double idleSeconds_ = kSerialWorkerIdleSeconds;
   size_t made_ = 0;   // threads started
   size_t idleLimits_ = 0;  // idle limits reached by parked workers
 };

@@ -108,6 +108,23 @@ void View::setCenter(const Point& c) {
   noteAnimatedChange("position", old);
 }
 
+Rect View::untransformedFrame() const {
+  const Rect b = bounds();
+  const Point p = center();
+  const Point a = layer_->anchorPoint();
+  return {p.x - a.x * b.width(), p.y - a.y * b.height(), b.width(), b.height()};
+}
+
+void View::setUntransformedFrame(const Rect& frame) {
+  Rect b = bounds();
+  if (!(b.size == frame.size)) {
+    b.size = frame.size;
+    setBounds(b);
+  }
+  const Point a = layer_->anchorPoint();
+  setCenter({frame.minX() + a.x * frame.width(), frame.minY() + a.y * frame.height()});
+}
+
 void View::setTransform(const AffineTransform& t) {
   if (t == transform()) return;
   AffineTransform old = transform();

@@ -134,6 +134,13 @@ class View : public Responder {
   void setBounds(const Rect& bounds);
   Point center() const { return layer_->position(); }
   void setCenter(const Point& center);
+  // The frame the view has without its transform: its bounds' size placed at its centre by its
+  // layer's anchor point.
+  Rect untransformedFrame() const;
+  // Places the view at `frame` whatever its transform and anchor, by its bounds' size (their
+  // origin kept) and its centre: a frame set on a transformed view (one sliding, lifted or
+  // stretched for a moment) would keep the transform's offset or stretch once it ends.
+  void setUntransformedFrame(const Rect& frame);
   AffineTransform transform() const { return layer_->transform(); }
   void setTransform(const AffineTransform& transform);
 

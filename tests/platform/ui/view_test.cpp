@@ -76,6 +76,22 @@ TEST_F(ViewTest, FrameBoundsCenterStayConsistent) {
   EXPECT_EQ(v->bounds().size, (Size{40, 10}));
 }
 
+// A view sliding or stretched by its transform, with its anchor off centre, is placed where its
+// untransformed frame says: the transform still moves it from there, and a frame set instead
+// would have taken the transform's offset into the place.
+TEST_F(ViewTest, UntransformedFramePlacesWhateverTheTransformAndAnchor) {
+  auto v = View::create({0, 0, 40, 10});
+  v->layer().setAnchorPoint({0, 1});
+  v->setTransform(AffineTransform::translation(0, 30).concat(AffineTransform::scale(2, 2)));
+  const Rect wanted{10, 20, 60, 16};
+  v->setUntransformedFrame(wanted);
+  EXPECT_EQ(v->untransformedFrame(), wanted);
+  EXPECT_EQ(v->bounds(), (Rect{0, 0, 60, 16}));
+  EXPECT_EQ(v->center(), (Point{10, 36}));
+  v->setTransform(AffineTransform::identity());
+  EXPECT_EQ(v->frame(), wanted);
+}
+
 struct AutoresizeCase {
   const char* name;
   unsigned mask;
