@@ -153,7 +153,8 @@ class MELVO_API WindowHost {
   // for the one that shows its end). Asking changes nothing.
   std::optional<Duration> secondsUntilNextFrame() const;
   // The pixel size of a frame at the scale (pixels per point); false when the window cannot
-  // be drawn at it (empty, too large, a scale not above 0 or not finite).
+  // be drawn at it (empty, too large, a scale not above 0 or not finite). A null `width` or
+  // `height` is not written.
   bool framePixelSize(float scale, int* width, int* height) const;
   // Lays the window out and draws it at the scale into the host's pixels, which must be
   // framePixelSize(scale) large: what the window's snapshot at that scale shows, pixel for

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "melvo/host_window.h"
 #include "melvo/notifications.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
 #include "sdk/melvo_sdk_doorway.h"
+#include "shell/melvo_sdk_delegate.h"
 #include "shell/shell_fixture.h"
 #include "support/log_capture.h"
 #include "support/test_world.h"
@@ -111,6 +113,19 @@ TEST_F(HostThreadTest, AScaleNoFrameCanBeDrawnAtIsRefused) {
     std::vector<uint8_t> pixels(100 * 100 * 4);
     EXPECT_FALSE(host.drawFrame({pixels.data(), 100, 100, 400}, scale)) << scale;
   }
+}
+
+// The size's out-arguments may be left out (null): the answer says whether a frame can be drawn.
+TEST_F(HostThreadTest, AFramesSizeAskedWithoutItsOutArgumentsIsAnswered) {
+  auto window = pf::Window::create({0, 0, 100, 50});
+  pf::WindowHost host(window);
+  int width = 0, height = 0;
+  EXPECT_TRUE(host.framePixelSize(2, nullptr, nullptr));
+  EXPECT_TRUE(host.framePixelSize(2, &width, nullptr));
+  EXPECT_EQ(width, 200);
+  EXPECT_TRUE(host.framePixelSize(2, nullptr, &height));
+  EXPECT_EQ(height, 100);
+  EXPECT_FALSE(host.framePixelSize(0, nullptr, nullptr));
 }
 
 }  // namespace

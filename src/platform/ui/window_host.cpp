@@ -143,7 +143,11 @@ std::optional<Duration> WindowHost::secondsUntilNextFrame() const {
 bool WindowHost::framePixelSize(float scale, int* width, int* height) const {
   // A scale must be finite and above 0 (+inf, NaN and 0 are refused, not drawn at some other).
   if (!onHostThread(thread_, "framePixelSize") || !window_ || !std::isfinite(scale) || !(scale > 0)) return false;
-  return DrawingContext::pixelSizeFor(window_->bounds().size, scale, width, height);
+  int w = 0, h = 0;  // an out-argument left out (null) is not written
+  if (!DrawingContext::pixelSizeFor(window_->bounds().size, scale, &w, &h)) return false;
+  if (width) *width = w;
+  if (height) *height = h;
+  return true;
 }
 
 bool WindowHost::drawFrame(const HostPixels& pixels, float scale, std::vector<PixelRect>* changed) {
