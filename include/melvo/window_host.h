@@ -35,7 +35,8 @@
 //
 // Thread: every call (input, frames, drawing) is for the thread that made the host. From another
 // thread the call is refused (nothing happens; false, 0 or nothing is answered) and an error
-// is logged once; the check is a thread id comparison.
+// is logged once; the check is a thread id comparison. So is a call once the World has ended (a
+// host that ends its World before its window host): the host is then only to be dropped.
 //
 // Frames: whatever changes what the window shows (a layout, a view asking to be displayed, a
 // view moved, shown, hidden or recoloured, a screen presented or dismissed, an animation
