@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "detail/album_vc.h"
@@ -206,6 +207,20 @@ TEST_F(HostWindowTest, ANotificationReachesItsObserverWhileTheAnswerIsKept) {
   observing.reset();
   world().notifications().post("fetchHomePageStatus", nullptr, Value{{"status", "success"}});
   EXPECT_EQ(heard, std::vector<std::string>{R"({"status":"failure"})"});
+
+  // Observed from another thread (a host's worker), it is heard on the thread that posts.
+  std::shared_ptr<void> fromWorker;
+  std::thread([&] {
+    fromWorker = observeNotification("fetchHomePageStatus", [&](const Value& info) {
+      EXPECT_TRUE(world().mainLoop().isMainThread());
+      heard.push_back(info.dump());
+    });
+  }).join();
+  ASSERT_TRUE(fromWorker);
+  world().notifications().post("fetchHomePageStatus", nullptr, Value{{"status", "success"}});
+  std::thread([&] { fromWorker.reset(); }).join();
+  world().notifications().post("fetchHomePageStatus", nullptr, Value{{"status", "failure"}});
+  EXPECT_EQ(heard, (std::vector<std::string>{R"({"status":"failure"})", R"({"status":"success"})"}));
 }
 
 }  // namespace
