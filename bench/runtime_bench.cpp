@@ -1,10 +1,12 @@
-// Costs of the runtime's hot paths: main-loop posts, serial queue hand-offs, timers and
-// notification delivery.
+// Costs of the runtime's hot paths: main-loop posts, serial queue hand-offs, timers,
+// notification delivery and the reading of a large reply.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <string>
 
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/json_reader.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/timer.h"
@@ -71,5 +73,33 @@ void BM_NotificationPost(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_NotificationPost)->Arg(1)->Arg(50);
+
+// A reply of 20,000 songs (about 7 MB of text, mostly ASCII with some accented titles) read as
+// a service reply is read; state.range(0) = 1 puts one invalid byte in the last song's title,
+// so the reply is read again with U+FFFD in its place.
+std::string largeReply(bool badByte) {
+  std::string text = "{\"id\":\"b-album\",\"title\":\"Harbour of Small Lights\",\"list\":[";
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    if (i) text += ',';
+    text += "{\"id\":\"bs" + n + "\",\"type\":\"song\",\"title\":\"Song number " + n +
+            (i % 10 == 0 ? " caf\xC3\xA9" : "") + (badByte && i == 19999 ? "\xFF" : "") +
+            "\",\"subtitle\":\"Tavi Ormond\",\"image\":\"http://127.0.0.1:1/art/bs" + n +
+            ".jpg\",\"more_info\":{\"duration\":\"200\",\"album_id\":\"b-album\",\"album\":\"Harbour of "
+            "Small Lights\",\"rights\":{\"code\":\"0\",\"cacheable\":\"true\"}}}";
+  }
+  return text + "]}";
+}
+
+void BM_ReadLargeReply(benchmark::State& state) {
+  const std::string text = largeReply(state.range(0) != 0);
+  for (auto _ : state) {
+    auto value = readJson(text);
+    if (!value) state.SkipWithError("the reply was refused");
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadLargeReply)->ArgName("bad_byte")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "foundation_ui/image_processing.h"
 #include "playback/player_logic.h"
 #include "platform/graphics/image_registry.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/pan_gesture_recognizer.h"
@@ -70,7 +71,45 @@ bool templateIsPlayable(int type) { return type == 10 || type == 40 || type == 7
 }  // namespace
 
 DetailVC::DetailVC() = default;
-DetailVC::~DetailVC() = default;
+
+namespace {
+
+// The items a page's record and sections hold in their lists (top-level lists, and the sections'
+// contents): what freeing them costs.
+std::size_t itemsHeld(const Value& record, const Value& sections) {
+  std::size_t items = 0;
+  if (record.is_object()) {
+    for (const auto& member : record) {
+      if (member.is_array()) items += member.size();
+    }
+  }
+  if (sections.is_array()) {
+    for (const auto& section : sections) {
+      if (const Value* contents = Util::get(section, "contents"); contents && contents->is_array()) {
+        items += contents->size();
+      }
+    }
+  }
+  return items;
+}
+
+// Above this many items a page's record is freed away from the main thread.
+constexpr std::size_t kReleasedApartItems = 1000;
+
+}  // namespace
+
+// A page of a long list holds its record as a tree of values (an album of 20,000 songs: some
+// 200 MB): freeing it on the main thread stopped the window for a quarter of a second as the
+// page was left. It is freed on a queue of its own instead, whose worker gives the allocator's
+// free pages back once it has rested, so leaving such a page also gives its memory back.
+DetailVC::~DetailVC() {
+  if (itemsHeld(mediaDetails_, mediaData) < kReleasedApartItems) return;
+  static const std::shared_ptr<platform::DispatchQueue> released = platform::DispatchQueue::serial("melvo.detail.release");
+  released->async([record = std::move(mediaDetails_), sections = std::move(mediaData)]() mutable {
+    record = Value();
+    sections = Value();
+  });
+}
 
 std::shared_ptr<DetailVC> DetailVC::selfPtr() { return std::static_pointer_cast<DetailVC>(shared()); }
 std::weak_ptr<DetailVC> DetailVC::weakSelf() { return selfPtr(); }

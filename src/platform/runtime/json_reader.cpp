@@ -1,15 +1,11 @@
 #include "platform/runtime/json_reader.h"
 
-#include <unicode/utf8.h>
-
-#include <algorithm>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "platform/runtime/log.h"
+#include "platform/text/utf8.h"
 
 namespace melvo::platform {
 namespace {
@@ -47,66 +43,6 @@ bool textDepthWithin(std::string_view text, int limit) {
   return true;
 }
 
-// Where the first ill-formed UTF-8 sequence starts, or npos when there is none. Runs of ASCII
-// are passed eight bytes at a time: a reply is mostly ASCII.
-std::size_t firstInvalidUtf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    if (n - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, s + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    if (s[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    const std::size_t start = i;
-    // U8_NEXT reads at most four bytes; the count fits its int32_t whatever the text's length.
-    const auto window = static_cast<std::int32_t>(std::min<std::size_t>(n - i, 4));
-    std::int32_t k = 0;
-    UChar32 c;
-    U8_NEXT(s + i, k, window, c);
-    if (c < 0) return start;
-    i += static_cast<std::size_t>(k);
-  }
-  return std::string_view::npos;
-}
-
-// The text with each maximal ill-formed subsequence from `from` on replaced by U+FFFD, as a
-// browser decodes UTF-8 (ICU's U8_NEXT takes the same subsequences).
-std::string withReplacementCharacters(std::string_view text, std::size_t from) {
-  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(text.size() + 16);
-  out.append(text.substr(0, from));
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = from;
-  while (i < n) {
-    if (s[i] < 0x80) {
-      out.push_back(static_cast<char>(s[i++]));
-      continue;
-    }
-    const auto window = static_cast<std::int32_t>(std::min<std::size_t>(n - i, 4));
-    std::int32_t k = 0;
-    UChar32 c;
-    U8_NEXT(s + i, k, window, c);
-    if (c < 0) {
-      out.append(kReplacement, 3);
-    } else {
-      out.append(text.substr(i, static_cast<std::size_t>(k)));
-    }
-    i += static_cast<std::size_t>(k);
-  }
-  return out;
-}
-
 void setError(std::string* error, const char* reason) {
   if (error != nullptr) *error = reason;
 }
@@ -128,23 +64,24 @@ std::optional<Value> readJson(std::string_view text, const JsonReadOptions& opti
     setError(error, "nested too deep");
     return std::nullopt;
   }
-  // Invalid UTF-8 costs only what it spoils: each bad sequence reads as U+FFFD and the rest of
-  // the text is used. Outside a string the replacement is still not JSON, and is refused below.
-  std::string repaired;
-  if (const std::size_t bad = firstInvalidUtf8(text); bad != std::string_view::npos) {
-    repaired = withReplacementCharacters(text, bad);
-    text = repaired;
-  }
   Value parsed = Value::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false,
                               /*ignore_comments=*/options.allowComments);
-  if (parsed.is_discarded()) {
-    setError(error, "not JSON");
-    return std::nullopt;
+  if (!parsed.is_discarded()) return parsed;
+  // The parser refuses ill-formed UTF-8 inside a string as it refuses any other fault, so the
+  // text is checked only once the parse has failed: a well-formed reply is read once and never
+  // scanned. Invalid UTF-8 costs only what it spoils: each bad sequence reads as U+FFFD and the
+  // rest of the text is used. Outside a string the replacement is still not JSON.
+  if (firstInvalidUtf8(text) != std::string_view::npos) {
+    const std::string repaired = withInvalidUtf8Replaced(text);
+    parsed = Value::parse(repaired.begin(), repaired.end(), nullptr, /*allow_exceptions=*/false,
+                          /*ignore_comments=*/options.allowComments);
+    if (!parsed.is_discarded()) {
+      logWarning("json", "a text held invalid UTF-8: read with U+FFFD in its place");
+      return parsed;
+    }
   }
-  if (!repaired.empty()) {
-    logWarning("json", "a text held invalid UTF-8: read with U+FFFD in its place");
-  }
-  return parsed;
+  setError(error, "not JSON");
+  return std::nullopt;
 }
 
 bool jsonDepthWithin(const Value& value, int limit) {

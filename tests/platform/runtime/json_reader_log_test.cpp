@@ -12,6 +12,24 @@ namespace {
 
 std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
+// A list of `count` songs as a reply holds them, the last one titled `lastTitle`; and the value
+// it reads as.
+std::string longList(int count, const std::string& lastTitle) {
+  std::string text = "{\"list\":[";
+  for (int i = 0; i < count; ++i) {
+    const std::string title = i + 1 == count ? lastTitle : "Song " + std::to_string(i);
+    text += (i ? ",{\"id\":\"" : "{\"id\":\"") + std::to_string(i) + "\",\"title\":\"" + title + "\"}";
+  }
+  return text + "]}";
+}
+Value longListValue(int count, const std::string& lastTitle) {
+  Value list = Value::array();
+  for (int i = 0; i < count; ++i) {
+    list.push_back(Value{{"id", std::to_string(i)}, {"title", i + 1 == count ? lastTitle : "Song " + std::to_string(i)}});
+  }
+  return Value{{"list", list}};
+}
+
 TEST(JsonReader, AcceptsValuesAndRefusesWhatIsNotOneValue) {
   struct Case {
     std::string text;
@@ -59,6 +77,11 @@ TEST(JsonReader, InvalidUtf8InStringsReadsAsReplacementCharacters) {
       {"good text beside it", "[\"\xC3\xA9\xFE\xF0\x9F\x8E\xB5\"]", Value{"\xC3\xA9" + fffd + "\xF0\x9F\x8E\xB5"}},
       {"a long reply with one bad byte far in",
        "[" + std::string(5000, ' ') + "\"ok\", \"\xFF\"]", Value{"ok", fffd}},
+      {"a long list whose last title holds a bad byte", longList(2000, "Last\xFF"),
+       longListValue(2000, "Last" + fffd)},
+      {"a title of 1 MB with a bad byte in its middle",
+       "{\"title\":\"" + std::string(500000, 'a') + "\xC3" + std::string(500000, 'b') + "\"}",
+       Value{{"title", std::string(500000, 'a') + fffd + std::string(500000, 'b')}}},
       {"a bad byte outside a string", "[1,\xFF" "2]", std::nullopt},
       {"a bad byte and no JSON", "\xFF", std::nullopt},
   };
@@ -77,6 +100,9 @@ TEST(JsonReader, InvalidUtf8InStringsReadsAsReplacementCharacters) {
   }
   LogCapture clean;
   EXPECT_TRUE(readJson("{\"title\":\"\xC3\xA9t\xC3\xA9\"}"));
+  const std::string megabyteTitle = "{\"title\":\"" + std::string(1000000, 'a') + "\xC3\xA9\"}";
+  EXPECT_EQ(readJson(megabyteTitle), (Value{{"title", std::string(1000000, 'a') + "\xC3\xA9"}}));
+  EXPECT_EQ(readJson(longList(2000, "Last")), longListValue(2000, "Last"));
   EXPECT_TRUE(clean.entries().empty());
 }
 

@@ -8,26 +8,34 @@
 namespace melvo::platform {
 namespace {
 
-TEST(Utf8, WellFormedTextOnly) {
+// Where the first ill-formed sequence starts (npos: well-formed), across the eight-byte ASCII
+// steps and the sequences read one by one.
+TEST(Utf8, WellFormedTextOnlyAndWhereItFirstFails) {
+  constexpr std::size_t kValid = std::string_view::npos;
   struct Case {
     std::string text;
-    bool valid;
+    std::size_t firstInvalid;
   };
   const std::vector<Case> cases = {
-      {"", true},
-      {"plain", true},
-      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", true},
-      {"\xef\xbf\xbf", true},            // a noncharacter is still UTF-8
-      {"\xc3", false},                     // truncated
-      {"\xc0\xaf", false},                 // overlong "/"
-      {"\xe0\x80\xaf", false},             // overlong, three bytes
-      {"\xed\xa0\x80", false},             // a surrogate
-      {"\xf4\x90\x80\x80", false},         // past U+10FFFF
-      {"\x80", false},                     // a lone continuation byte
-      {std::string("a\0b", 3), true},
+      {"", kValid},
+      {"plain", kValid},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", kValid},
+      {"\xef\xbf\xbf", kValid},            // a noncharacter is still UTF-8
+      {"\xc3", 0},                         // truncated
+      {"\xc0\xaf", 0},                     // overlong "/"
+      {"\xe0\x80\xaf", 0},                 // overlong, three bytes
+      {"\xed\xa0\x80", 0},                 // a surrogate
+      {"\xf4\x90\x80\x80", 0},             // past U+10FFFF
+      {"\x80", 0},                         // a lone continuation byte
+      {std::string("a\0b", 3), kValid},
+      {"abcdefgh\xffijklmnop", 8},         // after a whole ASCII word
+      {"abcdefghijklmno\x80", 15},         // in a word's last byte
+      {"abcdefg\xc3\xa9hijklmnopq\xe2\x82", 19},  // after a good sequence across a word
+      {std::string(100000, 'a') + "\xc3\xa9\xf5", 100002},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(isValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
+    EXPECT_EQ(firstInvalidUtf8(c.text), c.firstInvalid) << testing::PrintToString(c.text);
+    EXPECT_EQ(isValidUtf8(c.text), c.firstInvalid == kValid) << testing::PrintToString(c.text);
   }
 }
 
