@@ -348,22 +348,22 @@ void DataManager::fetchHomepageData() {
     launch_ports::throwConnectionError(kConnectionErrorCode);
     post(kFetchHomePageStatusNotification, {{kPageStatusKey, kPageStatusFailure}});
   };
-  API::GET(
+  API::GETTaking(
       kHomeMethod, &params, true, true,
-      [this](const Value& reply) {
+      [this](Value reply) {
         // A reply the home screen cannot use must not leave it waiting.
         if (!Util::isNonEmptyDictionary(reply) || MelvoApiUtil::checkAndReturnApiError(reply)) {
           post(kFetchHomePageStatusNotification, {{kPageStatusKey, kPageStatusFailure}});
           return;
         }
-        parseHomepageData(reply, false);
+        parseHomepageData(std::move(reply), false);
       },
       [failed](const OptionalError&) { failed(); });
 }
 
-void DataManager::parseHomepageData(const Value& data, bool isLocal) {
+void DataManager::parseHomepageData(Value data, bool isLocal) {
   if (!Util::isNonEmptyDictionary(data)) return;
-  parseHomepageData(share(data), isLocal);
+  parseHomepageData(share(std::move(data)), isLocal);
 }
 
 void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
@@ -391,6 +391,7 @@ void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
   if (!AppDataState::getSingleton().isInOfflineMode()) saveSplit(Util::kHomeKey, data);
 
   homepageData_ = std::move(data);
+  ownedHome_.reset();
   ++homepageDataVersion_;
   appLaunchData_ = sharedLaunchData();
 
@@ -412,11 +413,14 @@ void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
 }
 
 void DataManager::parsePaginatedHomepageData(const Value& page, const Value& modules) {
-  // Page 1 is shared with the saved copies and the launch data, which stay as they are: the home
-  // data becomes its own copy, once; the pages after it are added to that copy in place.
-  if (homepageData_.use_count() != 1) homepageData_ = share(*homepageData_);
-  // Made by share(): the value itself is not const.
-  Value& home = const_cast<Value&>(*homepageData_);
+  // Page 1 is shared with the saved copies and the launch data, which stay as they are: the
+  // pages go into a copy of the home data this manager owns, made once, and changed in place
+  // only while no one else holds it (a holder keeps the value it took, unchanged).
+  if (!ownedHome_ || ownedHome_ != homepageData_ || ownedHome_.use_count() != 2) {
+    ownedHome_ = std::make_shared<Value>(*homepageData_);
+    homepageData_ = ownedHome_;
+  }
+  Value& home = *ownedHome_;
   ++homepageDataVersion_;
   if (!home.is_object()) home = Value::object();
   if (page.is_object()) {
