@@ -86,14 +86,21 @@ class DefaultConfigSavedCopies {
   // (nested too deep) and keeps what it had: the key is then asked of the cache.
   bool remember(std::string_view key, Shared value) {
     std::lock_guard lock(mutex_);
-    // The launch and home keys of one reply are one value: it is walked once.
-    if (value != nullptr && value != checked_.lock() && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
+    // The launch and home keys of one reply are one value: it is walked once, and a reply as the
+    // reader gave it not at all (vouch).
+    if (value != nullptr && !knownWithin(value) && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
       copies_.erase(std::string(key));
       return false;
     }
-    checked_ = value;
+    if (value != nullptr && !knownWithin(value)) within_.push_back(value);
     copies_[std::string(key)] = std::move(value);
     return true;
+  }
+  // A value known to nest no deeper than the cache's limit (a reply as the reader gave it: the
+  // reader refuses deeper nesting), so that remembering it does not walk it on the caller's thread.
+  void vouch(const Shared& value) {
+    std::lock_guard lock(mutex_);
+    if (value != nullptr && !knownWithin(value)) within_.push_back(value);
   }
   // Whether the key holds a value by this World's last save of it; nothing when this World has
   // not saved it (nor could: a value nested too deep).
@@ -122,7 +129,15 @@ class DefaultConfigSavedCopies {
  private:
   mutable std::mutex mutex_;
   std::map<std::string, Shared, std::less<>> copies_;
-  std::weak_ptr<const Value> checked_;  // the last value found within the depth limit
+  // Whether the value was found or vouched for within the depth limit (those gone are dropped).
+  bool knownWithin(const Shared& value) {
+    std::erase_if(within_, [](const std::weak_ptr<const Value>& known) { return known.expired(); });
+    for (const auto& known : within_) {
+      if (known.lock() == value) return true;
+    }
+    return false;
+  }
+  std::vector<std::weak_ptr<const Value>> within_;
 };
 
 DefaultConfigSavedCopies& savedCopies() { return platform::World::current().service<DefaultConfigSavedCopies>(); }
@@ -287,6 +302,12 @@ std::optional<Value> DataManager::getSavedDazUserData() {
 }
 
 void DataManager::savedCurrentLaunchData(const Value& data) { savedCurrentLaunchData(share(data)); }
+DataManager::SharedValue DataManager::shareReply(Value reply) {
+  SharedValue shared = share(std::move(reply));
+  savedCopies().vouch(shared);
+  return shared;
+}
+
 void DataManager::savedCurrentLaunchData(SharedValue data) { saveSplit(Util::kCurrentDefaultConfigKey, data); }
 
 bool DataManager::hasSavedLaunchData() {
@@ -356,7 +377,7 @@ void DataManager::fetchHomepageData() {
           post(kFetchHomePageStatusNotification, {{kPageStatusKey, kPageStatusFailure}});
           return;
         }
-        parseHomepageData(std::move(reply), false);
+        parseHomepageData(shareReply(std::move(reply)), false);
       },
       [failed](const OptionalError&) { failed(); });
 }

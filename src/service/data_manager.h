@@ -98,6 +98,10 @@ class DataManager {
   // members) are one value, and the disk cache archives it on its own queue.
   using SharedValue = std::shared_ptr<const Value>;
   static SharedValue share(Value data) { return std::make_shared<Value>(std::move(data)); }
+  // The same for a service reply as the reader gave it, unchanged since: the reader refused any
+  // nesting deeper than the disk cache takes, so the saved copies keep it without walking all of
+  // it again for its depth (a list of thousands on the main thread).
+  static SharedValue shareReply(Value reply);
   static void savedCurrentLaunchData(const Value& data);
   static void savedCurrentLaunchData(SharedValue data);
   static void savedCurrentHomeData(const Value& data);
