@@ -126,6 +126,39 @@ class DefaultConfigSavedCopies {
     return true;
   }
 
+  // The one archive of a value saved under several keys (the launch and home keys of one reply):
+  // made once, on the cache's queue, by whichever key's write comes first; each key's archive is
+  // that one piece, so the cache holds one buffer, not one for each key.
+  class ArchiveOnce {
+   public:
+    disk_cache_file::Archive of(const Value& value) {
+      std::lock_guard lock(mutex_);
+      if (!piece_) {
+        std::string bytes;
+        disk_cache_file::appendArchive(value, bytes, platform::kMaxJsonDepth);
+        piece_ = std::make_shared<const std::string>(std::move(bytes));
+      }
+      disk_cache_file::Archive archive;
+      archive.pieces.push_back(piece_);
+      return archive;
+    }
+
+   private:
+    std::mutex mutex_;
+    disk_cache_file::Archive::Piece piece_;
+  };
+  // The archive maker of the value: the one of its earlier save while that waits to be written.
+  std::shared_ptr<ArchiveOnce> archiveFor(const Shared& value) {
+    std::lock_guard lock(mutex_);
+    auto known = archive_.lock();
+    if (!known || archivedValue_.lock() != value) {
+      known = std::make_shared<ArchiveOnce>();
+      archive_ = known;
+      archivedValue_ = value;
+    }
+    return known;
+  }
+
  private:
   mutable std::mutex mutex_;
   std::map<std::string, Shared, std::less<>> copies_;
@@ -138,6 +171,8 @@ class DefaultConfigSavedCopies {
     return false;
   }
   std::vector<std::weak_ptr<const Value>> within_;
+  std::weak_ptr<const Value> archivedValue_;  // the value whose archive maker is archive_
+  std::weak_ptr<ArchiveOnce> archive_;        // held by the saves that wait for their write
 };
 
 DefaultConfigSavedCopies& savedCopies() { return platform::World::current().service<DefaultConfigSavedCopies>(); }
@@ -160,11 +195,7 @@ void saveWhole(std::string_view key, const Value* data) {
 void saveShared(std::string_view key, const DataManager::SharedValue& data) {
   if (!savedCopies().remember(key, data)) return;
   Util::DiskCacheEntry entry{std::string(key), std::nullopt, std::nullopt, {}};
-  entry.makeArchive = [data]() -> disk_cache_file::Archive {
-    std::string archive;
-    disk_cache_file::appendArchive(*data, archive, platform::kMaxJsonDepth);
-    return archive;
-  };
+  entry.makeArchive = [data, once = savedCopies().archiveFor(data)]() { return once->of(*data); };
   std::vector<Util::DiskCacheEntry> entries;
   entries.push_back(std::move(entry));
   Util::saveDataToDisk(kDefaultConfigFile, std::move(entries));
