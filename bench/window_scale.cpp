@@ -17,8 +17,9 @@
 // - step_frame_p95_ms: the 95th percentile of the frames drawn after a wheel step (the input and
 //   its due work left out), home's and the album's steps together;
 // - rss_*_mb: resident memory with home shown before the album (home), the most while the album
-//   was open (peak) and after it was left (after: the most of the three times, each measured
-//   after 6 s at rest on home, when the idle workers have given the allocator's free pages back).
+//   was open (peak) and after it was left (after: the most of the three times); home and after
+//   each measured after 6 s at rest on home, when the idle workers have given the allocator's
+//   free pages back.
 // Fair floors: each N runs beside a control of 100 songs in the same process, made and measured
 // the same way (the same module, the same album, the same steps, the steps' count capped at the
 // control's list length so that both draw the same kind of rows): what a list of 100 costs is
@@ -167,7 +168,10 @@ class ScaleRun {
 
   void run(int maxSteps) {
     if (!figures.error.empty()) return;
-    runFor(1.0);
+    // Home's memory at rest, as after leaving the album (the idle workers have trimmed the
+    // allocator): 1 s after home showed it still held what making home freed, so what the album
+    // kept came out below zero.
+    runFor(kRestSeconds);
     figures.rssHome = bench::residentMb();
     scrollToEndAndBack(homeTable(), maxSteps);
     for (int round = 0; round < 3 && figures.error.empty(); ++round) {

@@ -26,16 +26,23 @@ Value adaptedSection(Value section) {
   return section;
 }
 
+// A featured module's first item into the section apart; the index of the first row's item.
+std::size_t placeFeature(Value& section, bool featured, const Value& items) {
+  if (!featured) return 0;
+  section["feature"] = items.front();
+  return 1;
+}
+
 // The items into the section: a featured module's first one apart.
 void fillItems(Value& section, bool featured, const Value& items) {
-  if (featured) {
-    section["feature"] = items.front();
-    Value rest = Value::array();
-    for (std::size_t i = 1; i < items.size(); ++i) rest.push_back(items[i]);
-    section["contents"] = std::move(rest);
-  } else {
+  const std::size_t first = placeFeature(section, featured, items);
+  if (first == 0) {
     section["contents"] = items;
+    return;
   }
+  Value rest = Value::array();
+  for (std::size_t i = first; i < items.size(); ++i) rest.push_back(items[i]);
+  section["contents"] = std::move(rest);
 }
 
 // `module` and `items` checked by the caller.
@@ -76,6 +83,16 @@ Value ModuleAdapter::getSingleModuleDataFromClientData(const Value& module, cons
 Value ModuleAdapter::getSingleModuleDataFromClientData(Value&& module, const Value& items) {
   if (!takesItems(module, items)) return Value::object();
   return sectionFromItems(std::move(module), items);
+}
+
+Value ModuleAdapter::getSingleModuleDataSharingItems(const Value& module, const Value& items,
+                                                    std::size_t& firstRow) {
+  firstRow = 0;
+  if (!takesItems(module, items)) return Value::object();
+  const bool featured = DataUtil::getFeaturedOfModule(module);
+  Value section = adaptedSection(Value(module));
+  firstRow = placeFeature(section, featured, items);
+  return section;
 }
 
 Value ModuleAdapter::getSingleModuleDataFromAPIData(const Value& module, const Value& items) {

@@ -6,6 +6,8 @@
 // A section keeps every key of its entry and sets `title`/`subtitle` (only when the entry has
 // them), `type` (the SectionType), `position`, the flags `simpleHeader`, `noHeader`,
 // `hideMeta` as booleans, `feature` (featured modules: the first item) and `contents`.
+#include <cstddef>
+
 #include "platform/runtime/value.h"
 
 namespace melvo {
@@ -26,6 +28,11 @@ class ModuleAdapter {
   // drops the entry hands over); the sections are those of a copied entry.
   static Value getSingleModuleData(Value&& module, const Value& reply);
   static Value getSingleModuleDataFromClientData(Value&& module, const Value& items);
+  // The section of a module whose items stay where they lie, shared instead of copied (a list of
+  // thousands): the section getSingleModuleDataFromClientData makes, without `contents` (a
+  // featured module's first item is its `feature` as there); `firstRow` gets the index in
+  // `items` of the item of the section's first row. {} as there.
+  static Value getSingleModuleDataSharingItems(const Value& module, const Value& items, std::size_t& firstRow);
   static Value getSingleModuleDataFromAPIData(const Value& module, const Value& items);
   // Every module's section (key order), each show-more section right behind its module.
   // Unsorted: callers sort by position.

@@ -23,6 +23,7 @@
 #include "feeds/grid_cell.h"
 #include "feeds/multi_item_cell.h"
 #include "feeds/side_scroller.h"
+#include "feeds/side_scroller_views.h"
 #include "feeds/table_section_header.h"
 #include "platform/ui/collection_view_layout.h"
 #include "foundation/value_guards.h"
@@ -150,7 +151,69 @@ void GroupVC::stopPaginationSpinner() {
 
 // ---------------------------------------------------------------- sections
 
-void GroupVC::setGroupData(Value sections) { groupData_ = sections.is_array() ? std::move(sections) : Value::array(); }
+void GroupVC::setGroupData(Value sections) {
+  groupData_ = sections.is_array() ? std::move(sections) : Value::array();
+  sharedItems_.clear();  // sections given whole hold their own items
+}
+
+const GroupVC::SharedItems* GroupVC::sharedFor(const Value& section) const {
+  if (sharedItems_.empty()) return nullptr;
+  const Value* id = Util::get(section, kSectionIdKey);
+  if (id == nullptr || !id->is_string()) return nullptr;
+  auto it = sharedItems_.find(id->get_ref<const std::string&>());
+  return it != sharedItems_.end() && it->second.list && it->second.list->is_array() ? &it->second : nullptr;
+}
+
+long GroupVC::itemCount(long index) const {
+  const Value& section = MediaUtil_n::sectionIn(index, groupData_);
+  if (const SharedItems* shared = sharedFor(section)) {
+    const std::size_t size = shared->list->size();
+    return size > shared->first ? static_cast<long>(size - shared->first) : 0;
+  }
+  const Value& contents = MediaUtil_n::contentsIn(section);
+  return contents.is_array() ? static_cast<long>(contents.size()) : 0;
+}
+
+const Value& GroupVC::itemAt(long index, long row) const {
+  const Value& section = MediaUtil_n::sectionIn(index, groupData_);
+  if (const SharedItems* shared = sharedFor(section)) {
+    if (row < 0) return MediaUtil_n::itemIn(-1, *shared->list);
+    return MediaUtil_n::itemIn(static_cast<long>(shared->first + static_cast<std::size_t>(row)), *shared->list);
+  }
+  return MediaUtil_n::itemIn(row, MediaUtil_n::contentsIn(section));
+}
+
+const Value* GroupVC::sharedListOf(long index) const {
+  const SharedItems* shared = sharedFor(MediaUtil_n::sectionIn(index, groupData_));
+  return shared != nullptr ? shared->list.get() : nullptr;
+}
+
+Value GroupVC::sectionCopy(long index) const {
+  const Value& section = MediaUtil_n::sectionIn(index, groupData_);
+  if (sharedFor(section) == nullptr) return section;
+  Value copy = Value::object();
+  auto& members = copy.get_ref<Value::object_t&>();
+  for (const auto& [key, value] : section.get_ref<const Value::object_t&>()) {
+    if (key != kContentsKey) members.emplace_hint(members.end(), key, value);
+  }
+  return copy;
+}
+
+Value GroupVC::groupData() const {
+  if (sharedItems_.empty()) return groupData_;
+  Value all = Value::array();
+  for (std::size_t i = 0; i < groupData_.size(); ++i) {
+    const auto index = static_cast<long>(i);
+    Value section = sectionCopy(index);
+    if (sharedFor(section) != nullptr) {
+      Value contents = Value::array();
+      for (long row = 0, rows = itemCount(index); row < rows; ++row) contents.push_back(itemAt(index, row));
+      section[kContentsKey] = std::move(contents);
+    }
+    all.push_back(std::move(section));
+  }
+  return all;
+}
 
 void GroupVC::cacheAndReload() {
   Layout::cacheHeights(groupData_, this);
@@ -170,13 +233,12 @@ long GroupVC::numberOfSections(platform::TableView&) {
 
 long GroupVC::numberOfRows(platform::TableView&, long section) {
   if (Layout::isScroller(sectionCode(section))) return 1;
-  const Value& contents = MediaUtil_n::contentsIn(MediaUtil_n::sectionIn(section, groupData_));
-  return contents.is_array() ? static_cast<long>(contents.size()) : 0;
+  return itemCount(section);
 }
 
 platform::TableViewCellPtr GroupVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
   const Value& section = MediaUtil_n::sectionIn(indexPath.section(), groupData_);
-  const Value& item = MediaUtil_n::itemIn(indexPath, groupData_);
+  const Value& item = itemAt(indexPath.section(), indexPath.row());
   const int mediaType = MediaUtil_n::mediaType(item);
   const long code = sectionCode(indexPath.section());
   const Value* storedPos = Util::get(section, tracking_keys::kSecPos);
@@ -421,8 +483,8 @@ std::function<Value(const Value&)> GroupVC::trackingMakerFor(const Value& sectio
 
 void GroupVC::didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) {
   table.deselectRow(indexPath, true);
-  Value item = MediaUtil_n::getItem(indexPath, groupData_);
-  Value section = MediaUtil_n::getSectionData(indexPath.section(), groupData_);
+  Value item = itemAt(indexPath.section(), indexPath.row());
+  Value section = sectionCopy(indexPath.section());
   setPositionUnlessText(item, tracking_keys::kEntityPos, indexPath.row());
   setPositionUnlessText(section, tracking_keys::kSecPos, indexPath.section());
   const long code = sectionCode(indexPath.section());
@@ -480,8 +542,8 @@ void GroupVC::didSelectRow(platform::TableView& table, const platform::IndexPath
 
 void GroupVC::didSelectItem(platform::CollectionView& collectionView, const platform::IndexPath& indexPath) {
   const long tag = collectionView.tag();
-  Value section = MediaUtil_n::getSectionData(tag, groupData_);
-  Value item = MediaUtil_n::getItem(indexPath.item(), MediaUtil_n::getContentsFrom(section));
+  Value section = sectionCopy(tag);
+  Value item = itemAt(tag, indexPath.item());
   setPosition(item, tracking_keys::kEntityPos, indexPath.item());
   setPosition(section, tracking_keys::kSecPos, tag);
   storeTopSource(section, item);
@@ -509,15 +571,14 @@ void GroupVC::didSelectItem(platform::CollectionView& collectionView, const plat
 // ---------------------------------------------------------------- collection views
 
 long GroupVC::numberOfItems(platform::CollectionView& collectionView, long) {
-  const Value& contents = MediaUtil_n::contentsIn(MediaUtil_n::sectionIn(collectionView.tag(), groupData_));
-  return Util::isNonEmptyArray(contents) ? static_cast<long>(contents.size()) : 0;
+  return itemCount(collectionView.tag());
 }
 
 platform::CollectionViewCellPtr GroupVC::cellForItem(platform::CollectionView& collectionView,
                                                      const platform::IndexPath& indexPath) {
   const long tag = collectionView.tag();
   const Value& section = MediaUtil_n::sectionIn(tag, groupData_);
-  const Value& item = MediaUtil_n::itemIn(indexPath.item(), MediaUtil_n::contentsIn(section));
+  const Value& item = itemAt(tag, indexPath.item());
   const long code = sectionCode(tag);
   if (code == SectionCode::SSMultipleItems) {
     auto tile = collectionView.dequeueReusableCellAs<MultiItemCell>(MultiItemCell::reuseId(), indexPath);
@@ -545,7 +606,15 @@ platform::CollectionReusableViewPtr GroupVC::viewForSupplementaryElement(platfor
                                                                          const std::string& kind,
                                                                          const platform::IndexPath& indexPath) {
   const long tag = collectionView.tag();
-  Value section = MediaUtil_n::getSectionData(tag, groupData_);
+  Value section = sectionCopy(tag);
+  if (sharedFor(section) != nullptr) {
+    // What a header reads of the items: the first few (a video feature's avatars); the count
+    // is the strip's own.
+    Value head = Value::array();
+    const long shown = std::min<long>(itemCount(tag), SideScrollerVideoFeature::kMaxAvatars);
+    for (long row = 0; row < shown; ++row) head.push_back(itemAt(tag, row));
+    section[kContentsKey] = std::move(head);
+  }
   setPosition(section, tracking_keys::kSecPos, tag);
   auto view = kind == platform::kCollectionElementKindSectionFooter
                   ? SideScroller_n::getMoreCellFor(collectionView, indexPath, section)

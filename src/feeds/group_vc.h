@@ -74,8 +74,17 @@ class GroupVC : public MelvoVC_n,
   void stopPaginationSpinner();
 
   // ---- the sections
-  Value groupData() const override { return groupData_; }
+  // The member naming a section (the module's key on home).
+  static constexpr const char* kSectionIdKey = "sec_id";
+  // The sections, each with its items (the shared ones copied in).
+  Value groupData() const override;
+  // The sections as held: a section sharing its items holds none of them (itemCount, itemAt).
   const Value& sections() const { return groupData_; }
+  // The rows (or tiles) of section `index`: its own `contents`, or the items it shares.
+  long itemCount(long index) const;
+  const Value& itemAt(long index, long row) const;
+  // The list a section shares from, for tests (nullptr: it holds its own items).
+  const Value* sharedListOf(long index) const;
   // Anything but an array becomes an empty array.
   void setGroupData(Value sections);
   // The height caches for the sections, then a reload of the main table when it exists.
@@ -158,12 +167,24 @@ class GroupVC : public MelvoVC_n,
   virtual std::string listRowReuseId(const Value& section, const Value& item, int mediaType) const;
   virtual void prepareListRow(MediaCell&) {}
   Value groupData_ = Value::array();
+  // Items a section shows from a value others hold too (home's data): the section keeps no copy
+  // of them, its rows read them where they lie, from `first` on (a featured module's first item
+  // is its feature). A list of thousands is neither copied nor walked as the page is made. By
+  // the section's sec_id; a section's own `contents` count for nothing while it shares.
+  struct SharedItems {
+    std::shared_ptr<const Value> list;  // an array, aliasing the value that holds it
+    std::size_t first = 0;
+  };
+  std::map<std::string, SharedItems, std::less<>> sharedItems_;
+  // Section `index` for a tap or a header view: a copy without items when it shares them.
+  Value sectionCopy(long index) const;
 
  private:
   platform::TableViewCellPtr listRow(platform::TableView& table, const platform::IndexPath& indexPath,
                                      const Value& section, const Value& shown, int mediaType, long accessIndex);
   platform::TableViewCellPtr scrollerRow(platform::TableView& table, long code, const Value& section);
   void storeTopSource(const Value& section, const Value& item);
+  const SharedItems* sharedFor(const Value& section) const;
 
   std::shared_ptr<platform::ActivityIndicator> spinner_;
   std::shared_ptr<platform::ActivityIndicator> paginationSpinner_;

@@ -247,7 +247,7 @@ void HomeVC::myLibraryUpdate(const platform::Notification& notification) {
 
 // ---------------------------------------------------------------- sections
 
-Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi, Value* reused) {
+Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi, const DataManager::SharedValue* held) {
   Value sections = Value::array();
   if (!modules.is_object()) return sections;
   DataManager& data_manager = DataManager::sharedManager();
@@ -274,18 +274,23 @@ Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi
       data_manager.fetchDataForSource(Util::checkAndReturnString(source));
     } else {
       const Value* source = Util::get(entry, kSourceKey);
-      // The items are read where they lie; the section takes its own copy of them, or the items
-      // of the section made before from the same data.
       if (source == nullptr || !Util::isNonEmptyArray(DataUtil::contentForModule(*source, data))) continue;
-      auto before = reused != nullptr ? reused->find(key) : Value::iterator{};
       Value section;
-      if (reused != nullptr && before != reused->end() && !before->empty()) {
-        section = ModuleAdapter::getSingleModuleData(entry, Value());
-        for (auto& [member, items] : before->items()) section[member] = std::move(items);
+      if (held != nullptr) {
+        // The items stay in the home data, which no one changes: the section shares them.
+        const Value* items = DataUtil::contentForModule(Value(DataUtil::getSourceInfo(entry)), data);
+        if (items == nullptr) continue;
+        std::size_t first = 0;
+        section = ModuleAdapter::getSingleModuleDataSharingItems(entry, *items, first);
+        if (!Util::isNonEmptyDictionary(section)) continue;
+        sharedItems_[key] = SharedItems{std::shared_ptr<const Value>(*held, items), first};
       } else {
+        // A page's items: the section takes its own copy (the home data the page joins is
+        // changed by later pages).
         section = ModuleAdapter::getSingleModuleData(entry, data);
+        if (!Util::isNonEmptyDictionary(section)) continue;
+        sharedItems_.erase(key);  // the module the page sends again, as the merged home data has it
       }
-      if (!Util::isNonEmptyDictionary(section)) continue;
       section[kSecIdKey] = key;
       sections.push_back(std::move(section));
     }
@@ -295,27 +300,27 @@ Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi
 
 void HomeVC::initData() {
   loggedIn_ = UserData::singleton().loggedIn();
-  // Read in place: the home reply is large, and its sections take copies of what they show.
-  DataManager& manager = DataManager::sharedManager();
-  const Value& home = manager.homepageData();
-  Value reused = Value::object();
-  if (sectionsHome_ == manager.homepageDataVersion() && groupData_.is_array()) {
-    for (Value& section : groupData_) {
-      const Value* id = Util::get(section, kSecIdKey);
-      if (!Util::isNonEmptyString(id) || !section.is_object()) continue;
-      Value items = Value::object();
-      for (const char* member : {"contents", "feature"}) {
-        if (auto it = section.find(member); it != section.end()) items[member] = std::move(*it);
-      }
-      reused[id->get<std::string>()] = std::move(items);
-    }
-  }
-  sectionsHome_ = manager.homepageDataVersion();
-  Value sorted = DataUtil::sortModuleDataBasedOnPosition(sectionsFrom(home, DataUtil::getModules(home), true,
-                                                                      reused.empty() ? nullptr : &reused));
+  // Read in place and held: the sections share the home data's lists instead of copying them.
+  const DataManager::SharedValue home = DataManager::sharedManager().sharedHomepageData();
+  sharedItems_.clear();
+  Value sorted = DataUtil::sortModuleDataBasedOnPosition(sectionsFrom(*home, DataUtil::getModules(*home), true, &home));
   groupData_ = sorted.is_array() ? std::move(sorted) : Value::array();
   setGreetingMessage();
   cacheAndReload();
+}
+
+void HomeVC::shareItemsAgain() {
+  const DataManager::SharedValue home = DataManager::sharedManager().sharedHomepageData();
+  for (auto& [key, shared] : sharedItems_) {
+    shared.list.reset();
+    for (const Value& section : groupData_) {
+      if (Util::checkAndReturnString(Util::get(section, kSecIdKey)) != key) continue;
+      const Value* items = DataUtil::contentForModule(Value(DataUtil::getSourceInfo(section)), *home);
+      if (Util::isNonEmptyArray(items)) shared.list = std::shared_ptr<const Value>(home, items);
+      break;
+    }
+  }
+  std::erase_if(sharedItems_, [](const auto& entry) { return !entry.second.list; });
 }
 
 void HomeVC::setGreetingMessage() {
@@ -408,7 +413,11 @@ void HomeVC::parseResults(const Value& reply) {
   if (sorted.is_array()) {
     for (auto& section : sorted) groupData_.push_back(std::move(section));
   }
+  // The lists shared from the home data are let go while the page joins it: held, they would
+  // make the merge copy the whole home data (it changes only a value no one else holds).
+  for (auto& entry : sharedItems_) entry.second.list.reset();
   DataManager::sharedManager().parsePaginatedHomepageData(reply, pageModules);
+  shareItemsAgain();
   last_page = false;
   const Value* last = Util::get(reply, kLastPageKey);
   if (last != nullptr && !last->is_null()) last_page = DataUtil::flag(last);

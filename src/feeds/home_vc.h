@@ -100,9 +100,12 @@ class HomeVC : public GroupVC {
   void removeBanner();
   // The sections of a module table read from `data` (home data or a page reply); `withApi`
   // also takes API-sourced modules (from the saved source data) and asks for their fetch.
-  // `reused`: the items of sections made before from the same home data, by section id, moved
-  // into the sections of the same modules instead of copied again.
-  Value sectionsFrom(const Value& data, const Value& modules, bool withApi, Value* reused = nullptr);
+  // `held`: the value holding `data` (the home data), whose lists the sections share; without
+  // it (a page) they take copies.
+  Value sectionsFrom(const Value& data, const Value& modules, bool withApi,
+                     const std::shared_ptr<const Value>* held = nullptr);
+  // The shared lists read again from the home data as it stands (after a page joined it).
+  void shareItemsAgain();
 
   bool viewSetup_ = false;
   bool loggedIn_ = false;
@@ -113,11 +116,6 @@ class HomeVC : public GroupVC {
   // Bumped when a fresh home reply replaces the home data: a page reply asked for before it
   // belongs to the old list and is dropped.
   std::uint64_t pageGeneration_ = 0;
-  // The version of the home data the sections shown were made from: when the next initData
-  // finds the same (after a module source's reply, a user change), the sections' items are
-  // moved over, not copied again (a list of thousands of records is a long copy on the main
-  // thread).
-  std::optional<std::uint64_t> sectionsHome_;
   std::vector<platform::NotificationCenter::Token> observers_;
 };
 

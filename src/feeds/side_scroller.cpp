@@ -273,7 +273,9 @@ pf::CollectionReusableViewPtr SideScroller_n::getFeatureFor(pf::CollectionView& 
   if (type == SC::SSVideo) {
     auto view = collectionView.dequeueReusableSupplementaryView(
         header, GridCell_n::reuseIdFor(GridCellTypes::VideoFeature), indexPath);
-    if (auto video = std::dynamic_pointer_cast<SideScrollerVideoFeature>(view)) video->setData(section);
+    if (auto video = std::dynamic_pointer_cast<SideScrollerVideoFeature>(view)) {
+      video->setData(section, collectionView.numberOfItems(indexPath.section()));
+    }
     return view;
   }
   const auto screen = Util_n::currentVC();

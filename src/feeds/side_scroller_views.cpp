@@ -365,12 +365,18 @@ void SideScrollerVideoFeature::layoutSubviews() {
 }
 
 void SideScrollerVideoFeature::setData(const Value& section) {
+  const Value* items = Util::get(section, "contents");
+  setData(section, items != nullptr && items->is_array() ? static_cast<long>(items->size()) : 0);
+}
+
+void SideScrollerVideoFeature::setData(const Value& section, long itemCount) {
   moduleData_ = Util::isNonEmptyDictionary(section) ? section : Value::object();
   SideScrollerFeature::setData(MediaUtil_n::getFeatureFrom(section));
   if (!built() || moduleData_.empty()) return;
   const Value items = MediaUtil_n::getContentsFrom(moduleData_);
-  const long count = items.is_array() ? static_cast<long>(items.size()) : 0;
-  const long n = std::min<long>(count, kMaxAvatars);
+  const long held = items.is_array() ? static_cast<long>(items.size()) : 0;
+  const long count = std::max(itemCount, held);
+  const long n = std::min<long>(held, kMaxAvatars);
   const pf::Rect art = image_->frame();
   const pf::CGFloat d = std::floor(static_cast<float>(art.width()) / 5);
   const pf::CGFloat step = d - std::floor(d * 0.25f);

@@ -159,6 +159,8 @@ class SideScrollerVideoFeature : public SideScrollerFeature {
   void initView() override;
   // Takes the whole section: its feature item fills the view, its first items give the avatars.
   void setData(const Value& section) override;
+  // The same for a section that holds only its first items: `itemCount` counts them all.
+  void setData(const Value& section, long itemCount);
   void setTitleAndSubtitle(const std::string& title, const std::string& subtitle) override;
   void layoutSubviews() override;
   const std::shared_ptr<platform::Label>& plusLabel() const { return plusLabel_; }

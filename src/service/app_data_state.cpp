@@ -310,8 +310,8 @@ void AppDataState::goOfflineDirect() {
 
 void AppDataState::initOfflineMode() {
   MelvoDefaultConfig::sharedDefaultConfig().loadOfflineConfig();
-  const std::optional<Value> home = DataManager::getSavedHomeData();
-  if (home && Util::isNonEmptyDictionary(*home)) DataManager::sharedManager().parseHomepageData(*home, true);
+  std::optional<Value> home = DataManager::getSavedHomeData();
+  if (home && Util::isNonEmptyDictionary(*home)) DataManager::sharedManager().parseHomepageData(std::move(*home), true);
 }
 
 void AppDataState::goOnline() {

@@ -86,14 +86,21 @@ class DefaultConfigSavedCopies {
   // (nested too deep) and keeps what it had: the key is then asked of the cache.
   bool remember(std::string_view key, Shared value) {
     std::lock_guard lock(mutex_);
-    // The launch and home keys of one reply are one value: it is walked once.
-    if (value != nullptr && value != checked_.lock() && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
+    // The launch and home keys of one reply are one value: it is walked once, and a reply as the
+    // reader gave it not at all (vouch).
+    if (value != nullptr && !knownWithin(value) && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
       copies_.erase(std::string(key));
       return false;
     }
-    checked_ = value;
+    if (value != nullptr && !knownWithin(value)) within_.push_back(value);
     copies_[std::string(key)] = std::move(value);
     return true;
+  }
+  // A value known to nest no deeper than the cache's limit (a reply as the reader gave it: the
+  // reader refuses deeper nesting), so that remembering it does not walk it on the caller's thread.
+  void vouch(const Shared& value) {
+    std::lock_guard lock(mutex_);
+    if (value != nullptr && !knownWithin(value)) within_.push_back(value);
   }
   // Whether the key holds a value by this World's last save of it; nothing when this World has
   // not saved it (nor could: a value nested too deep).
@@ -119,10 +126,53 @@ class DefaultConfigSavedCopies {
     return true;
   }
 
+  // The one archive of a value saved under several keys (the launch and home keys of one reply):
+  // made once, on the cache's queue, by whichever key's write comes first; each key's archive is
+  // that one piece, so the cache holds one buffer, not one for each key.
+  class ArchiveOnce {
+   public:
+    disk_cache_file::Archive of(const Value& value) {
+      std::lock_guard lock(mutex_);
+      if (!piece_) {
+        std::string bytes;
+        disk_cache_file::appendArchive(value, bytes, platform::kMaxJsonDepth);
+        piece_ = std::make_shared<const std::string>(std::move(bytes));
+      }
+      disk_cache_file::Archive archive;
+      archive.pieces.push_back(piece_);
+      return archive;
+    }
+
+   private:
+    std::mutex mutex_;
+    disk_cache_file::Archive::Piece piece_;
+  };
+  // The archive maker of the value: the one of its earlier save while that waits to be written.
+  std::shared_ptr<ArchiveOnce> archiveFor(const Shared& value) {
+    std::lock_guard lock(mutex_);
+    auto known = archive_.lock();
+    if (!known || archivedValue_.lock() != value) {
+      known = std::make_shared<ArchiveOnce>();
+      archive_ = known;
+      archivedValue_ = value;
+    }
+    return known;
+  }
+
  private:
   mutable std::mutex mutex_;
   std::map<std::string, Shared, std::less<>> copies_;
-  std::weak_ptr<const Value> checked_;  // the last value found within the depth limit
+  // Whether the value was found or vouched for within the depth limit (those gone are dropped).
+  bool knownWithin(const Shared& value) {
+    std::erase_if(within_, [](const std::weak_ptr<const Value>& known) { return known.expired(); });
+    for (const auto& known : within_) {
+      if (known.lock() == value) return true;
+    }
+    return false;
+  }
+  std::vector<std::weak_ptr<const Value>> within_;
+  std::weak_ptr<const Value> archivedValue_;  // the value whose archive maker is archive_
+  std::weak_ptr<ArchiveOnce> archive_;        // held by the saves that wait for their write
 };
 
 DefaultConfigSavedCopies& savedCopies() { return platform::World::current().service<DefaultConfigSavedCopies>(); }
@@ -145,11 +195,7 @@ void saveWhole(std::string_view key, const Value* data) {
 void saveShared(std::string_view key, const DataManager::SharedValue& data) {
   if (!savedCopies().remember(key, data)) return;
   Util::DiskCacheEntry entry{std::string(key), std::nullopt, std::nullopt, {}};
-  entry.makeArchive = [data]() -> disk_cache_file::Archive {
-    std::string archive;
-    disk_cache_file::appendArchive(*data, archive, platform::kMaxJsonDepth);
-    return archive;
-  };
+  entry.makeArchive = [data, once = savedCopies().archiveFor(data)]() { return once->of(*data); };
   std::vector<Util::DiskCacheEntry> entries;
   entries.push_back(std::move(entry));
   Util::saveDataToDisk(kDefaultConfigFile, std::move(entries));
@@ -287,6 +333,12 @@ std::optional<Value> DataManager::getSavedDazUserData() {
 }
 
 void DataManager::savedCurrentLaunchData(const Value& data) { savedCurrentLaunchData(share(data)); }
+DataManager::SharedValue DataManager::shareReply(Value reply) {
+  SharedValue shared = share(std::move(reply));
+  savedCopies().vouch(shared);
+  return shared;
+}
+
 void DataManager::savedCurrentLaunchData(SharedValue data) { saveSplit(Util::kCurrentDefaultConfigKey, data); }
 
 bool DataManager::hasSavedLaunchData() {
@@ -348,22 +400,22 @@ void DataManager::fetchHomepageData() {
     launch_ports::throwConnectionError(kConnectionErrorCode);
     post(kFetchHomePageStatusNotification, {{kPageStatusKey, kPageStatusFailure}});
   };
-  API::GET(
+  API::GETTaking(
       kHomeMethod, &params, true, true,
-      [this](const Value& reply) {
+      [this](Value reply) {
         // A reply the home screen cannot use must not leave it waiting.
         if (!Util::isNonEmptyDictionary(reply) || MelvoApiUtil::checkAndReturnApiError(reply)) {
           post(kFetchHomePageStatusNotification, {{kPageStatusKey, kPageStatusFailure}});
           return;
         }
-        parseHomepageData(reply, false);
+        parseHomepageData(shareReply(std::move(reply)), false);
       },
       [failed](const OptionalError&) { failed(); });
 }
 
-void DataManager::parseHomepageData(const Value& data, bool isLocal) {
+void DataManager::parseHomepageData(Value data, bool isLocal) {
   if (!Util::isNonEmptyDictionary(data)) return;
-  parseHomepageData(share(data), isLocal);
+  parseHomepageData(share(std::move(data)), isLocal);
 }
 
 void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
@@ -391,6 +443,7 @@ void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
   if (!AppDataState::getSingleton().isInOfflineMode()) saveSplit(Util::kHomeKey, data);
 
   homepageData_ = std::move(data);
+  ownedHome_.reset();
   ++homepageDataVersion_;
   appLaunchData_ = sharedLaunchData();
 
@@ -412,11 +465,14 @@ void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
 }
 
 void DataManager::parsePaginatedHomepageData(const Value& page, const Value& modules) {
-  // Page 1 is shared with the saved copies and the launch data, which stay as they are: the home
-  // data becomes its own copy, once; the pages after it are added to that copy in place.
-  if (homepageData_.use_count() != 1) homepageData_ = share(*homepageData_);
-  // Made by share(): the value itself is not const.
-  Value& home = const_cast<Value&>(*homepageData_);
+  // Page 1 is shared with the saved copies and the launch data, which stay as they are: the
+  // pages go into a copy of the home data this manager owns, made once, and changed in place
+  // only while no one else holds it (a holder keeps the value it took, unchanged).
+  if (!ownedHome_ || ownedHome_ != homepageData_ || ownedHome_.use_count() != 2) {
+    ownedHome_ = std::make_shared<Value>(*homepageData_);
+    homepageData_ = ownedHome_;
+  }
+  Value& home = *ownedHome_;
   ++homepageDataVersion_;
   if (!home.is_object()) home = Value::object();
   if (page.is_object()) {

@@ -98,6 +98,10 @@ class DataManager {
   // members) are one value, and the disk cache archives it on its own queue.
   using SharedValue = std::shared_ptr<const Value>;
   static SharedValue share(Value data) { return std::make_shared<Value>(std::move(data)); }
+  // The same for a service reply as the reader gave it, unchanged since: the reader refused any
+  // nesting deeper than the disk cache takes, so the saved copies keep it without walking all of
+  // it again for its depth (a list of thousands on the main thread).
+  static SharedValue shareReply(Value reply);
   static void savedCurrentLaunchData(const Value& data);
   static void savedCurrentLaunchData(SharedValue data);
   static void savedCurrentHomeData(const Value& data);
@@ -116,9 +120,12 @@ class DataManager {
 
   // ---- home
   void fetchHomepageData();
-  void parseHomepageData(const Value& data, bool isLocal);
-  // `data` made by share() (pages added later change it in place when nothing else holds it).
+  // The reply taken over (a caller that keeps none moves it in): it becomes the home data itself.
+  void parseHomepageData(Value data, bool isLocal);
+  // The same, shared with its other holders (the saved copies, the launch data): never changed.
   void parseHomepageData(SharedValue data, bool isLocal);
+  // Adds a page to the home data: into this manager's own copy of it (made from the shared one
+  // the first time), changed in place only while nothing else holds that copy.
   void parsePaginatedHomepageData(const Value& page, const Value& modules);
   void setUserLoggedData(const Value* userState);
 
@@ -191,10 +198,15 @@ class DataManager {
   const Value& globalConfig() const { return globalConfig_; }
   void setGlobalConfig(Value v) { globalConfig_ = std::move(v); }
   const Value& homepageData() const { return *homepageData_; }
+  // The same value, held by the caller: a screen that shows a long list of it shares the list
+  // (an aliasing pointer) instead of copying it. A holder makes the next page's merge copy the
+  // home data: let it go before one (HomeVC does).
+  SharedValue sharedHomepageData() const { return homepageData_; }
   // Changes with every change of the home data (a parse, a page added, a set).
   std::uint64_t homepageDataVersion() const { return homepageDataVersion_; }
   void setHomepageData(Value v) {
     homepageData_ = share(std::move(v));
+    ownedHome_.reset();
     ++homepageDataVersion_;
   }
   const Value& loggedUserData() const { return loggedUserData_; }
@@ -231,6 +243,9 @@ class DataManager {
   bool launchDataSavedAtStart_ = false;  // the file held a launch copy when this World started
   Value globalConfig_;
   SharedValue homepageData_ = share(Value());
+  // The home data when it is this manager's own copy (pages added to it): the one value it
+  // writes, and only while no one else holds it. Null while the home data is shared as it came.
+  std::shared_ptr<Value> ownedHome_;
   std::uint64_t homepageDataVersion_ = 0;
   Value loggedUserData_;
   Value topSearchesData_;

@@ -164,7 +164,7 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
           appData.needToShowUpgradeScreen(update);
         }
         takeReply(request);
-        successAsyncDefaultConfigAtAppLaunch(DataManager::share(std::move(reply)), false);
+        successAsyncDefaultConfigAtAppLaunch(DataManager::shareReply(std::move(reply)), false);
         launch_ports::checkToRemoveDBOnDataOverflow();
       },
       [this](const OptionalError& error, const API::ReplyFacts& facts) {
@@ -319,7 +319,7 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) 
           if (handler) handler(false, nullptr);
           return;
         }
-        auto shared = DataManager::share(std::move(reply));
+        auto shared = DataManager::shareReply(std::move(reply));
         successAsyncDefaultConfig(shared, false);
         if (handler) handler(true, shared.get());
       },

@@ -256,8 +256,7 @@ TEST_F(HomeTest, ARebuildFromTheSameHomeDataKeepsTheItemsItMade) {
   const auto firstItem = [&](const char* title) -> const Value* {
     const long at = sectionIndexTitled(title);
     if (at < 0) return nullptr;
-    const Value& items = MediaUtil_n::contentsIn(home->sections()[static_cast<std::size_t>(at)]);
-    return items.empty() ? nullptr : &items[0];
+    return home->itemCount(at) == 0 ? nullptr : &home->itemAt(at, 0);
   };
   const Value* before = firstItem("Top Charts");
   ASSERT_NE(before, nullptr);
@@ -268,6 +267,73 @@ TEST_F(HomeTest, ARebuildFromTheSameHomeDataKeepsTheItemsItMade) {
   freshHome();
   EXPECT_EQ(home->sections(), sectionsBefore) << "the same reply, read afresh";
   EXPECT_NE(firstItem("Top Charts"), before) << "new home data was not read";
+}
+
+// The sections of modules whose items lie in the home data share those lists, rows read where
+// they lie (a featured module's first item is its feature, its rows start after it): a list of
+// thousands is not copied as home is made. A page lets them go while it joins the home data, so
+// the merge changes home's own copy in place, and they are read again from it.
+TEST_F(HomeTest, SectionsShareTheHomeDataListsAndLetGoOfThemForAPage) {
+  auto module = [](const char* key, int position, bool featured) {
+    return Value{{"source", key}, {"position", position}, {"title", key}, {"scroll_type", "cells_standard"},
+                 {"featured", featured}};
+  };
+  Value reply = service.catalogue().document("launch");
+  reply["modules"]["plain"] = module("plain", 1, false);
+  reply["modules"]["picks"] = module("picks", 2, true);
+  for (const char* key : {"plain", "picks"}) {
+    for (int i = 0; i < 30; ++i) reply[key].push_back(songRecord(std::string(key) + std::to_string(i), "Song"));
+  }
+  reply["last_page"] = false;
+  service.script(kLaunch, ScriptedReply::json(reply).always());
+  freshHome();
+  service.clearScripts(kLaunch);
+  DataManager& manager = DataManager::sharedManager();
+  auto indexOf = [&](const std::string& id) {
+    for (std::size_t i = 0; i < home->sections().size(); ++i) {
+      if (Util::checkAndReturnString(Util::get(home->sections()[i], "sec_id")) == id) return static_cast<long>(i);
+    }
+    return -1L;
+  };
+  struct Case {
+    const char* key;
+    long rows;
+    std::size_t firstRowItem;  // the index in the home data's list of the first row's item
+  };
+  const Case cases[] = {{"plain", 30, 0}, {"picks", 29, 1}};
+  auto expectShared = [&](const char* when) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.key) + ", " + when);
+      const long index = indexOf(c.key);
+      ASSERT_GE(index, 0);
+      const Value* list = Util::get(manager.homepageData(), c.key);
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(home->sharedListOf(index), list) << "the section holds a copy of its items";
+      EXPECT_FALSE(home->sections()[static_cast<std::size_t>(index)].contains("contents"));
+      ASSERT_EQ(home->itemCount(index), c.rows);
+      EXPECT_EQ(&home->itemAt(index, 0), &(*list)[c.firstRowItem]);
+      EXPECT_EQ(home->mainTable->numberOfRows(index), c.rows);
+    }
+  };
+  expectShared("as home is made");
+  EXPECT_EQ(home->sections()[static_cast<std::size_t>(indexOf("picks"))]["feature"], reply["picks"][0]);
+
+  const Value page = {{"modules", {{"later", module("later", 1, false)}}}, {"later", Value::array({songRecord("l1")})}};
+  service.script(kLaunch, ScriptedReply::json(page).always());
+  const Value* pageOne = &manager.homepageData();
+  scrollToEnd();
+  settle();
+  ASSERT_EQ(home->page, 3u);
+  EXPECT_NE(&manager.homepageData(), pageOne) << "page 1, shared with the saved copies, stays as it came";
+  expectShared("after page 2");
+  const Value* ownCopy = &manager.homepageData();
+  home->mainTable->setContentOffset({0, 0});
+  scrollToEnd();
+  settle();
+  service.clearScripts(kLaunch);
+  ASSERT_EQ(home->page, 4u);
+  EXPECT_EQ(&manager.homepageData(), ownCopy) << "page 3 copied the home data again";
+  expectShared("after page 3");
 }
 
 TEST_F(HomeTest, ScriptedPageRepliesStopOrContinuePaging) {
@@ -364,10 +430,10 @@ TEST_F(HomeTest, HomeShowsLongListsHugeTitlesAndInvalidText) {
       if (Util::checkAndReturnString(Util::get(home->sections()[i], "sec_id")) == "late_songs") index = static_cast<long>(i);
     }
     ASSERT_GE(index, 0) << "the reply was refused: no section";
-    const Value& items = MediaUtil_n::contentsIn(home->sections()[static_cast<std::size_t>(index)]);
-    ASSERT_EQ(items.size(), static_cast<std::size_t>(c.songs));
-    EXPECT_EQ(Util::checkAndReturnString(Util::get(items[0], "title")), c.firstTitleRead);
-    if (c.badKey) EXPECT_TRUE(items[0].contains("sub" + fffd + fffd + "title")) << "two bytes, two ill-formed subsequences";
+    ASSERT_EQ(home->itemCount(index), c.songs);
+    const Value& first = home->itemAt(index, 0);
+    EXPECT_EQ(Util::checkAndReturnString(Util::get(first, "title")), c.firstTitleRead);
+    if (c.badKey) EXPECT_TRUE(first.contains("sub" + fffd + fffd + "title")) << "two bytes, two ill-formed subsequences";
     auto& table = *home->mainTable;
     table.layoutIfNeeded();
     EXPECT_EQ(table.numberOfRows(index), c.songs);
@@ -608,7 +674,7 @@ TEST_F(HomeTest, ARowTapPlaysTheSongAndThenRecordsTheClick) {
   settle();
   const long s = sectionIndexTitled("Songs to Unwind");
   ASSERT_GE(s, 0);
-  const Value first = home->sections()[static_cast<std::size_t>(s)]["contents"][0];
+  const Value first = home->itemAt(s, 0);
   home->didSelectRow(*home->mainTable, platform::IndexPath::forRow(0, s));
   settle();
   // A song of the home page plays through its album, fetched without its modules.
@@ -619,9 +685,7 @@ TEST_F(HomeTest, ARowTapPlaysTheSongAndThenRecordsTheClick) {
   const auto clicks = eventsNamed("iphone:click;");
   ASSERT_EQ(clicks.size(), 1u);
   EXPECT_NE(clicks[0].find("Songs to Unwind"), std::string::npos) << clicks[0];
-  EXPECT_TRUE(home->sections()[static_cast<std::size_t>(s)]["contents"][0].find("entity_pos") ==
-              home->sections()[static_cast<std::size_t>(s)]["contents"][0].end())
-      << "taps work on copies";
+  EXPECT_FALSE(home->itemAt(s, 0).contains("entity_pos")) << "taps work on copies";
 }
 
 TEST_F(HomeTest, AnUnavailableSongShowsTheDialogWithoutAClick) {
@@ -786,7 +850,7 @@ TEST_F(HomeTest, ATileTapRecordsTheClickFirstAndOpensThePage) {
 TEST_F(HomeTest, RowTapsActByKindAndRecordTheClickAfter) {
   freshHome();
   Value song = songRecord("Hb4Wn8Ry", "Small Lights");
-  const Value station = sectionTitled("Radio Stations")["contents"][0];  // as the catalogue sends it
+  const Value station = home->itemAt(sectionIndexTitled("Radio Stations"), 0);  // as the catalogue sends it
   ASSERT_EQ(MediaUtil_n::mediaType(station), MediaTypes::RadioStation);
   struct Case {
     const char* name;

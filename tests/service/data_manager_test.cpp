@@ -105,6 +105,39 @@ TEST_F(DataManagerTest, ALaunchReplyIsHeldOnceAndLaterPagesLeaveTheSavedCopies) 
   }
 }
 
+// A home reply handed over becomes the home data itself, not a copy of it.
+TEST_F(DataManagerTest, AHomeReplyHandedOverIsNotCopied) {
+  Value reply = home({{"v", 1}});
+  reply["long"] = Value::array({Value{{"id", "1"}}, Value{{"id", "2"}}});
+  const Value* item = &reply["long"][0];
+  data().parseHomepageData(std::move(reply), false);
+  EXPECT_EQ(&data().homepageData()["long"][0], item);
+}
+
+// Pages join a copy of the home data the manager owns: made once from the shared reply, then
+// changed in place, unless someone holds it, who keeps the value it took as it was.
+TEST_F(DataManagerTest, PagesChangeOnlyAHomeCopyNoOneElseHolds) {
+  const auto launch = DataManager::share(home({{"v", 1}}));
+  DataManager::savedCurrentLaunchData(launch);
+  data().parseHomepageData(launch, false);
+  auto page = [&](const char* key) { data().parsePaginatedHomepageData(Value::object(), {{key, {{"title", key}}}}); };
+  auto modules = [](const Value& homeData) { return *Util::get(homeData, "modules"); };
+  page("p2");
+  const Value* own = &data().homepageData();
+  EXPECT_NE(own, launch.get());
+  page("p3");
+  EXPECT_EQ(&data().homepageData(), own) << "nothing else held the copy: changed in place";
+  const DataManager::SharedValue held = data().sharedHomepageData();
+  const Value heldBefore = *held;
+  page("p4");
+  EXPECT_EQ(*held, heldBefore) << "a holder's value changed under it";
+  EXPECT_NE(&data().homepageData(), held.get());
+  EXPECT_TRUE(modules(data().homepageData()).contains("p4"));
+  EXPECT_TRUE(modules(data().homepageData()).contains("p3"));
+  EXPECT_EQ(*launch, home({{"v", 1}})) << "the shared launch data stays as it came";
+  EXPECT_EQ(data().appLaunchData(), home({{"v", 1}}));
+}
+
 TEST_F(DataManagerTest, HomeParseWhileOfflineUpdatesMemoryOnly) {
   data().parseHomepageData(home({{"supported_languages", {"english"}}}), false);
   AppData::getSingleton().setExplicitOfflineMode(true);
