@@ -287,10 +287,10 @@ std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& fi
   return script;
 }
 
-double DesktopScript::secondsUntilDue() const {
+pf::Duration DesktopScript::secondsUntilDue() const {
   const double left = std::chrono::duration<double>(due_ - ScriptClock::now()).count();
-  if (untilStarted_) return std::clamp(left, 0.0, kScriptPollSeconds);
-  return std::max(0.0, left);
+  if (untilStarted_) return pf::Duration::seconds(std::clamp(left, 0.0, kScriptPollSeconds));
+  return pf::Duration::seconds(std::max(0.0, left));
 }
 
 DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& host) {

@@ -96,7 +96,7 @@ class DesktopScript {
   Status run(DesktopWindow& window, platform::WindowHost& host);
   // How long the host may sleep before the script has something to do (never more than a
   // check's polling interval while one is waited for).
-  double secondsUntilDue() const;
+  platform::Duration secondsUntilDue() const;
   // The host's service, which `service stop` and `service start` act on (held, not owned).
   void controlService(apphost::HostService* service) { service_ = service; }
 

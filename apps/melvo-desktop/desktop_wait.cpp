@@ -94,12 +94,12 @@ DesktopWait::~DesktopWait() = default;
 
 std::uint32_t DesktopWait::wakeupEventType() const { return waker_ ? waker_->type() : 0; }
 
-void DesktopWait::sleep(double seconds) {
+void DesktopWait::sleep(std::optional<platform::Duration> limit) {
   // What the window system sent already (read while drawing, or still in its library's buffer)
   // goes into SDL's queue first: the connection would not show it as readable.
   SDL_PumpEvents();
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-  const int timeout = seconds < 0 ? -1 : static_cast<int>(std::ceil(std::min(seconds, 86400.0) * 1000));
+  const int timeout = !limit ? -1 : static_cast<int>(std::ceil(std::clamp(limit->inSeconds(), 0.0, 86400.0) * 1000));
   if (waker_) {
     waker_->arm();
     SDL_WaitEventTimeout(nullptr, timeout);

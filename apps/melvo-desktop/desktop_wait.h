@@ -13,6 +13,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+
+#include "melvo/time.h"
 
 namespace melvo::platform {
 class World;
@@ -30,9 +33,9 @@ class DesktopWait {
   DesktopWait(const DesktopWait&) = delete;
   DesktopWait& operator=(const DesktopWait&) = delete;
 
-  // Sleeps until an event waits in SDL's queue, the SDK's loop has work, or `seconds` have
-  // passed (below 0: no limit). Returns at once when an event is queued already.
-  void sleep(double seconds);
+  // Sleeps until an event waits in SDL's queue, the SDK's loop has work, or `limit` has passed
+  // (none: no limit). Returns at once when an event is queued already.
+  void sleep(std::optional<platform::Duration> limit);
 
   // The SDL event type of the SDK's wake-ups on the SdlWait road (0 on the others): the host's
   // loop takes it and does nothing with it.

@@ -91,17 +91,17 @@ std::optional<DesktopArguments> parseDesktopArguments(int argc, char** argv) {
 class FrameGrid {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr double kPeriod = 1.0 / 60;
+  static constexpr pf::Duration kPeriod = pf::Duration::seconds(1.0 / 60);
   // Within this of its moment a frame is drawn now rather than after one more sleep.
-  static constexpr double kEarly = 0.001;
+  static constexpr pf::Duration kEarly = std::chrono::milliseconds(1);
 
-  // Seconds until the next frame of an animation that shows now is due (0 or less: due).
-  double secondsUntilDue(Clock::time_point now) const {
-    return drawn_ ? std::chrono::duration<double>(due_ - now).count() : 0;
+  // How long until the next frame of an animation that shows now is due (0 or less: due).
+  pf::Duration secondsUntilDue(Clock::time_point now) const {
+    return drawn_ ? pf::Duration(due_ - now) : pf::Duration();
   }
   // A frame began at `began`.
   void drew(Clock::time_point began) {
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPeriod));
+    const auto period = std::chrono::duration_cast<Clock::duration>(kPeriod.chrono());
     const bool onGrid = drawn_ && std::chrono::abs(began - due_) <= period / 2;
     due_ = (onGrid ? due_ : began) + period;
     drawn_ = true;
@@ -160,12 +160,12 @@ int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf
     // An animation on show is drawn on the display's grid; one that waits for its delay, when
     // it begins. The window host counts an animation as on show until a frame drawn after its
     // end, so the picture at rest is always drawn.
-    double wait = -1;
+    std::optional<pf::Duration> wait;
     const std::optional<pf::Duration> animation = host.secondsUntilNextFrame();
     if (animation) {
-      const double due = std::max(animation->inSeconds(), grid.secondsUntilDue(Clock::now()));
+      const pf::Duration due = std::max(*animation, grid.secondsUntilDue(Clock::now()));
       if (due <= FrameGrid::kEarly) frameWanted = true;
-      wait = std::max(0.0, due);
+      wait = std::max(pf::Duration(), due);
     }
     if (frameWanted) {
       frameWanted = false;
@@ -174,7 +174,7 @@ int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf
       ++frames;
       grid.drew(began);
       log.frame(since(began), std::chrono::duration<double>(Clock::now() - began).count());
-      if (animation) wait = std::max(0.0, grid.secondsUntilDue(Clock::now()));
+      if (animation) wait = std::max(pf::Duration(), grid.secondsUntilDue(Clock::now()));
     }
     if (script) {
       const auto status = script->run(window, host);
@@ -192,8 +192,9 @@ int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf
       }
     }
     const std::optional<pf::Duration> timer = pf::host_loop::secondsUntilNextTimer(world);
-    for (double other : {timer ? timer->inSeconds() : -1.0, script ? script->secondsUntilDue() : -1.0}) {
-      if (other >= 0) wait = wait < 0 ? other : std::min(wait, other);
+    const std::optional<pf::Duration> scriptDue = script ? std::optional(script->secondsUntilDue()) : std::nullopt;
+    for (const std::optional<pf::Duration>& other : {timer, scriptDue}) {
+      if (other) wait = wait ? std::min(*wait, *other) : *other;
     }
     // A frame asked for by the SDK's work or the script's events is drawn without a sleep.
     if (!frameWanted) sleeper.sleep(wait);

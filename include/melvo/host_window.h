@@ -70,7 +70,8 @@ MELVO_API std::shared_ptr<platform::Window> makeHostWindow(const HostWindowOptio
 // within the least and the most size), the main screen's bounds follow, and every screen, the
 // ones presented over the tabs included, lays out again for the new width; the next frame is
 // drawn whole at the new pixel size (WindowHost::framePixelSize). Answers the size taken; the
-// window's own size unchanged for a window not made for the host. Main thread.
+// window's own size unchanged for a window not made for the host. From a thread other than the
+// main thread it is refused (an empty size, nothing resized, an error logged).
 MELVO_API platform::Size resizeHostWindow(platform::Window& window, float width, float height);
 
 // Shows the tab (0 Home, 1 Search, 2 Channels, 3 Library, 4 VekTunes) of a window makeHostWindow

@@ -41,7 +41,7 @@ bool vek_tune_audio::lostRouteToSpeaker(const pf::Notification& notification) {
 
 VekTunePlayer::VekTunePlayer(pf::World& world) : world_(world) {
   startTS = world.clock().now();
-  startMonotonic_ = world.clock().monotonic();
+  startMonotonic_ = world.clock().monotonicTime();
 }
 
 VekTunePlayer::~VekTunePlayer() = default;
@@ -107,7 +107,7 @@ void VekTunePlayer::play(const VTPlayerEventRespondable* responder, bool continu
   }
   vekTuneStreamer->fetchAssetsWithUrl(currentVink, PlayerMediaTypeAudio);
   startTS = world_.clock().now();
-  startMonotonic_ = world_.clock().monotonic();
+  startMonotonic_ = world_.clock().monotonicTime();
   if (responder != nullptr) {
     Value params = objectOr(responder->eventParams());
     params[kStartTsKey] = startTS;
@@ -134,7 +134,7 @@ void VekTunePlayer::pause(const VTPlayerEventRespondable* responder) {
   if (vekTuneStreamer && vekTuneStreamer->rate() != 0) vekTuneStreamer->pause();
   if (responder != nullptr) {
     Value params = eventHandlerEventParams.value_or(Value::object());
-    params[kTotalPlaytimeKey] = world_.clock().monotonic() - startMonotonic_;
+    params[kTotalPlaytimeKey] = (world_.clock().monotonicTime() - startMonotonic_).inSeconds();
     eventHandlerBotSrc = objectOr(responder->bottomSource());
     eventHandlerEventParams = params;
     eventHandlerSectionDetails = objectOr(responder->sectionDetails());

@@ -98,7 +98,7 @@ class VekTunePlayer : public MelvoPlayerDelegate, public std::enable_shared_from
   std::optional<Value> eventHandlerBotSrc;
   std::optional<Value> eventHandlerEventParams;
   double startTS = 0;            // wall time, sent with the events
-  double startMonotonic_ = 0;    // the monotonic reading taken with it: the play time's origin
+  platform::MonotonicTime startMonotonic_;  // the monotonic reading taken with it: the play time's origin
   bool continuePlaybackAfterCompletion = false;
   VTPlayerState playerState = VTPlayerState::playerDisposed;
 

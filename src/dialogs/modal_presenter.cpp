@@ -37,7 +37,7 @@ void watchWaitingModals() {
   auto& waiting = waitingModals();
   if (waiting.watching) return;
   waiting.watching = true;
-  platform::DispatchQueue::main().after(kRecheckSeconds, [] {
+  platform::DispatchQueue::main().after(platform::Duration::seconds(kRecheckSeconds), [] {
     waitingModals().watching = false;
     ModalPresenter::presentNext();
     if (!waitingModals().queue.empty()) watchWaitingModals();

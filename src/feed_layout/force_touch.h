@@ -33,7 +33,7 @@ class ForceTouch {
   // Always false: hosts take it to pick their long-press duration (0.5 s).
   static bool isSupported() { return false; }
   // The long-press duration hosts use: 0.69 s with force press supported, else 0.5 s.
-  static double longPressDuration() { return isSupported() ? 0.69 : 0.5; }
+  static platform::Duration longPressDuration() { return std::chrono::milliseconds(isSupported() ? 690 : 500); }
 
   void touchesBegan(const platform::TouchSet& touches, const platform::Event* event);
   void touchesMoved(const platform::TouchSet& touches, const platform::Event* event);

@@ -978,7 +978,7 @@ void DiskCache::enqueue(const std::string& file, std::vector<Change> changes) {
   if (gathered(file)) {
     // The write runs once the delay is over, with every save of the file made meanwhile; the
     // gate keeps it from a cache that has ended (which wrote them itself).
-    queue_->after(kGatherSeconds, [this, file, gate = gate_] {
+    queue_->after(platform::Duration::seconds(kGatherSeconds), [this, file, gate = gate_] {
       std::lock_guard<std::mutex> lock(gate->mutex);
       if (!gate->open) return;
       releaser_->markBusy();

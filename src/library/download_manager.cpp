@@ -241,7 +241,7 @@ void DownloadManager::callCompletionHandlerForSession(const std::string& session
     handler = std::move(it->second);
     completionHandlerDictionary_.erase(it);
   }
-  platform::DispatchQueue::main().after(kCompletionHandlerDelay, [handler = std::move(handler)] {
+  platform::DispatchQueue::main().after(platform::Duration::seconds(kCompletionHandlerDelay), [handler = std::move(handler)] {
     if (handler) handler();
   });
 }

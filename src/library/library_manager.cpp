@@ -56,7 +56,7 @@ MyLibraryManager::~MyLibraryManager() {
 void MyLibraryManager::scheduleLastGoodCopy(std::uint64_t seen) {
   // The wait runs on the main loop, which also ends the manager: a manager gone by then is
   // seen there, and a task it queued is finished before it goes.
-  platform::DispatchQueue::main().after(kLastGoodCopyQuietSeconds, [this, alive = liveness_.watch(), seen] {
+  platform::DispatchQueue::main().after(platform::Duration::seconds(kLastGoodCopyQuietSeconds), [this, alive = liveness_.watch(), seen] {
     if (!alive.alive()) return;
     libraryQueue_->async([this, seen] {
       const std::uint64_t now = libraryDB_.changes();

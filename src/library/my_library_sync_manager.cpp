@@ -273,7 +273,7 @@ void MyLibrarySyncManager::successfetchSychData(const Value& reply) {
       if (attempts < static_cast<int>(delays.size())) {
         myLibBEMigrationAttempts_ = attempts + 1;
         const std::uint64_t run = run_;
-        platform::DispatchQueue::main().after(delays[static_cast<std::size_t>(attempts)], [this, run] {
+        platform::DispatchQueue::main().after(platform::Duration::seconds(delays[static_cast<std::size_t>(attempts)]), [this, run] {
           if (run != run_) return;  // cancelled or reset meanwhile
           syncState_ = MyLibrarySyncStateNone;
           syncMyLibraryVekBEMigration();

@@ -217,7 +217,7 @@ void HistoryModal::jumpToHistory() {
   auto library = std::dynamic_pointer_cast<MyLibraryVC>(app.getMyMusicViewController());
   if (!library) return;
   std::weak_ptr<MyLibraryVC> weak = library;
-  pf::DispatchQueue::main().after(rootOnTop ? kJumpDelayOnTop : kJumpDelayAfterPop, [weak] {
+  pf::DispatchQueue::main().after(pf::Duration::seconds(rootOnTop ? kJumpDelayOnTop : kJumpDelayAfterPop), [weak] {
     if (auto screen = weak.lock()) screen->scrollToHistory();
   });
 }

@@ -235,7 +235,7 @@ void MyLibraryListVC::setLoadingSpinner() {
 void MyLibraryListVC::stopLoadingSpinner() {
   auto weak = weakSelf();
   std::weak_ptr<pf::ActivityIndicator> weakSpinner = tableSpinner;
-  pf::DispatchQueue::main().after(kSpinnerLifetime, [weak, weakSpinner] {
+  pf::DispatchQueue::main().after(pf::Duration::seconds(kSpinnerLifetime), [weak, weakSpinner] {
     auto self = weak.lock();
     if (self && weakSpinner.lock() == self->tableSpinner) self->removeLoadingSpinner();
   });

@@ -332,7 +332,7 @@ void MyLibraryVC::myMusicUpdate() {
 
 void MyLibraryVC::myMusicUpdateNotification() {
   auto weak = weakSelf();
-  pf::DispatchQueue::main().after(kMyMusicSecondRebuild, [weak] {
+  pf::DispatchQueue::main().after(pf::Duration::seconds(kMyMusicSecondRebuild), [weak] {
     if (auto self = weak.lock()) self->initData();
   });
 }

@@ -52,7 +52,7 @@ std::shared_ptr<Value> tileItem(int index) {
   }
 }
 
-double pagerNow() { return pf::World::current().clock().monotonic(); }
+pf::MonotonicTime pagerNow() { return pf::World::current().clock().monotonicTime(); }
 
 }  // namespace
 

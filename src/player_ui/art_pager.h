@@ -46,7 +46,7 @@ class ArtPager : public platform::View, public platform::GestureRecognizerDelega
   static constexpr double kArtPadding = 5;
   static constexpr double kPageThreshold = 0.6;
   static constexpr double kFlingSpeed = 690;
-  static constexpr double kVelocityFreshness = 0.12;
+  static constexpr platform::Duration kVelocityFreshness = std::chrono::milliseconds(120);
   static constexpr double kPanAngleLimit = 39;
   static constexpr double kSlideDuration = 0.34;
   static constexpr double kSlideDamping = 0.69;
@@ -119,7 +119,7 @@ class ArtPager : public platform::View, public platform::GestureRecognizerDelega
   platform::Size laidOutSize_{-1, -1};
   float panStart_ = 0;
   float pageSize_ = 0;
-  double lastChange_ = 0;
+  platform::MonotonicTime lastChange_;
   platform::Point exitVelocity_;
   bool isCurrentTrackVideo_ = false;
   std::weak_ptr<VideoPlayerVC> player_;

@@ -430,7 +430,7 @@ void VideoPlayerVC::enterFullscreen() {
   mainTable->setContentOffset({0, 0}, true);
   std::weak_ptr<VideoPlayerVC> weak = selfPtr();
   // Both late steps belong to this entry: a screen that left full screen meanwhile keeps them.
-  pf::DispatchQueue::main().after(kControlsHideDelay, [weak] {
+  pf::DispatchQueue::main().after(pf::Duration::seconds(kControlsHideDelay), [weak] {
     auto self = weak.lock();
     if (self && self->isFullscreen) self->controls->hide();
   });

@@ -278,6 +278,12 @@ std::shared_ptr<pf::Window> makeHostWindow(const HostWindowOptions& options) {
 }
 
 pf::Size resizeHostWindow(pf::Window& window, float width, float height) {
+  // The window's screens are the main thread's: from another thread the call is refused.
+  if (!pf::World::current().mainLoop().isMainThread()) {
+    pf::logOnce(pf::LogLevel::Error, "sdk.host_window",
+                "resizeHostWindow called from a thread other than the main thread: refused");
+    return {};
+  }
   if (!std::dynamic_pointer_cast<HostWindowLayout>(window.rootViewController())) return window.bounds().size;
   const pf::Size size = hostWindowSize(width, height);
   if (size == window.bounds().size) return size;

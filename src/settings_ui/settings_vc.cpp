@@ -143,7 +143,7 @@ void SettingsVC::updateUserState(const platform::Notification* notification) {
   initData();
   if (type != "login" && type != "logout") return;
   auto weak = weakSettings();
-  platform::DispatchQueue::main().after(kScrollToTopDelay, [weak] {
+  platform::DispatchQueue::main().after(platform::Duration::seconds(kScrollToTopDelay), [weak] {
     auto self = weak.lock();
     if (!self || !self->mainTable) return;
     if (self->mainTable->numberOfSections() < 1 || self->mainTable->numberOfRows(0) < 1) return;

@@ -127,7 +127,7 @@ TEST_F(ForceTouchTest, WithoutForceSensingNothingChangesAndALongPressMarkIsClear
   EXPECT_EQ(actions, 0);
   EXPECT_EQ(art->transform(), platform::AffineTransform::identity());
   EXPECT_FALSE(ForceTouch::isSupported());
-  EXPECT_EQ(ForceTouch::longPressDuration(), 0.5);
+  EXPECT_EQ(ForceTouch::longPressDuration().inSeconds(), 0.5);
 }
 
 // A host that makes its artwork late gives the press a way to find it: a press finds the view

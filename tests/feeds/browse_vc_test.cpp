@@ -301,7 +301,7 @@ TEST_F(BrowseTest, TappingATileOpensTheChannelAndLongPressOpensItsSheetOnce) {
   EXPECT_TRUE(second->rightItem()->isHidden());
 
   ASSERT_TRUE(tile->press().longPress());
-  EXPECT_DOUBLE_EQ(tile->press().longPress()->minimumPressDuration, 0.5);
+  EXPECT_DOUBLE_EQ(tile->press().longPress()->minimumPressDuration.inSeconds(), 0.5);
   test::longPress(*window, centreOf(*tile), 0.6);
   world().advance(1);
   world().runUntilIdle();

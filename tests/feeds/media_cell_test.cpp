@@ -742,7 +742,7 @@ TEST_F(MediaCellTest, LongPressOpensTheSheetEveryTimeAndEditingRemovesIt) {
   cell->trackingDict = Value{{"bot_src", {{"sec_id", "songs_to_unwind"}}}};
   cell->setData(songRecord());
   ASSERT_TRUE(cell->longPress());
-  EXPECT_DOUBLE_EQ(cell->longPress()->minimumPressDuration, 0.5);
+  EXPECT_DOUBLE_EQ(cell->longPress()->minimumPressDuration.inSeconds(), 0.5);
   const platform::Point middle = cell->convertPointTo({150, 28}, nullptr);
   for (int press = 1; press <= 2; ++press) {
     test::longPress(*window, middle, 0.6);

@@ -469,7 +469,7 @@ TEST_F(TileTest, LongPressOpensTheSheetForTheItemShownEveryTimeAndThroughReuse) 
   auto first = tile(0, 0);
   ASSERT_TRUE(first);
   ASSERT_TRUE(first->press().longPress());
-  EXPECT_DOUBLE_EQ(first->press().longPress()->minimumPressDuration, 0.5);
+  EXPECT_DOUBLE_EQ(first->press().longPress()->minimumPressDuration.inSeconds(), 0.5);
 
   for (int press = 1; press <= 2; ++press) {
     test::longPress(*window, centreOf(*first->imageWrap()), 0.6);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -92,12 +93,25 @@ TEST_F(HostThreadTest, TheWindowHostsFramesRefuseAnotherThread) {
   EXPECT_EQ(requests, 1);
 }
 
-// Selecting a tab is the window's screens' business: from another thread it is refused.
-TEST_F(HostThreadTest, SelectingATabFromAnotherThreadIsRefused) {
-  auto window = pf::Window::create({0, 0, 100, 100});
-  pf::LogCapture log;
-  onAnotherThread([&] { EXPECT_FALSE(selectHostTab(*window, 0)); });
-  EXPECT_TRUE(log.contains("sdk.host_window", "selectHostTab called from a thread"));
+// Selecting a tab and resizing are the window's screens' business: from another thread each is
+// refused, with an error naming the call, and the window is left as it was.
+TEST_F(HostThreadTest, TheHostWindowsCallsRefuseAnotherThread) {
+  struct Case {
+    const char* call;
+    std::function<bool(pf::Window&)> refused;  // made on another thread: true when refused
+  };
+  const Case cases[] = {
+      {"selectHostTab", [](pf::Window& w) { return !selectHostTab(w, 0); }},
+      {"resizeHostWindow", [](pf::Window& w) { return resizeHostWindow(w, 480, 720) == pf::Size(); }},
+  };
+  for (const Case& c : cases) {
+    auto window = pf::Window::create({0, 0, 100, 100});
+    const pf::Size size = window->bounds().size;
+    pf::LogCapture log;
+    onAnotherThread([&] { EXPECT_TRUE(c.refused(*window)) << c.call; });
+    EXPECT_TRUE(log.contains("sdk.host_window", std::string(c.call) + " called from a thread")) << c.call;
+    EXPECT_EQ(window->bounds().size, size) << c.call;
+  }
 }
 
 // A scale that is not a finite number above 0 draws no frame (not one at some other scale).

@@ -43,6 +43,7 @@ class DrivenWorld : public platform::World {
   void advance(std::chrono::duration<Rep, Period> d) {
     advance(std::chrono::duration<double>(d).count());
   }
+  void advance(platform::Duration d) { advance(d.inSeconds()); }
   void shiftWallClock(double seconds) { test::shiftWallClock(*this, seconds); }
 };
 

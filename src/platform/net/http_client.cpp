@@ -761,11 +761,11 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     if (loop.isMainThread()) {
       arm(seconds);
     } else {
-      const double deadline = clock.monotonic() + seconds;
+      const MonotonicTime deadline = clock.monotonicTime() + Duration::seconds(seconds);
       loop.post([weak, arm, deadline] {
         auto self = weak.lock();
         if (!self) return;
-        arm(std::max(0.0, deadline - self->clock.monotonic()));
+        arm(std::max(0.0, (deadline - self->clock.monotonicTime()).inSeconds()));
       });
     }
   }

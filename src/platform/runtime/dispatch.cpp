@@ -144,7 +144,7 @@ class MainQueue final : public QueueBase {
     }
   }
 
-  void after(double delaySeconds, Task task) override { core_->postAfter(Duration::seconds(delaySeconds), std::move(task)); }
+  void after(Duration delay, Task task) override { core_->postAfter(delay, std::move(task)); }
   const std::string& label() const override { return label_; }
   bool isCurrent() const override { return std::this_thread::get_id() == core_->mainThread(); }
 
@@ -181,9 +181,9 @@ class MainQueue final : public QueueBase {
 };
 
 // Delayed work for a worker queue waits on the main loop's clock (virtual in tests), then hops.
-void hopAfter(const std::shared_ptr<LoopCore>& core, const std::shared_ptr<QueueBase>& queue, double delay,
+void hopAfter(const std::shared_ptr<LoopCore>& core, const std::shared_ptr<QueueBase>& queue, Duration delay,
               DispatchQueue::Task task, const std::string& label) {
-  if (!core || !queue || core->postAfter(Duration::seconds(delay), [queue, task = std::move(task)]() mutable {
+  if (!core || !queue || core->postAfter(delay, [queue, task = std::move(task)]() mutable {
         queue->async(std::move(task));
       }) == 0) {
     std::fprintf(stderr, "melvo runtime: after() on queue '%s' dropped: no live World\n", label.c_str());
@@ -426,8 +426,8 @@ class SerialQueue final : public QueueBase {
     if (task) task();
   }
 
-  void after(double delaySeconds, Task task) override {
-    hopAfter(s_->core, shared_from_this(), delaySeconds, std::move(task), s_->label);
+  void after(Duration delay, Task task) override {
+    hopAfter(s_->core, shared_from_this(), delay, std::move(task), s_->label);
   }
 
   const std::string& label() const override { return s_->label; }
@@ -652,8 +652,8 @@ class GlobalQueue final : public QueueBase {
     QueueScope scope(this);
     if (task) task();
   }
-  void after(double delaySeconds, Task task) override {
-    hopAfter(core_, shared_from_this(), delaySeconds, std::move(task), label_);
+  void after(Duration delay, Task task) override {
+    hopAfter(core_, shared_from_this(), delay, std::move(task), label_);
   }
   const std::string& label() const override { return label_; }
   bool isCurrent() const override { return isQueueCurrent(this); }

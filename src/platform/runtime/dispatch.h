@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "melvo/time.h"
+
 namespace melvo::platform {
 
 class DispatchQueue {
@@ -36,7 +38,7 @@ class DispatchQueue {
   virtual void sync(Task task) = 0;
   // Runs the task on this queue after the delay (virtual time in a deterministic World: a
   // timer on the main loop that then hands the task to the queue, which it keeps alive).
-  virtual void after(double delaySeconds, Task task) = 0;
+  virtual void after(Duration delay, Task task) = 0;
   virtual const std::string& label() const = 0;
   // True when called from a task of this queue.
   virtual bool isCurrent() const = 0;

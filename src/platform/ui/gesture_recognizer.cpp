@@ -182,11 +182,11 @@ void GestureRecognizer::reset() {
   ++resetGeneration_;
 }
 
-void GestureRecognizer::after(double delay, std::function<void(GestureRecognizer&)> fn) {
+void GestureRecognizer::after(Duration delay, std::function<void(GestureRecognizer&)> fn) {
   if (!World::exists()) return;
   std::weak_ptr<GestureRecognizer> weak = weak_from_this();
   uint64_t generation = resetGeneration_;
-  TouchDelivery::schedule(now() + Duration::seconds(delay), [weak, generation, fn = std::move(fn)] {
+  TouchDelivery::schedule(now() + delay, [weak, generation, fn = std::move(fn)] {
     auto self = weak.lock();
     if (self && self->resetGeneration_ == generation) fn(*self);
   });

@@ -143,9 +143,9 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   // The time of the event being delivered (touch_delivery.h), else the World's clock.
   MonotonicTime now() const;
   Point centroidInWindow() const;
-  // Schedules fn `delay` seconds after the event being delivered (on the events' clock, see
+  // Schedules fn `delay` after the event being delivered (on the events' clock, see
   // touch_delivery.h), dropped when the recogniser is gone or was reset in between.
-  void after(double delay, std::function<void(GestureRecognizer&)> fn);
+  void after(Duration delay, std::function<void(GestureRecognizer&)> fn);
 
  private:
   void applyState(GestureRecognizerState state);

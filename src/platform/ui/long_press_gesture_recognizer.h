@@ -8,12 +8,12 @@ namespace melvo::platform {
 
 class LongPressGestureRecognizer : public GestureRecognizer {
  public:
-  static constexpr double kDefaultMinimumPressDuration = 0.5;
+  static constexpr Duration kDefaultMinimumPressDuration = std::chrono::milliseconds(500);
 
   using GestureRecognizer::GestureRecognizer;
   const char* className() const override { return "LongPressGestureRecognizer"; }
 
-  double minimumPressDuration = kDefaultMinimumPressDuration;
+  Duration minimumPressDuration = kDefaultMinimumPressDuration;
   CGFloat allowableMovement = 10;
   int numberOfTouchesRequired = 1;
   int numberOfTapsRequired = 0;

@@ -152,7 +152,7 @@ void SwipeGestureRecognizer::touchesCancelled(const TouchSet& touches, const Eve
 
 void SwipeGestureRecognizer::check(bool final) {
   if (state() != GestureRecognizerState::Possible) return;
-  if (now() - startTime_ > Duration::seconds(kMaximumDuration)) {
+  if (now() - startTime_ > kMaximumDuration) {
     setState(GestureRecognizerState::Failed);
     return;
   }

@@ -76,7 +76,7 @@ enum SwipeDirection : unsigned {
 class SwipeGestureRecognizer : public GestureRecognizer {
  public:
   static constexpr CGFloat kMinimumDistance = 50;
-  static constexpr double kMaximumDuration = 0.5;
+  static constexpr Duration kMaximumDuration = std::chrono::milliseconds(500);
   using GestureRecognizer::GestureRecognizer;
   const char* className() const override { return "SwipeGestureRecognizer"; }
   unsigned direction = kSwipeRight;

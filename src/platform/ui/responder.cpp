@@ -18,7 +18,7 @@ void Responder::clearFirstResponder(FocusHolder& holder) {
   if (current) current->didResignFirstResponder();
 }
 
-Touch::Touch(std::shared_ptr<View> view, Point locationInWindow, TouchPhase phase_, double timestamp_, int tapCount_)
+Touch::Touch(std::shared_ptr<View> view, Point locationInWindow, TouchPhase phase_, MonotonicTime timestamp_, int tapCount_)
     : phase(phase_), timestamp(timestamp_), tapCount(tapCount_), view_(view), location_(locationInWindow),
       previous_(locationInWindow) {}
 
@@ -32,7 +32,7 @@ Point Touch::previousLocationIn(const View* view) const {
   return view->convertPointFrom(previous_, nullptr);
 }
 
-void Touch::moveTo(Point locationInWindow, double timestamp_) {
+void Touch::moveTo(Point locationInWindow, MonotonicTime timestamp_) {
   previous_ = location_;
   location_ = locationInWindow;
   timestamp = timestamp_;

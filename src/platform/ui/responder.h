@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "melvo/time.h"
 #include "platform/graphics/geometry.h"
 
 namespace melvo::platform {
@@ -23,7 +24,7 @@ class Touch {
  public:
   Touch() = default;
   Touch(std::shared_ptr<View> view, Point locationInWindow, TouchPhase phase = TouchPhase::Began,
-        double timestamp = 0, int tapCount = 1);
+        MonotonicTime timestamp = {}, int tapCount = 1);
 
   // The location in the view's coordinates (window coordinates when view is null).
   Point locationIn(const View* view) const;
@@ -33,10 +34,10 @@ class Touch {
   void setView(const std::shared_ptr<View>& view) { view_ = view; }
   Point locationInWindow() const { return location_; }
   // Moves the touch, remembering the previous location.
-  void moveTo(Point locationInWindow, double timestamp);
+  void moveTo(Point locationInWindow, MonotonicTime timestamp);
 
   TouchPhase phase = TouchPhase::Began;
-  double timestamp = 0;
+  MonotonicTime timestamp;
   int tapCount = 1;
   // The pressure of the finger (1 is an average touch) and the most the screen reports; both
   // 0 on a screen without force sensing (see Screen::forceTouchCapability).
@@ -55,7 +56,7 @@ using TouchSet = std::vector<TouchPtr>;
 // A touch event: every touch that is on the screen at its time.
 struct Event {
   TouchSet allTouches;
-  double timestamp = 0;
+  MonotonicTime timestamp;
 };
 
 // Who holds the focus of one window (Window::focus), or of the responders in no window: the first

@@ -8,7 +8,7 @@ namespace melvo::platform {
 
 class TapGestureRecognizer : public GestureRecognizer {
  public:
-  static constexpr double kMaximumTapInterval = 0.35;
+  static constexpr Duration kMaximumTapInterval = std::chrono::milliseconds(350);
   static constexpr CGFloat kAllowableMovement = 10;
 
   using GestureRecognizer::GestureRecognizer;

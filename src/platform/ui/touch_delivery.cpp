@@ -131,7 +131,7 @@ std::shared_ptr<Sequence> sequenceOf(const Touch* touch, TrackedTouch** tracked 
 Event makeEvent(const Sequence& seq) {
   Event ev;
   for (auto& t : seq.touches) ev.allTouches.push_back(t.touch);
-  ev.timestamp = now().seconds();
+  ev.timestamp = now();
   return ev;
 }
 
@@ -196,7 +196,7 @@ TouchPtr TouchDelivery::touchDown(Window& window, const Point& point, MonotonicT
       std::hypot(point.x - st->lastUpPoint.x, point.y - st->lastUpPoint.y) <= 20) {
     tapCount = st->lastTapCount + 1;
   }
-  auto touch = std::make_shared<Touch>(hit, point, TouchPhase::Began, time.seconds(), tapCount);
+  auto touch = std::make_shared<Touch>(hit, point, TouchPhase::Began, time, tapCount);
   if (Screen::main().forceTouchCapability == ForceTouchCapability::Available) {
     touch->maximumPossibleForce = Screen::kMaximumPossibleForce;
     touch->force = 1;
@@ -239,7 +239,7 @@ void TouchDelivery::touchMove(const TouchPtr& touch, const Point& point, Monoton
   EventScope scope(time);
   TrackedTouch* tracked = nullptr;
   auto seq = sequenceOf(touch.get(), &tracked);
-  touch->moveTo(point, time.seconds());
+  touch->moveTo(point, time);
   touch->phase = TouchPhase::Moved;
   if (!seq) return;
   auto recognizers = tracked->recognizers;
@@ -257,7 +257,7 @@ static void lift(const TouchPtr& touch, bool cancelled, MonotonicTime time) {
   EventScope scope(time);
   TrackedTouch* tracked = nullptr;
   auto seq = sequenceOf(touch.get(), &tracked);
-  touch->timestamp = time.seconds();
+  touch->timestamp = time;
   touch->phase = cancelled ? TouchPhase::Cancelled : TouchPhase::Ended;
   if (!seq) return;
   auto recognizers = tracked->recognizers;

@@ -298,12 +298,12 @@ TEST_F(DispatchTest, AfterWaitsOnVirtualTimeForEveryKindOfQueue) {
   std::atomic<int> serialRan{0}, globalRan{0};
   int mainRan = 0;
   bool serialOnQueue = false;
-  q->after(2.0, [&] {
+  q->after(std::chrono::seconds(2), [&] {
     serialOnQueue = q->isCurrent();
     ++serialRan;
   });
-  DispatchQueue::global(DispatchQueue::Priority::Low).after(2.0, [&] { ++globalRan; });
-  DispatchQueue::main().after(2.0, [&] { ++mainRan; });
+  DispatchQueue::global(DispatchQueue::Priority::Low).after(std::chrono::seconds(2), [&] { ++globalRan; });
+  DispatchQueue::main().after(std::chrono::seconds(2), [&] { ++mainRan; });
   world().runUntilIdle();
   world().advance(1.9);
   EXPECT_EQ(serialRan + globalRan + mainRan, 0);
@@ -316,7 +316,7 @@ TEST_F(DispatchTest, AfterWaitsOnVirtualTimeForEveryKindOfQueue) {
 
 TEST_F(DispatchTest, AfterKeepsItsSerialQueueAlive) {
   std::atomic<bool> ran{false};
-  DispatchQueue::serial("dropped by caller")->after(1.0, [&] { ran = true; });
+  DispatchQueue::serial("dropped by caller")->after(std::chrono::seconds(1), [&] { ran = true; });
   world().advance(1.0);
   EXPECT_TRUE(ran);
 }
@@ -442,7 +442,7 @@ TEST_F(DispatchTest, SerialQueueOutlivingTheWorldDropsDelayedWork) {
   auto q = DispatchQueue::serial("survivor");
   bool ran = false;
   tw.restart();
-  q->after(1.0, [&] { ran = true; });  // its World is gone: dropped, no crash
+  q->after(std::chrono::seconds(1), [&] { ran = true; });  // its World is gone: dropped, no crash
   int plain = 0;
   q->sync([&] { plain = 1; });  // the queue itself still works
   world().advance(2);

@@ -146,7 +146,7 @@ TEST_F(RunLoopTest, WorkDueAtTheSameInstantRunsInPostingOrder) {
   auto a = Timer::scheduled(2.0, false, [&](Timer&) { order.push_back("timerA"); });
   loop().postAfter(Duration::seconds(2.0), [&] { order.push_back("after"); });
   auto b = Timer::scheduled(2.0, false, [&](Timer&) { order.push_back("timerB"); });
-  DispatchQueue::main().after(2.0, [&] { order.push_back("mainAfter"); });
+  DispatchQueue::main().after(std::chrono::seconds(2), [&] { order.push_back("mainAfter"); });
   loop().postAfter(Duration::seconds(1.0), [&] { order.push_back("early"); });
   world().advance(2.0);
   EXPECT_EQ(order, (std::vector<std::string>{"early", "timerA", "after", "timerB", "mainAfter"}));

@@ -576,7 +576,7 @@ TEST_F(WorldLifetimeTest, AWallClockMovedBackAndForwardLeavesTimersAndIntervalsA
   std::vector<double> fired;  // monotonic readings
   auto timer = Timer::scheduled(10.0, true, [&](Timer&) { fired.push_back(clock.monotonic()); });
   bool delayed = false;
-  DispatchQueue::main().after(25.0, [&] { delayed = true; });
+  DispatchQueue::main().after(std::chrono::seconds(25), [&] { delayed = true; });
   const ClockStamp taken = clock.stamp();
   const ClockStamp restored{taken.wall, std::nullopt};  // as read back after a restart
   const double wall = clock.now();

@@ -121,7 +121,7 @@ TEST_F(ControlTest, TouchTrackingSendsInsideAndOutsideEvents) {
   auto touch = std::make_shared<Touch>(button, Point{60, 60});
   button->touchesBegan({touch}, nullptr);
   EXPECT_TRUE(button->isHighlighted());
-  touch->moveTo({150, 150}, 0.1);
+  touch->moveTo({150, 150}, MonotonicTime::at(0.1));
   button->touchesMoved({touch}, nullptr);
   EXPECT_FALSE(button->isHighlighted());
   button->touchesEnded({touch}, nullptr);

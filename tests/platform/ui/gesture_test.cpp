@@ -162,7 +162,7 @@ TEST_F(GestureTest, LongPressFailsWhenLiftedEarlyOrMovedTooFar) {
   test::touchUp(touch);
   EXPECT_TRUE(states.empty());
 
-  press->minimumPressDuration = 1.5;
+  press->minimumPressDuration = std::chrono::milliseconds(1500);
   test::longPress(*window, {100, 200}, 1.6);
   EXPECT_EQ(states, (States{GestureRecognizerState::Began, GestureRecognizerState::Ended}));
 }

@@ -588,7 +588,7 @@ TEST_F(TableTest, ACellsTouchEndedSelectsItsRow) {
   // A touch that ends outside the cell is no tap.
   auto outside = std::make_shared<Touch>(cell, Point(100, 3 * 44 + 10));
   cell->touchesBegan({outside}, nullptr);
-  outside->moveTo({100, 400}, 0.1);
+  outside->moveTo({100, 400}, MonotonicTime::at(0.1));
   cell->touchesEnded({outside}, nullptr);
   EXPECT_TRUE(take().empty());
 }
