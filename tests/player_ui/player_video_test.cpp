@@ -93,6 +93,18 @@ class PlayerVideoTest : public PlayerUiTest {
     }
     return out;
   }
+  // The tile's art arrives, red: the colour the window then shows at the tile's centre.
+  pf::Color redArtSeenIn(const ArtView& tile) {
+    EXPECT_TRUE(images->complete(tile, pf::Image::filled(40, 40, pf::Color::redColor())));
+    finish(1);
+    const auto picture = pf::renderView(*window, {.scale = 1});
+    if (!picture) {
+      ADD_FAILURE() << "no picture of the window";
+      return pf::Color::clearColor();
+    }
+    const pf::Point centre = tile.convertPointTo({tile.bounds().width() / 2, tile.bounds().height() / 2}, nullptr);
+    return picture->pixelColor(static_cast<int>(centre.x), static_cast<int>(centre.y));
+  }
   // The looping clip behind the catalogue's song with one, shown (a picture stream) as the
   // service serves it.
   std::string showShortieClip() {
@@ -163,13 +175,7 @@ TEST_F(PlayerVideoTest, AVideoWithoutAVideoStreamShowsItsArtwork) {
     EXPECT_TRUE(pf::gestureRecognizers(screen->header.get()).empty()) << "no full-screen tap";
 
     // The artwork shows where the art lies.
-    auto tile = screen->artPager->getArtView(ArtPager::kNowPlayingTile);
-    ASSERT_TRUE(images->complete(*tile, pf::Image::filled(40, 40, pf::Color::redColor())));
-    finish(1);
-    const auto picture = pf::renderView(*window, {.scale = 1});
-    ASSERT_TRUE(picture);
-    const pf::Point centre = tile->convertPointTo({tile->bounds().width() / 2, tile->bounds().height() / 2}, nullptr);
-    const pf::Color seen = picture->pixelColor(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    const pf::Color seen = redArtSeenIn(*screen->artPager->getArtView(ArtPager::kNowPlayingTile));
     EXPECT_GT(seen.red(), 0.9) << "the artwork, not an empty video layer";
     EXPECT_LT(seen.green(), 0.1);
 
@@ -218,18 +224,12 @@ TEST_F(PlayerVideoTest, ASongWhoseClipDoesNotPlayShowsItsArtAndItsGlow) {
     auto& pager = *screen->artPager;
     EXPECT_EQ(pager.slider()->alpha(), 1) << "the art square shows";
 
-    auto tile = pager.getArtView(ArtPager::kNowPlayingTile);
-    ASSERT_TRUE(images->complete(*tile, pf::Image::filled(40, 40, pf::Color::redColor())));
-    finish(1);
+    const pf::Color seen = redArtSeenIn(*pager.getArtView(ArtPager::kNowPlayingTile));
+    EXPECT_GT(seen.red(), 0.9) << "the art, not the clip's empty ground";
+    EXPECT_LT(seen.green(), 0.1);
     EXPECT_NE(pager.bgArt()->image(), nullptr) << "the art's glow";
     EXPECT_FALSE(pager.bgArt()->isHidden());
     EXPECT_EQ(pager.bgArt()->alpha(), 1);
-    const auto picture = pf::renderView(*window, {.scale = 1});
-    ASSERT_TRUE(picture);
-    const pf::Point centre = tile->convertPointTo({tile->bounds().width() / 2, tile->bounds().height() / 2}, nullptr);
-    const pf::Color seen = picture->pixelColor(static_cast<int>(centre.x), static_cast<int>(centre.y));
-    EXPECT_GT(seen.red(), 0.9) << "the art, not the clip's empty ground";
-    EXPECT_LT(seen.green(), 0.1);
 
     world().service<pf::SimulatedMediaRegistry>().remove(clip);
     screen->closePlayer();
