@@ -27,9 +27,12 @@ class DemoCallerTuneHost : public VekMelvoDelegate {
   void dismissFromVekMelvo(const std::shared_ptr<platform::ViewController>&, bool) override {}
   void getCurrentVekTuneData() override {
     std::printf("  host: asked for the current tune\n");
+    // The tune's art comes from the service, as a host's would: an empty address showed the
+    // placeholder note in the tune's tile.
     MelvoSDKDoorway::doorway().handleCurrentVekTuneData(Value{{"title", "Evening Tide"},
                                                                {"subtitle", "Lina Moor"},
-                                                               {"imageUrl", ""},
+                                                               {"imageUrl", ApiHosts::apiServerHostName() +
+                                                                                "/artwork/vektune-evening-tide-150x150.jpg"},
                                                                {"vcode", "7301002"},
                                                                {"digitalServiceId", "demo-service-1"}});
   }

@@ -146,9 +146,8 @@ std::int64_t trackCount(const Value& record) {
 std::string getSongCount(const Value& record) {
   const Value* info = Read::isDict(record) ? infoOf(record) : nullptr;
   if (info == nullptr) return {};
-  const std::int64_t count = Read::integer(Read::member(info, "song_count"));
-  if (count >= 1) return std::to_string(count) + " songs";
-  return "0 song";
+  // One song is "1 song"; none and many take the plural ("0 songs"), as every other count does.
+  return plural("song", Read::integer(Read::member(info, "song_count")));
 }
 
 bool containsSongs(const Value& record) { return Read::integer(Read::member(infoOf(record), "song_count")) > 0; }

@@ -255,7 +255,9 @@ void DetailHeader_n::placeStandard(double W) {
   const double metaH = resizedheadermeta_ ? 2 * metaLine : metaLine;
   if (metaLabel_) y += metaH + 11;
   const double tuneY = y;
-  double H = y + 28 + 10;
+  // Room for the caller-tune button only in a header that holds one (a song's, where it shows
+  // once the art has loaded): elsewhere it stood as an empty band under the meta line.
+  double H = y + (setVekTune_ ? setVekTune_->bounds().height() : 0) + 10;
   fillDelta = H - F - metaLine;
   // While the playlist is edited the text block is hidden and the header ends where the meta
   // line begins (where it would be, in a header made offline).

@@ -146,12 +146,24 @@ void tapUnprepare(pf::AudioProcessingTap& tap) {
   }
 }
 
+// The playback error alert last shown, while it is on show.
+std::weak_ptr<pf::AlertController>& errorAlertShown() {
+  static std::weak_ptr<pf::AlertController> alert;
+  return alert;
+}
+
+bool errorAlertOnShow() {
+  const auto alert = errorAlertShown().lock();
+  return alert && alert->presentingViewController();
+}
+
 }  // namespace
 
 MelvoPlayer::MelvoPlayer() {
   observersRegistered_ = false;
   disposing_ = false;
   playerOpen = false;
+  madeUnderErrorAlert_ = errorAlertOnShow();
 }
 
 MelvoPlayer::~MelvoPlayer() {
@@ -556,9 +568,15 @@ void MelvoPlayer::reportError(const pf::MediaError& error) {
                       if (auto d = weakDelegate.lock()) d->playerDidErrorOccured(error, *player);
                     }});
   // Only a screen on show can show it: one out of the window would hold it where nobody sees it.
-  if (auto screen = Util_n::currentVC(); screen && screen->viewWindow()) screen->present(alert, true);
-  // No screen on show, or one that cannot show it now (another alert is up): nobody can answer
-  // it, so the error goes on as if "OK" had been chosen.
+  // One alert tells of one outage: an item loaded while it showed (a skip during the outage)
+  // that cannot reach the service either raises none after it, even once it has been answered.
+  const bool told = madeUnderErrorAlert_ && error.isConnectionFailure();
+  if (auto screen = Util_n::currentVC(); !told && screen && screen->viewWindow()) {
+    screen->present(alert, true);
+    if (alert->presentingViewController()) errorAlertShown() = alert;
+  }
+  // No screen on show, one that cannot show it now (another alert is up), or an outage already
+  // told of: nobody answers it, so the error goes on as if "OK" had been chosen.
   if (!alert->presentingViewController()) {
     if (auto d = delegate.lock()) d->playerDidErrorOccured(error, *this);
   }

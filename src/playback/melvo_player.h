@@ -156,6 +156,8 @@ class MelvoPlayer : public platform::Player {
   std::optional<platform::MonotonicTime> lastConsumptionTime_;
   bool observersRegistered_ = false;
   bool disposing_ = false;
+  // The player was made while the error alert was on show: its outage has been told of.
+  bool madeUnderErrorAlert_ = false;
 
   // What addObserversForPlayerItem registered, for removal.
   std::weak_ptr<platform::PlayerItem> observedItem_;

@@ -280,7 +280,8 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   bool assetFetchPending = false;
   bool playerOpen = false;
   bool hasVideo = false;
-  // The video item's loaded stream holds no video: its sound plays alone (cleared by every load).
+  // The video item's loaded stream holds no video, or the clip behind a song did not play: its
+  // sound plays alone (cleared by every load).
   bool videoWithoutPicture = false;
   bool hasShortie = false;
   bool hasThirdPartyVideos = false;

@@ -459,10 +459,29 @@ bool MelvoStreamer::retryUnreachable(double position) {
 void MelvoStreamer::loadAgainAfterUnreachable() {
   retryOnPlay_ = false;
   retryingLoad_ = true;
+  // The same item again: what its first load learnt stays (a clip that did not play, a video
+  // stream without pictures), and the clip behind it, which the load drops, plays again. The
+  // song came back after a stall without its clip, yet showing as one: the clip's empty ground
+  // (or its thumbnail) and no art.
+  const bool withoutPicture = videoWithoutPicture;
+  const bool clip = hasLoopingVideo;
+  const bool shortie = hasShortie;
+  const bool partner = hasThirdPartyVideos;
+  const Value clips = currentlyPlayingLoopingVideoData;
+  const std::size_t clipIndex = currentlyPlayingLoopingVideoIndex;
   // At the user's bitrate, as the queue loads an item (a load keeps the variant it chose).
   setAudioQualityBitrate(UserData::getUserSelectedBitrate());
   reloadSong();
   retryingLoad_ = false;
+  videoWithoutPicture = withoutPicture;
+  if (clip && clips.is_array() && clipIndex < clips.size()) {
+    hasShortie = shortie;
+    hasThirdPartyVideos = partner;
+    hasLoopingVideo = true;
+    currentlyPlayingLoopingVideoData = clips;
+    currentlyPlayingLoopingVideoIndex = clipIndex;
+    playLoopingVideo(clips[clipIndex]);
+  }
 }
 
 void MelvoStreamer::noteFailure(MelvoPlayer& player, const pf::MediaError& error, double position) {
@@ -504,6 +523,11 @@ void MelvoStreamer::playerDidErrorOccured(const pf::MediaError& error, MelvoPlay
     if (playerErrorCount_ < kErrorCap && delegate_) delegate_->handleStreamerFinished();
   } else if (isLooping(player)) {
     std::shared_ptr<MelvoPlayer> dropped = std::move(loopingPlayer_);
+    // The song shows as the audio it is, its art where the clip would have been: the clip's
+    // look with no clip was an empty ground (or the clip's thumbnail) under no art.
+    hasLoopingVideo = false;
+    videoWithoutPicture = true;
+    if (delegate_) delegate_->handleStreamerVideoWithoutPicture();
     pf::DispatchQueue::main().async([dropped] {});
   } else if (isAds(player)) {
     std::shared_ptr<MelvoPlayer> dropped = std::move(adsPlayer_);

@@ -190,6 +190,10 @@ void ArtPager::update() {
     const auto item = tileItem(i);
     const auto& tile = artViews_[static_cast<std::size_t>(i)];
     tile->data = item ? *item : Value::object();
+    // The tile's earlier load goes: an item without art asks for none, and that load (slow or
+    // waiting on a stopped service) would put the earlier item's art, and the centre its glow,
+    // under this one.
+    Util_n::cancelImageLoad(tile);
     tile->setImage(nullptr);
     if (i == kNowPlayingTile) setBackdrop(nullptr);
     const Value url(MediaUtil_n::imageURLFor(tile->data));

@@ -214,6 +214,9 @@ void MiniPlayer::updateUIMode() {
   bevel->setBackgroundColor(Styles_n::bevelColor());
   imgBevel->layer().setBorderColor(Styles_n::artBevelColor());
   image->setBackgroundColor(Styles_n::subtleColor());
+  // The offer's logo is a template picture: untinted it took the system's blue, about 3:1 on the
+  // dark square; in the title's ink it reads in both modes.
+  image->setTintColor(Styles_n::itemTitleColor());
   playPause->setTintColor(Styles_n::fillColor());
   setVideoStripColors();
   setNowPlaying(true);

@@ -175,11 +175,17 @@ TEST(ListTotals, TheWalkSumsWhatTheSingleReadersRead) {
 TEST(TrackCounts, CountsAndSongCountText) {
   EXPECT_EQ(MediaUtil_n::trackCount(Value{{"type", "playlist"}, {"list_count", "7"}, {"list", {1, 2}}}), 7);
   EXPECT_EQ(MediaUtil_n::trackCount(Value{{"type", "album"}, {"list_count", "7"}, {"list", {1, 2}}}), 2);
-  EXPECT_EQ(MediaUtil_n::getSongCount(Value{{"more_info", {{"song_count", "1"}}}}), "1 songs");
-  EXPECT_EQ(MediaUtil_n::getSongCount(Value{{"more_info", {{"song_count", 12}}}}), "12 songs");
-  EXPECT_EQ(MediaUtil_n::getSongCount(Value{{"more_info", {{"song_count", "0"}}}}), "0 song");
-  EXPECT_EQ(MediaUtil_n::getSongCount(Value{{"more_info", {{"song_count", -3}}}}), "0 song");
-  EXPECT_EQ(MediaUtil_n::getSongCount(Value{{"id", "x"}}), "");
+  // One takes the singular; none and many the plural.
+  const std::pair<Value, const char*> songCounts[] = {
+      {Value{{"more_info", {{"song_count", "1"}}}}, "1 song"},
+      {Value{{"more_info", {{"song_count", 1}}}}, "1 song"},
+      {Value{{"more_info", {{"song_count", 12}}}}, "12 songs"},
+      {Value{{"more_info", {{"song_count", 1200}}}}, "1,200 songs"},
+      {Value{{"more_info", {{"song_count", "0"}}}}, "0 songs"},
+      {Value{{"more_info", {{"song_count", -3}}}}, "0 songs"},
+      {Value{{"id", "x"}}, ""},
+  };
+  for (const auto& [record, text] : songCounts) EXPECT_EQ(MediaUtil_n::getSongCount(record), text) << record.dump();
   EXPECT_TRUE(MediaUtil_n::containsSongs(Value{{"more_info", {{"song_count", "2"}}}}));
   EXPECT_FALSE(MediaUtil_n::containsSongs(Value{{"more_info", {{"song_count", "0"}}}}));
   EXPECT_EQ(MediaUtil_n::getTrackTime(Value{{"more_info", {{"duration", "215"}}}}), 215);

@@ -333,16 +333,22 @@ TEST_F(DetailHeaderTest, TheBackButtonAndTheLogoAreWhiteOverDarkHeaderArt) {
 // The header's parts by page kind: only a song's header has the (hidden) caller-tune button,
 // and the round play button is drawn flat, with no shadow left behind it.
 TEST_F(DetailHeaderTest, PartsByPageKind) {
+  // The standard header ends 11 + 10 points under its meta line, with room between them for
+  // the caller-tune button only where the header holds one (a song's): an episode's or an
+  // album's showed the button's room as an empty band above its first section.
   struct Case {
     int viewType;
     bool tuneButton;
+    double belowMeta;  // 0: the artist layout, placed otherwise
   };
-  for (const Case c : {Case{5, true}, Case{6, false}, Case{7, false}, Case{10, false}, Case{1400, false}}) {
+  for (const Case c : {Case{5, true, 11 + 28 + 10}, Case{6, false, 11 + 10}, Case{7, false, 11 + 10},
+                       Case{10, false, 11 + 10}, Case{1400, false, 0}}) {
     SCOPED_TRACE(c.viewType);
     auto p = page(c.viewType);
     auto& h = *p->header;
     EXPECT_EQ(h.setVekTuneButton() != nullptr, c.tuneButton);
     if (h.setVekTuneButton()) EXPECT_TRUE(h.setVekTuneButton()->isHidden());
+    if (c.belowMeta > 0) EXPECT_NEAR(h.bounds().height() - h.metaLabel()->frame().maxY(), c.belowMeta, 1e-3);
     ASSERT_NE(h.playBtn(), nullptr);
     EXPECT_EQ(h.playBtn()->layer().shadowOpacity(), 0);
     EXPECT_FALSE(h.playBtn()->layer().shadowPath().has_value());
@@ -370,7 +376,9 @@ TEST_F(DetailHeaderTest, AnOfflineHeaderHasNoMetaLineAndEditsFromItsTitle) {
     bool offline;
     double belowTitle;
   };
-  for (const Case c : {Case{false, 63 + metaLine}, Case{true, 52}}) {
+  // Under the title: 14, the meta line and 11 under it when online, then 10 (an album holds no
+  // caller-tune button to make room for).
+  for (const Case c : {Case{false, 14 + metaLine + 11 + 10}, Case{true, 14 + 10}}) {
     SCOPED_TRACE(c.offline);
     AppData::getSingleton().setExplicitOfflineMode(c.offline);
     service.script("content.getAlbumDetails", ScriptedReply::json(detailAlbumReply()).holdUntil("never"));

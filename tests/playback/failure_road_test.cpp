@@ -314,6 +314,48 @@ TEST_F(QueueFailureTest, AnItemResumesFromItsOwnPlace) {
   }
 }
 
+// Skips while the service is away fail one item after another: the alert on show tells of the
+// outage. An item skipped to under it fails too (its address asked for again meanwhile, the
+// reply coming only once the alert was answered): no second alert for it.
+TEST_F(QueueFailureTest, SkipsDuringAnOutageRaiseOneAlert) {
+  localservice::LocalService service;
+  ASSERT_TRUE(service.start()) << service.lastError();
+  ApiHosts::setApiServerHostName(service.baseUrl());
+  // The first item's address is asked for again and fails at once; the skipped-to item's
+  // request is held until the test lets it go.
+  service.script("song.getParam", localservice::ScriptedReply::htmlErrorPage(503));
+  service.script("song.getParam", localservice::ScriptedReply::htmlErrorPage(503).holdUntil("outage").always());
+  pf::SimulatedMedia lost;
+  lost.failAt = std::make_pair(5.0, pf::MediaError::make(pf::MediaErrorCode::ConnectionLost, "Lost"));
+  pf::SimulatedMedia unreachable;
+  unreachable.keyLoadFailure = pf::MediaError::make(pf::MediaErrorCode::Unreachable, "Unreachable");
+  player().playSongs(Value::array({playable("a", lost), playable("b", unreachable), playable("c", unreachable)}), 0,
+                     nullptr, {});
+  world().advance(6 + kRetried);
+  ASSERT_TRUE(alertShows());
+  const auto first = app->presentedAlert();
+  player().playNext();
+  world().advance(1);
+  player().playNext();
+  world().advance(kRetried);
+  ASSERT_EQ(playing(), "c");
+  EXPECT_EQ(app->presentedAlert(), first);
+  ASSERT_TRUE(app->tap("OK"));
+  world().advance(1);
+  service.release("outage");
+  EXPECT_FALSE(world().runUntil([&] { return app->presentedAlert() != nullptr; }, std::chrono::seconds(2)));
+  EXPECT_FALSE(app->presentedAlert());
+  // The service answers again: a press of play plays the item.
+  registry().add(std::string(kBase) + "c.mp3", pf::SimulatedMedia{});
+  player().togglePlayPause();
+  world().advance(1);
+  EXPECT_TRUE(player().isPlaying());
+  EXPECT_EQ(playing(), "c");
+  player().clearQueueAndSave(false);
+  world().advance(1);
+  service.stop();
+}
+
 // A video's stream address is no field of the song record the queue asks for: a failed video
 // is reported as it stands.
 TEST_F(QueueFailureTest, AVideoThatFailsIsNotAskedForAsASong) {

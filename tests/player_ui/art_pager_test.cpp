@@ -262,6 +262,31 @@ TEST_F(ArtPagerTest, TheArtIsAnnouncedOncePerUpdateWhenTheCentreArtLoads) {
   EXPECT_EQ(posts, 1);
 }
 
+// A tile given an item without art while the earlier item's art is still on its way (a slow
+// or stopped service) never gets that art, nor the centre its glow: the art and the glow are the
+// item's shown, or none.
+TEST_F(ArtPagerTest, ATileGivenAnItemWithoutArtNeverGetsTheEarlierItemsArt) {
+  Value bare = song("Hb4Wn8Ry");
+  bare["image"] = "";
+  playQueueOf(Value::array({song("Qk7Lm2Zx"), bare}));
+  auto screen = openPlayer();
+  ASSERT_TRUE(screen);
+  auto pager = screen->artPager;
+  settle();
+  finish();
+  const auto tile = pager->getArtView(ArtPager::kNowPlayingTile);
+  ASSERT_EQ(tile->data.value("id", ""), "Qk7Lm2Zx");
+  ASSERT_EQ(tile->image(), nullptr) << "its art still on its way";
+  logic().playNext();
+  settle();
+  finish();
+  ASSERT_EQ(tile->data.value("id", ""), "Hb4Wn8Ry");
+  EXPECT_FALSE(images->complete(*tile, art())) << "the earlier item's load was dropped";
+  finish(1);
+  EXPECT_EQ(tile->image(), nullptr);
+  EXPECT_EQ(pager->bgArt()->image(), nullptr) << "no glow of another item";
+}
+
 TEST_F(ArtPagerTest, ALongPressOnATileOpensItsItemsSheetOnce) {
   auto pager = openPager({"Qk7Lm2Zx", "Hb4Wn8Ry"});
   auto tile = pager->getArtView(2);

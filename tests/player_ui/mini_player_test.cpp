@@ -14,6 +14,9 @@
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/storage/sandbox.h"
+#include "platform/ui/picture_faults.h"
+#include "platform/ui/view_renderer.h"
+#include "service/settings.h"
 #include "player_ui/player_ui_fixture.h"
 #include "shell/base_view_controller.h"
 #include "platform/ui/navigation_controller.h"
@@ -78,6 +81,29 @@ TEST_F(MiniPlayerTest, AnEmptyQueueOffersTheWeeklyTopSongs) {
   finish();
   EXPECT_FALSE(logic().isEmpty());
   EXPECT_NE(b.currentPlayingSongId(), "");
+}
+
+// The offer's logo reads on its square in both modes (4.5:1 at its strongest ink).
+TEST_F(MiniPlayerTest, TheOffersLogoReadsOnItsSquareInBothModes) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Settings::singleton().setIsDarkMode(dark);
+    world().notifications().post("UI.modeUpdate");
+    auto& b = *bar();
+    ASSERT_EQ(b.image->image()->name(), "small_logo");
+    const auto picture = platform::renderView(*b.image, {.scale = 2});
+    ASSERT_TRUE(picture);
+    const platform::Color square = Styles_n::subtleColor();
+    float best = 1;
+    for (int y = 0; y < picture->pixelHeight(); ++y) {
+      for (int x = 0; x < picture->pixelWidth(); ++x) {
+        const platform::Color drawn = picture->pixelColor(x, y);
+        best = std::max(best, platform::contrastRatio(square.blend(drawn.withAlpha(1), drawn.alpha()), square));
+      }
+    }
+    EXPECT_GE(best, 4.5f);
+  }
+  Settings::singleton().setIsDarkMode(false);
 }
 
 TEST_F(MiniPlayerTest, TheArtTheTitleAndTheButtonLineUpOnTheBar) {

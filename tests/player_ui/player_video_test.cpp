@@ -24,6 +24,7 @@
 #include "player_ui/player_ui_fixture.h"
 #include "playback/melvo_player.h"
 #include "content/media_util.h"
+#include "content/video_data.h"
 #include "playback/item_play_dispatch.h"
 #include "playback/melvo_streamer.h"
 #include "playback/play_parent_screen.h"
@@ -92,6 +93,27 @@ class PlayerVideoTest : public PlayerUiTest {
     }
     return out;
   }
+  // The tile's art arrives, red: the colour the window then shows at the tile's centre.
+  pf::Color redArtSeenIn(const ArtView& tile) {
+    EXPECT_TRUE(images->complete(tile, pf::Image::filled(40, 40, pf::Color::redColor())));
+    finish(1);
+    const auto picture = pf::renderView(*window, {.scale = 1});
+    if (!picture) {
+      ADD_FAILURE() << "no picture of the window";
+      return pf::Color::clearColor();
+    }
+    const pf::Point centre = tile.convertPointTo({tile.bounds().width() / 2, tile.bounds().height() / 2}, nullptr);
+    return picture->pixelColor(static_cast<int>(centre.x), static_cast<int>(centre.y));
+  }
+  // The looping clip behind the catalogue's song with one, shown (a picture stream) as the
+  // service serves it.
+  std::string showShortieClip() {
+    const std::string url = MediaUtil_n::getShortieUrl(song(kShortieSong));
+    pf::SimulatedMedia clip;
+    clip.hasVideo = true;
+    world().service<pf::SimulatedMediaRegistry>().add(url, clip);
+    return url;
+  }
   std::shared_ptr<pf::PlayerLayer> layer;
 };
 
@@ -153,13 +175,7 @@ TEST_F(PlayerVideoTest, AVideoWithoutAVideoStreamShowsItsArtwork) {
     EXPECT_TRUE(pf::gestureRecognizers(screen->header.get()).empty()) << "no full-screen tap";
 
     // The artwork shows where the art lies.
-    auto tile = screen->artPager->getArtView(ArtPager::kNowPlayingTile);
-    ASSERT_TRUE(images->complete(*tile, pf::Image::filled(40, 40, pf::Color::redColor())));
-    finish(1);
-    const auto picture = pf::renderView(*window, {.scale = 1});
-    ASSERT_TRUE(picture);
-    const pf::Point centre = tile->convertPointTo({tile->bounds().width() / 2, tile->bounds().height() / 2}, nullptr);
-    const pf::Color seen = picture->pixelColor(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    const pf::Color seen = redArtSeenIn(*screen->artPager->getArtView(ArtPager::kNowPlayingTile));
     EXPECT_GT(seen.red(), 0.9) << "the artwork, not an empty video layer";
     EXPECT_LT(seen.green(), 0.1);
 
@@ -169,6 +185,108 @@ TEST_F(PlayerVideoTest, AVideoWithoutAVideoStreamShowsItsArtwork) {
     finish();
     ASSERT_FALSE(streamer().videoWithoutPicture);
     screen->closePlayer();
+    finish();
+  }
+}
+
+// A song whose looping clip does not play (the service gone during a stall, the clip refused)
+// shows as the audio it is: its art square and the art's glow where the clip would have been,
+// not the clip's empty ground, whether the player was open while the clip failed or opens after.
+TEST_F(PlayerVideoTest, ASongWhoseClipDoesNotPlayShowsItsArtAndItsGlow) {
+  const std::string clip = showShortieClip();
+  ASSERT_FALSE(clip.empty());
+  struct Case {
+    const char* name;
+    pf::MediaErrorCode failure;
+    bool atItsStart;  // the clip's item fails, not its fetch
+    bool openWhileLoading;
+  };
+  for (const Case c : {Case{"the service gone, the player open", pf::MediaErrorCode::Unreachable, false, true},
+                       Case{"the clip refused, the player opened after", pf::MediaErrorCode::NotFound, true, false}}) {
+    SCOPED_TRACE(c.name);
+    pf::SimulatedMedia broken;
+    (c.atItsStart ? broken.openFailure : broken.keyLoadFailure) =
+        pf::MediaError::make(c.failure, "Failed", "the test's failure");
+    world().service<pf::SimulatedMediaRegistry>().add(clip, broken);
+    playQueue({"Qk7Lm2Zx", kShortieSong});
+    if (c.openWhileLoading) openPlayer();
+    logic().playNext();
+    settle();
+    finish();
+    ASSERT_EQ(playing(), kShortieSong);
+    EXPECT_TRUE(logic().isPlaying()) << "its sound plays";
+    auto screen = c.openWhileLoading ? player() : openPlayer();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(logic().playerContentMode(), 0);
+    EXPECT_FALSE(logic().isVideo(logic().getNowPlaying()));
+    EXPECT_EQ(screen->videoWrap, nullptr) << "no clip's layer on the screen";
+    EXPECT_EQ(screen->videoTopGrad->alpha(), 0);
+    auto& pager = *screen->artPager;
+    EXPECT_EQ(pager.slider()->alpha(), 1) << "the art square shows";
+
+    const pf::Color seen = redArtSeenIn(*pager.getArtView(ArtPager::kNowPlayingTile));
+    EXPECT_GT(seen.red(), 0.9) << "the art, not the clip's empty ground";
+    EXPECT_LT(seen.green(), 0.1);
+    EXPECT_NE(pager.bgArt()->image(), nullptr) << "the art's glow";
+    EXPECT_FALSE(pager.bgArt()->isHidden());
+    EXPECT_EQ(pager.bgArt()->alpha(), 1);
+
+    world().service<pf::SimulatedMediaRegistry>().remove(clip);
+    screen->closePlayer();
+    logic().clearQueueAndSave(false);
+    finish();
+  }
+}
+
+// The connection is lost while a song with a clip plays and the service comes back: the song
+// loads again and shows as before the stall, its clip behind it again when the clip played (the
+// load again dropped it and the screen kept the clip's look over an empty ground, no art), its
+// art and glow when the clip had not played.
+TEST_F(PlayerVideoTest, AfterAStallTheSongComesBackWithItsClipOrItsArt) {
+  const std::string clip = showShortieClip();
+  const auto url = service.catalogue().clearStreamUrl(kShortieSong);
+  ASSERT_FALSE(clip.empty());
+  ASSERT_TRUE(url.has_value());
+  auto& media = world().service<pf::SimulatedMediaRegistry>();
+  struct Case {
+    const char* name;
+    bool clipPlays;
+  };
+  for (const Case c : {Case{"the clip played", true}, Case{"the clip did not play", false}}) {
+    SCOPED_TRACE(c.name);
+    showShortieClip();
+    if (!c.clipPlays) {
+      pf::SimulatedMedia refused;
+      refused.openFailure = pf::MediaError::make(pf::MediaErrorCode::NotFound, "Failed", "the test's failure");
+      media.add(clip, refused);
+    }
+    pf::SimulatedMedia lost;
+    lost.failAt = std::make_pair(3.0, pf::MediaError::make(pf::MediaErrorCode::ConnectionLost, "Lost"));
+    media.add(*url, lost);
+    playQueue({"Qk7Lm2Zx", kShortieSong});
+    auto screen = openPlayer();
+    logic().playNext();
+    settle();
+    finish(1);
+    ASSERT_EQ(playing(), kShortieSong);
+    ASSERT_EQ(logic().playerContentMode(), c.clipPlays ? 2 : 0);
+    world().advance(2.5);  // the connection is lost
+    world().runUntilIdle();
+    media.add(*url, pf::SimulatedMedia{});  // the service answers again
+    finish(3);
+    ASSERT_EQ(playing(), kShortieSong);
+    EXPECT_TRUE(logic().isPlaying()) << "it plays again";
+    EXPECT_EQ(logic().playerContentMode(), c.clipPlays ? 2 : 0);
+    EXPECT_EQ(logic().isVideo(logic().getNowPlaying()), c.clipPlays);
+    EXPECT_EQ(streamer().hasLoopingVideo, c.clipPlays);
+    EXPECT_EQ(streamer().loopingPlayer() != nullptr && streamer().loopingPlayer()->currentItem() != nullptr,
+              c.clipPlays)
+        << "the clip plays behind the song again";
+    EXPECT_EQ(screen->artPager->slider()->alpha(), c.clipPlays ? 0 : 1) << "the art square, without a clip";
+    media.remove(clip);
+    media.remove(*url);
+    screen->closePlayer();
+    logic().clearQueueAndSave(false);
     finish();
   }
 }
@@ -428,6 +546,7 @@ TEST_F(PlayerVideoTest, ThumbnailsAndTheArtistStripFollowTheItems) {
 }
 
 TEST_F(PlayerVideoTest, TurningVideoOffLeavesTheLoopingClipForTheArtwork) {
+  showShortieClip();
   playQueue({"Qk7Lm2Zx", kShortieSong});
   auto screen = openPlayer();
   logic().playNext();
