@@ -27,7 +27,7 @@ std::string getBadge(const Value& record);
 // more_info duration in seconds.
 std::int64_t getTrackTime(const Value& record);
 std::int64_t trackCount(const Value& record);
-// "%d songs" for a more_info song_count of 1 or more, "0 song" otherwise; "" without more_info.
+// "1 song", else "N songs" (a negative count reads 0) for a more_info song_count; "" without more_info.
 std::string getSongCount(const Value& record);
 bool containsSongs(const Value& record);
 std::int64_t getFanCount(const Value& record);

@@ -135,7 +135,7 @@ TEST_F(LibraryTabTest, TilesSitAt27And201AndCutLongTitles) {
   EXPECT_EQ(shown.substr(shown.size() - 3), "...");
   EXPECT_EQ(longTitle.rfind(shown.substr(0, shown.size() - 3), 0), 0u);
   EXPECT_EQ(row->rightItem()->accessibilityValue, "Short");
-  EXPECT_EQ(row->rightItem()->label()->text(), "Short\n0 song");
+  EXPECT_EQ(row->rightItem()->label()->text(), "Short\n0 songs");
   // The row height is the two-up tile row's: floor((375 - 54 - 20) / 2) + 8 + size 4 + 15.
   const double expected = std::ceil(150 + 8 + Layout::heightFor(4) + 15);
   EXPECT_FLOAT_EQ(*library->heightForRow(*library->mainTable, platform::IndexPath::forRow(0, 1)),
