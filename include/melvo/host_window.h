@@ -40,7 +40,9 @@ MELVO_API platform::MonotonicTime worldClockNow();
 // The pixels per point of the display the host shows the screens on (its window's scale): the
 // SDK fetches artwork and draws pictures for it. 3 (a phone's) until set, so a host whose window
 // draws at 1 sets 1, or every picture is fetched three times as large as it shows. After the World
-// is made, before initializeSDK. Main thread.
+// is made, before initializeSDK. Main thread. A scale that is not a finite number above 0, or
+// larger than a window can be drawn at (about 11.7), is refused with an error logged; the scale
+// stays as it was.
 MELVO_API void setScreenScale(float pixelsPerPoint);
 
 struct HostWindowOptions {

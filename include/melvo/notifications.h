@@ -16,8 +16,10 @@ namespace melvo {
 using Value = nlohmann::json;
 
 // Calls `handler` with the notification's user info each time the SDK posts `name`, for as long
-// as the answer is kept (dropping it ends the observing). Main thread; with no World in place it
-// throws platform::NoWorld (melvo/world.h).
+// as the answer is kept (dropping it ends the observing). Any thread: the handler is called on
+// the thread that posts, the main thread for the SDK's notifications; an answer dropped on one
+// thread while its handler runs on another waits for the handler to return. With no World in
+// place it throws platform::NoWorld (melvo/world.h).
 [[nodiscard]] MELVO_API std::shared_ptr<void> observeNotification(const std::string& name,
                                                         std::function<void(const Value& userInfo)> handler);
 

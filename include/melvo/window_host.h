@@ -35,7 +35,8 @@
 //
 // Thread: every call (input, frames, drawing) is for the thread that made the host. From another
 // thread the call is refused (nothing happens; false, 0 or nothing is answered) and an error
-// is logged once; the check is a thread id comparison.
+// is logged once; the check is a thread id comparison. So is a call once the World has ended (a
+// host that ends its World before its window host): the host is then only to be dropped.
 //
 // Frames: whatever changes what the window shows (a layout, a view asking to be displayed, a
 // view moved, shown, hidden or recoloured, a screen presented or dismissed, an animation
@@ -153,7 +154,8 @@ class MELVO_API WindowHost {
   // for the one that shows its end). Asking changes nothing.
   std::optional<Duration> secondsUntilNextFrame() const;
   // The pixel size of a frame at the scale (pixels per point); false when the window cannot
-  // be drawn at it (empty, too large, a scale not above 0 or not finite).
+  // be drawn at it (empty, too large, a scale not above 0 or not finite). A null `width` or
+  // `height` is not written.
   bool framePixelSize(float scale, int* width, int* height) const;
   // Lays the window out and draws it at the scale into the host's pixels, which must be
   // framePixelSize(scale) large: what the window's snapshot at that scale shows, pixel for

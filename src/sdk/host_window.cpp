@@ -4,9 +4,12 @@
 #include "melvo/host_window.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/graphics/drawing_context.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/text/font.h"
@@ -231,7 +234,21 @@ pf::MonotonicTime worldClockNow() {
   return pf::World::exists() ? pf::World::current().clock().monotonicTime() : pf::MonotonicTime();
 }
 
-void setScreenScale(float pixelsPerPoint) { pf::Screen::main().setScale(pixelsPerPoint); }
+void setScreenScale(float pixelsPerPoint) {
+  // A scale the window can be drawn at: pictures made for +inf or 1e9 pixels a point would turn
+  // their sizes into numbers no int holds.
+  constexpr float kMostScale = float(pf::DrawingContext::kMaxPixelSide) / kHostWindowMaximumHeight;
+  if (!std::isfinite(pixelsPerPoint) || !(pixelsPerPoint > 0) || pixelsPerPoint > kMostScale) {
+    char said[160];
+    std::snprintf(said, sizeof said,
+                  "setScreenScale: %g is no display's pixels a point (a finite number above 0, at most %.1f): "
+                  "refused, the scale stays as it was",
+                  double(pixelsPerPoint), double(kMostScale));
+    pf::logOnce(pf::LogLevel::Error, "sdk.host_window", said);
+    return;
+  }
+  pf::Screen::main().setScale(pixelsPerPoint);
+}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "melvo/host_window.h"
 #include "melvo/notifications.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
 #include "sdk/melvo_sdk_doorway.h"
+#include "shell/melvo_sdk_delegate.h"
 #include "shell/shell_fixture.h"
 #include "support/log_capture.h"
 #include "support/test_world.h"
@@ -111,6 +113,64 @@ TEST_F(HostThreadTest, AScaleNoFrameCanBeDrawnAtIsRefused) {
     std::vector<uint8_t> pixels(100 * 100 * 4);
     EXPECT_FALSE(host.drawFrame({pixels.data(), 100, 100, 400}, scale)) << scale;
   }
+}
+
+// The size's out-arguments may be left out (null): the answer says whether a frame can be drawn.
+TEST_F(HostThreadTest, AFramesSizeAskedWithoutItsOutArgumentsIsAnswered) {
+  auto window = pf::Window::create({0, 0, 100, 50});
+  pf::WindowHost host(window);
+  int width = 0, height = 0;
+  EXPECT_TRUE(host.framePixelSize(2, nullptr, nullptr));
+  EXPECT_TRUE(host.framePixelSize(2, &width, nullptr));
+  EXPECT_EQ(width, 200);
+  EXPECT_TRUE(host.framePixelSize(2, nullptr, &height));
+  EXPECT_EQ(height, 100);
+  EXPECT_FALSE(host.framePixelSize(0, nullptr, nullptr));
+}
+
+// A host that ends its World while its window and window host live (their owners declared
+// before the World, a window kept in a member) gets refusals from them, not a throw or a touch of
+// what the World took with it; dropping them later is quiet.
+TEST_F(HostThreadTest, AWindowHostOutlivingItsWorldRefusesItsCalls) {
+  MelvoSDKDoorway::doorway().initializeSDK();
+  ASSERT_TRUE(waitFor([] { return MelvoSDKDelegate::doorway().getHomeNavigationController() != nullptr; }));
+  auto window = makeHostWindow();
+  ASSERT_TRUE(window);
+  auto host = std::make_unique<pf::WindowHost>(window);
+  int width = 0, height = 0;
+  ASSERT_TRUE(host->framePixelSize(1, &width, &height));
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  ASSERT_TRUE(host->drawFrame({pixels.data(), width, height, width * 4}, 1));
+  int requests = 0;
+  host->setFrameRequestHandler([&] { ++requests; });
+  settle();
+  observers.clear();
+  tw.reset();
+  ASSERT_FALSE(pf::World::exists());
+  requests = 0;
+
+  pf::LogCapture log;
+  EXPECT_NO_THROW({
+    host->pointerDown({100, 300});
+    host->pointerMove({100, 200});
+    host->pointerUp({100, 200});
+    host->pointerCancel();
+    EXPECT_FALSE(host->isPointerDown());
+    EXPECT_FALSE(host->scroll({100, 300}, {0, kWheelPointsPerNotch}));
+    EXPECT_EQ(host->insertText("abc"), 0u);
+    EXPECT_FALSE(host->pressKey(pf::HostKey::Escape));
+    EXPECT_FALSE(host->needsFrame());
+    EXPECT_EQ(host->secondsUntilNextFrame(), std::nullopt);
+    EXPECT_FALSE(host->framePixelSize(1, &width, &height));
+    EXPECT_FALSE(host->drawFrame({pixels.data(), width, height, width * 4}, 1));
+    host->setFrameRequestHandler([&] { ++requests; });
+    host->setPendingInputHandler([](pf::MonotonicTime) {});
+  });
+  EXPECT_TRUE(log.contains("ui.window_host", "called with no World"));
+  EXPECT_EQ(requests, 0);
+  EXPECT_NO_THROW(host.reset());
+  EXPECT_NO_THROW(window.reset());
+  tw = std::make_unique<TestWorld>();  // the fixture's own end finds a World, as it made one
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "detail/album_vc.h"
@@ -22,6 +23,7 @@
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/shell_fixture.h"
 #include "support/fake_image_loader.h"
+#include "support/log_capture.h"
 
 namespace melvo::test {
 namespace {
@@ -184,6 +186,16 @@ TEST_F(HostWindowTest, ATabIsChosenAsItsButtonChoosesIt) {
 TEST_F(HostWindowTest, TheScreenScaleAndTheClockAreTheSdks) {
   setScreenScale(1);
   EXPECT_EQ(pf::Screen::main().scale(), 1);
+  // A scale no display has is refused and said; the one in place stays.
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float odd : {inf, -inf, std::numeric_limits<float>::quiet_NaN(), 0.0f, -2.0f, 12.0f, 1e9f}) {
+    pf::LogCapture log;
+    setScreenScale(odd);
+    EXPECT_EQ(pf::Screen::main().scale(), 1) << odd;
+    EXPECT_TRUE(log.contains("sdk.host_window", "is no display's pixels a point")) << odd;
+  }
+  setScreenScale(2.5);
+  EXPECT_EQ(pf::Screen::main().scale(), 2.5);
   world().advance(2.5);
   EXPECT_EQ(worldClockNow(), world().clock().monotonicTime());
 }
@@ -195,6 +207,20 @@ TEST_F(HostWindowTest, ANotificationReachesItsObserverWhileTheAnswerIsKept) {
   observing.reset();
   world().notifications().post("fetchHomePageStatus", nullptr, Value{{"status", "success"}});
   EXPECT_EQ(heard, std::vector<std::string>{R"({"status":"failure"})"});
+
+  // Observed from another thread (a host's worker), it is heard on the thread that posts.
+  std::shared_ptr<void> fromWorker;
+  std::thread([&] {
+    fromWorker = observeNotification("fetchHomePageStatus", [&](const Value& info) {
+      EXPECT_TRUE(world().mainLoop().isMainThread());
+      heard.push_back(info.dump());
+    });
+  }).join();
+  ASSERT_TRUE(fromWorker);
+  world().notifications().post("fetchHomePageStatus", nullptr, Value{{"status", "success"}});
+  std::thread([&] { fromWorker.reset(); }).join();
+  world().notifications().post("fetchHomePageStatus", nullptr, Value{{"status", "failure"}});
+  EXPECT_EQ(heard, (std::vector<std::string>{R"({"status":"failure"})", R"({"status":"success"})"}));
 }
 
 }  // namespace

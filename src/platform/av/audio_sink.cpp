@@ -2,6 +2,8 @@
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -87,13 +89,16 @@ bool WavFileSink::open(int sampleRate, int channels) {
   close();
   file_ = std::fopen(path_.c_str(), "wb");
   if (!file_) {
+    // Each item opens the file afresh: the same cause is said once, not once a song.
     const int error = errno;
-    logWarning(kAudioSinkLogDomain, "cannot open the WAV file " + path_.string() + " for writing: " + std::strerror(error));
+    logOnce(LogLevel::Warning, kAudioSinkLogDomain,
+            "cannot open the WAV file " + path_.string() + " for writing: " + std::strerror(error));
     return false;
   }
   sampleRate_ = sampleRate;
   channels_ = channels;
   frames_ = 0;
+  failed_ = false;
   pacer_.start(sampleRate);
   // The header with sizes filled in on close.
   std::fwrite("RIFF", 1, 4, file_);
@@ -119,19 +124,41 @@ bool WavFileSink::write(const float* interleaved, std::size_t frames, const std:
     float v = std::clamp(interleaved[i], -1.0f, 1.0f);
     pcm[i] = static_cast<std::int16_t>(std::lrint(v * 32767.0f));
   }
-  if (std::fwrite(pcm.data(), sizeof(std::int16_t), pcm.size(), file_) != pcm.size()) return false;
+  if (std::fwrite(pcm.data(), sizeof(std::int16_t), pcm.size(), file_) != pcm.size()) {
+    writeFailed(errno);
+    return false;
+  }
   frames_ += frames;
   return true;
 }
 
+void WavFileSink::writeFailed(int error) {
+  if (failed_) return;
+  failed_ = true;
+  logOnce(LogLevel::Warning, kAudioSinkLogDomain,
+          "cannot write the WAV file " + path_.string() + ": " + std::strerror(error));
+}
+
 void WavFileSink::close() {
   if (!file_) return;
-  std::uint32_t dataBytes = std::uint32_t(frames_ * channels_ * 2);
+  if (std::fflush(file_) != 0) writeFailed(errno);
+  std::uint64_t dataBytes64 = frames_ * std::uint64_t(channels_) * 2;
+  // Writes that failed (a full disk, a size limit) may have left part of what was counted: the
+  // header gives what the file really holds, whole frames only, so a player reads no garbage.
+  struct stat info {};
+  if (failed_ && ::fstat(::fileno(file_), &info) == 0 && S_ISREG(info.st_mode)) {
+    const std::uint64_t frameBytes = std::uint64_t(channels_) * 2;
+    const std::uint64_t held = info.st_size > 44 ? std::uint64_t(info.st_size) - 44 : 0;
+    dataBytes64 = std::min(dataBytes64, held / frameBytes * frameBytes);
+  }
+  std::uint32_t dataBytes = std::uint32_t(dataBytes64);
+  // What the stream still holds cannot be written: dropped, so the header's seeks can be.
+  if (failed_) ::__fpurge(file_);
   std::fseek(file_, 4, SEEK_SET);
   putLe(file_, 36 + dataBytes, 4);
   std::fseek(file_, 40, SEEK_SET);
   putLe(file_, dataBytes, 4);
-  std::fclose(file_);
+  if (std::fclose(file_) != 0) writeFailed(errno);
   file_ = nullptr;
 }
 

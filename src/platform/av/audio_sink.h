@@ -84,7 +84,8 @@ class NullAudioSink : public AudioSink {
   RealTimePacer pacer_;
 };
 
-// 16-bit PCM WAV; the header's sizes are written on close. Written as fast as the audio is
+// 16-bit PCM WAV; the header's sizes are written on close (what the file holds, when a write
+// failed: a full disk). A file that cannot be opened or written is said once per cause. Written as fast as the audio is
 // decoded, or, with `realTime`, at the pace it would play (a clip of 4 s takes 4 s, so the
 // player's position and the now-playing info run as on a device).
 class WavFileSink : public AudioSink {
@@ -111,6 +112,8 @@ class WavFileSink : public AudioSink {
   int channels_ = 2;
   int sampleRate_ = 44100;
   std::uint64_t frames_ = 0;
+  bool failed_ = false;  // a write did not reach the file since it was opened
+  void writeFailed(int error);
 };
 
 // The sound server's playback stream; open() fails when no server answers.

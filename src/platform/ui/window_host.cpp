@@ -16,13 +16,21 @@ namespace melvo::platform {
 
 namespace {
 
-// Input and drawing belong to the main thread (the one that made the host): a call from
-// another is refused, with an error logged once per kind of call.
-bool onHostThread(const std::thread::id& owner, const char* call) {
-  if (std::this_thread::get_id() == owner) [[likely]] return true;
-  logOnce(LogLevel::Error, "ui.window_host",
-          std::string("WindowHost::") + call + " called from a thread other than the main thread: refused");
-  return false;
+// Input and drawing belong to the main thread (the one that made the host), while the World
+// lives: a call from another thread, or once the World ended (a host that ends it before its
+// window host), is refused, with an error logged once per kind of call.
+bool hostCallAllowed(const std::thread::id& owner, const char* call) {
+  if (std::this_thread::get_id() != owner) [[unlikely]] {
+    logOnce(LogLevel::Error, "ui.window_host",
+            std::string("WindowHost::") + call + " called from a thread other than the main thread: refused");
+    return false;
+  }
+  if (!World::exists()) [[unlikely]] {
+    logOnce(LogLevel::Error, "ui.window_host",
+            std::string("WindowHost::") + call + " called with no World (it ended before the host): refused");
+    return false;
+  }
+  return true;
 }
 
 MonotonicTime hostTime(std::optional<MonotonicTime> time) {
@@ -55,7 +63,7 @@ WindowHost::~WindowHost() {
 // --- input ---
 
 bool WindowHost::send(const WindowEvent& event, const char* call) {
-  if (!onHostThread(thread_, call) || !window_) return false;
+  if (!hostCallAllowed(thread_, call) || !window_) return false;
   return window_->sendEvent(event);
 }
 
@@ -86,7 +94,7 @@ void WindowHost::pointerCancel(int pointer, std::optional<MonotonicTime> time) {
 }
 
 bool WindowHost::isPointerDown(int pointer) const {
-  return onHostThread(thread_, "isPointerDown") && window_ && window_->isPointerDown(pointer);
+  return hostCallAllowed(thread_, "isPointerDown") && window_ && window_->isPointerDown(pointer);
 }
 
 bool WindowHost::scroll(const Point& point, const Point& delta) {
@@ -115,16 +123,16 @@ bool WindowHost::pressKey(HostKey key) {
 }
 
 void WindowHost::setPendingInputHandler(std::function<void(MonotonicTime until)> handler) {
-  if (!onHostThread(thread_, "setPendingInputHandler") || !window_) return;
+  if (!hostCallAllowed(thread_, "setPendingInputHandler") || !window_) return;
   window_->setPendingInputHandler(std::move(handler));
 }
 
 // --- frames ---
 
-bool WindowHost::needsFrame() const { return onHostThread(thread_, "needsFrame") && window_ && window_->needsFrame(); }
+bool WindowHost::needsFrame() const { return hostCallAllowed(thread_, "needsFrame") && window_ && window_->needsFrame(); }
 
 void WindowHost::setFrameRequestHandler(std::function<void()> handler) {
-  if (!onHostThread(thread_, "setFrameRequestHandler")) return;
+  if (!hostCallAllowed(thread_, "setFrameRequestHandler")) return;
   frameRequest_ = std::move(handler);
   if (frameRequest_ && needsFrame()) {
     auto request = frameRequest_;
@@ -133,7 +141,7 @@ void WindowHost::setFrameRequestHandler(std::function<void()> handler) {
 }
 
 std::optional<Duration> WindowHost::secondsUntilNextFrame() const {
-  if (!onHostThread(thread_, "secondsUntilNextFrame")) return std::nullopt;
+  if (!hostCallAllowed(thread_, "secondsUntilNextFrame")) return std::nullopt;
   if (!window_ || !window_->frames() || !World::exists()) return std::nullopt;
   const std::optional<double> delay = window_->frames()->nextFrameDelay(World::current().clock().monotonic());
   if (!delay) return std::nullopt;
@@ -142,13 +150,17 @@ std::optional<Duration> WindowHost::secondsUntilNextFrame() const {
 
 bool WindowHost::framePixelSize(float scale, int* width, int* height) const {
   // A scale must be finite and above 0 (+inf, NaN and 0 are refused, not drawn at some other).
-  if (!onHostThread(thread_, "framePixelSize") || !window_ || !std::isfinite(scale) || !(scale > 0)) return false;
-  return DrawingContext::pixelSizeFor(window_->bounds().size, scale, width, height);
+  if (!hostCallAllowed(thread_, "framePixelSize") || !window_ || !std::isfinite(scale) || !(scale > 0)) return false;
+  int w = 0, h = 0;  // an out-argument left out (null) is not written
+  if (!DrawingContext::pixelSizeFor(window_->bounds().size, scale, &w, &h)) return false;
+  if (width) *width = w;
+  if (height) *height = h;
+  return true;
 }
 
 bool WindowHost::drawFrame(const HostPixels& pixels, float scale, std::vector<PixelRect>* changed) {
   if (changed) changed->clear();
-  if (!onHostThread(thread_, "drawFrame") || !window_ || !window_->frames()) return false;
+  if (!hostCallAllowed(thread_, "drawFrame") || !window_ || !window_->frames()) return false;
   int width = 0, height = 0;
   if (!pixels.data || !framePixelSize(scale, &width, &height)) return false;
   if (pixels.width != width || pixels.height != height || pixels.stride < width * 4 || pixels.stride % 4 != 0) {

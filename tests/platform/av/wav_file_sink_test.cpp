@@ -2,7 +2,10 @@
 // clock the test moves (a tenth of a second let ahead, as a device's buffer), and as fast as it
 // is given otherwise; either way the file is 16-bit PCM whose header gives the data's size.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "platform/av/audio_sink.h"
+#include "support/log_capture.h"
 
 namespace melvo::platform {
 namespace {
@@ -73,6 +77,72 @@ TEST(WavFileSinkTest, AClipIsWrittenAtThePaceItPlaysOnlyAtRealTime) {
     EXPECT_EQ(wavHeaderField(file, 4), 36 + dataBytes);
     EXPECT_EQ(std::filesystem::file_size(file), 44 + dataBytes);
     std::filesystem::remove(file);
+  }
+}
+
+// An output that cannot take the sound (a full disk; a file past the size the process may write)
+// says so once with its cause, and its header gives what the file holds, not what was handed on:
+// a player of the file would otherwise read past its end.
+TEST(WavFileSinkTest, AFailedWriteIsSaidOnceAndTheHeaderGivesWhatTheFileHolds) {
+  constexpr int kRate = 44100;
+  constexpr std::size_t kBlock = 1000;  // 4,000 bytes: no block ends on the limit below
+  constexpr rlim_t kLimit = 44 + 10 * 4096;
+  const std::vector<float> block(kBlock * 2, 0.25f);
+  const std::atomic<bool> stop{false};
+  struct Case {
+    const char* name;
+    std::filesystem::path file;
+    const char* cause;
+    bool limited;  // the process's file size limit stops the writes
+  };
+  const auto limited = std::filesystem::temp_directory_path() /
+                       ("melvo-wav-sink-" + std::to_string(::getpid()) + "-limited.wav");
+  const Case cases[] = {
+      {"a full disk", "/dev/full", "No space left on device", false},
+      {"past the size limit", limited, "File too large", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto* previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    std::size_t accepted = 0;
+    bool failed = false;
+    {
+      WavFileSink sink(c.file);
+      ASSERT_TRUE(sink.open(kRate, 2));
+      rlimit small = before;
+      small.rlim_cur = kLimit;
+      if (c.limited) ::setrlimit(RLIMIT_FSIZE, &small);
+      for (int i = 0; i < 40 && !failed; ++i) {
+        if (sink.write(block.data(), kBlock, stop)) {
+          accepted += kBlock;
+        } else {
+          failed = true;
+        }
+      }
+      // Closed with the limit still in force: the header is written as the disk stands.
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousSignal);
+    EXPECT_TRUE(failed) << "a write that did not reach the file is a failure";
+    std::size_t said = 0;
+    for (const auto& entry : log.entries()) {
+      if (entry.message.find("cannot write the WAV file " + c.file.string() + ": " + c.cause) != std::string::npos) {
+        ++said;
+      }
+    }
+    EXPECT_EQ(said, 1u);
+    if (c.limited) {
+      const auto size = std::filesystem::file_size(c.file);
+      EXPECT_EQ(size, kLimit);
+      const std::uint32_t held = static_cast<std::uint32_t>((size - 44) / 4 * 4);
+      EXPECT_LT(held, accepted * 4) << "part of what was taken never reached the file";
+      EXPECT_EQ(wavHeaderField(c.file, 40), held);
+      EXPECT_EQ(wavHeaderField(c.file, 4), 36 + held);
+      std::filesystem::remove(c.file);
+    }
   }
 }
 
