@@ -191,6 +191,37 @@ TEST(WavFileSinkTest, AFailedWriteIsSaidOnceAndTheHeaderGivesWhatTheFileHolds) {
   EXPECT_EQ(signalAfter.sa_handler, signalBefore.sa_handler);
 }
 
+// The header's sizes are 32-bit: a recording past 4 GiB gives the largest whole number of frames
+// that keeps the RIFF size within 0xFFFFFFFF, not a size wrapped round to a small one (a player
+// would stop at the wrapped size, or find no sound at all).
+TEST(WavFileSinkTest, HeaderSizesPastFourGibibytesStopAtTheLargestWholeFrameCount) {
+  constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
+  struct Case {
+    const char* name;
+    int channels;
+    std::uint64_t dataBytes;
+    std::uint32_t riff, data;
+  };
+  const Case cases[] = {
+      {"nothing", 2, 0, 36, 0},
+      {"a short clip", 2, 1000, 1036, 1000},
+      {"stereo, the largest that fits", 2, 0xFFFFFFD8u, 0xFFFFFFFCu, 0xFFFFFFD8u},
+      {"stereo, a frame more", 2, 0xFFFFFFDCu, 0xFFFFFFFCu, 0xFFFFFFD8u},
+      {"stereo, 4 GiB", 2, 4 * kGiB, 0xFFFFFFFCu, 0xFFFFFFD8u},
+      {"stereo, 6 GiB", 2, 6 * kGiB, 0xFFFFFFFCu, 0xFFFFFFD8u},
+      {"mono, the largest that fits", 1, 0xFFFFFFDAu, 0xFFFFFFFEu, 0xFFFFFFDAu},
+      {"mono, 4 GiB", 1, 4 * kGiB, 0xFFFFFFFEu, 0xFFFFFFDAu},
+      {"six channels, 8 GiB", 6, 8 * kGiB, 0xFFFFFFFCu, 0xFFFFFFD8u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WavHeaderSizes sizes = wavHeaderSizes(c.dataBytes, c.channels);
+    EXPECT_EQ(sizes.data, c.data);
+    EXPECT_EQ(sizes.riff, c.riff);
+    EXPECT_EQ(sizes.data % (2 * c.channels), 0u) << "whole frames";
+  }
+}
+
 // The pacer sleeps once for what a block puts ahead of the device's buffer, not in steps of its
 // own (a thread woken a hundred times a second for every output), and a pause keeps what the
 // device holds pending: the sound goes on after it from where it stopped, no frame counted as
