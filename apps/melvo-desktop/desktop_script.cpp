@@ -37,6 +37,9 @@ constexpr std::uint32_t kScriptPointerGapMs = 16;
 // How often a check that is waited for is asked again.
 constexpr double kScriptPollSeconds = 0.05;
 constexpr double kScriptUntilDefaultSeconds = 20;
+// The longest wait or time limit a script may ask for: a day. Beyond it a wait's milliseconds
+// would wrap the pointer's 32-bit event stamps (at 49 days) and its nanoseconds the clock.
+constexpr double kScriptLongestSeconds = 24 * 60 * 60;
 
 // The words of a line: plain words, and quoted texts (kept with their quotes, so a text that
 // reads like a number stays a text).
@@ -182,7 +185,9 @@ std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& fi
     step.line = number;
     step.command = command;
     double a = 0, b = 0, c = 0;
-    if (command == "wait" && count == 2 && readNumber((*words)[1], &a) && a >= 0) {
+    if (command == "wait" && count == 2) {
+      if (!readNumber((*words)[1], &a) || a < 0) return fault("a bad time");
+      if (a > kScriptLongestSeconds) return fault("a wait longer than a day");
       step.amount = a;
       script.steps_.push_back(step);
     } else if (command == "click" && count == 2 && isQuoted((*words)[1])) {
@@ -252,7 +257,10 @@ std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& fi
       std::size_t end = count;
       step.amount = kScriptUntilDefaultSeconds;
       if (command == "until" && count >= 4 && (*words)[count - 2] == "within") {
-        if (!readNumber((*words)[count - 1], &step.amount) || step.amount <= 0) return fault("a bad time");
+        if (!readNumber((*words)[count - 1], &step.amount) || step.amount <= 0 ||
+            step.amount > kScriptLongestSeconds) {
+          return fault("a bad time (more than 0, at most a day)");
+        }
         end = count - 2;
       }
       if (end < 2) return fault("no check");
@@ -334,6 +342,17 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
       ++next_;
       return Status::Running;
     }
+    // Two pointer events with no wait between are a frame apart, as a person's moves reach the
+    // window, never at one instant (a drag of no duration has no speed): the rest of the frame is
+    // waited for like a script's wait before the next one is replayed, so its stamp is a true one.
+    // Not before a release already queued with its press (a click).
+    if (pointerStep && pointerTime_ && waitedSincePointer_ < kScriptPointerGapMs && !(step.command == "up" && upQueued_)) {
+      const std::uint32_t rest = kScriptPointerGapMs - waitedSincePointer_;
+      *pointerTime_ += rest;
+      waitedSincePointer_ += rest;
+      due_ = now + std::chrono::milliseconds(rest);
+      return Status::Running;
+    }
     if (pointerStep) {
       double x = step.x, y = step.y;
       if (step.atText && step.command == "down") {
@@ -376,12 +395,8 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
       // replay, each after it as many milliseconds later as the script's waits say, however late a
       // loaded machine replays it (a flick's moves pushed 60 ms apart instead of 20 were a slower
       // flick, and a release pushed over 0.1 s after the last move one with no speed at all).
-      // Two of them with no wait between are a frame apart, as a person's moves reach the window,
-      // never at one instant (a drag of no duration has no speed). Never later than now.
+      // Never later than now.
       const Uint32 ticks = SDL_GetTicks();
-      if (pointerTime_ && waitedSincePointer_ < kScriptPointerGapMs) {
-        *pointerTime_ += kScriptPointerGapMs - waitedSincePointer_;
-      }
       if (!pointerTime_ || static_cast<std::int32_t>(ticks - *pointerTime_) < 0) pointerTime_ = ticks;
       waitedSincePointer_ = 0;
       const Uint32 stamp = *pointerTime_;

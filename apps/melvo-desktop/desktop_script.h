@@ -6,9 +6,9 @@
 // One command a line; "#" starts a comment; a text argument is in double quotes; points are the
 // SDK window's (390 x 844 unless resized), times in seconds. The pointer's events of a run of
 // down, move, up and wait lines are stamped with the script's times (the first when it is
-// replayed, each next one the waits between them later, and at least a frame), whatever the
-// load of the machine:
-//   wait SECONDS            let the program run this long
+// replayed, each next one the waits between them later; two with less than a frame between
+// are replayed a frame apart), whatever the load of the machine:
+//   wait SECONDS            let the program run this long (at most a day)
 //   click X Y               the left button pressed and released at the point
 //   click "TEXT"            the same at the centre of the label that shows the text (a label of
 //                           the text itself first, else the largest shown that holds it)
@@ -32,7 +32,8 @@
 //                           the seed and the step, or when the walk did not reach all its places
 //   expect CHECK            the check holds now, else the script fails
 //   until CHECK [within SECONDS]
-//                           runs until the check holds; fails after SECONDS (default 20)
+//                           runs until the check holds; fails after SECONDS (default 20, at
+//                           most a day)
 // Checks:
 //   playing, paused         whether the SDK plays (the doorway's isMelvoPlaying)
 //   now-playing "TITLE"     the title of what plays (nowPlayingDetails)

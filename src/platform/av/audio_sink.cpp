@@ -139,6 +139,14 @@ void WavFileSink::writeFailed(int error) {
           "cannot write the WAV file " + path_.string() + ": " + std::strerror(error));
 }
 
+WavHeaderSizes wavHeaderSizes(std::uint64_t dataBytes, int channels) {
+  const std::uint64_t frameBytes = std::uint64_t(std::max(channels, 1)) * 2;
+  constexpr std::uint64_t kMostRiff = 0xFFFFFFFFu;
+  const std::uint64_t mostData = (kMostRiff - 36) / frameBytes * frameBytes;
+  const std::uint64_t data = std::min(dataBytes, mostData);
+  return {static_cast<std::uint32_t>(36 + data), static_cast<std::uint32_t>(data)};
+}
+
 void WavFileSink::close() {
   if (!file_) return;
   if (std::fflush(file_) != 0) writeFailed(errno);
@@ -151,13 +159,13 @@ void WavFileSink::close() {
     const std::uint64_t held = info.st_size > 44 ? std::uint64_t(info.st_size) - 44 : 0;
     dataBytes64 = std::min(dataBytes64, held / frameBytes * frameBytes);
   }
-  std::uint32_t dataBytes = std::uint32_t(dataBytes64);
+  const WavHeaderSizes sizes = wavHeaderSizes(dataBytes64, channels_);
   // What the stream still holds cannot be written: dropped, so the header's seeks can be.
   if (failed_) ::__fpurge(file_);
   std::fseek(file_, 4, SEEK_SET);
-  putLe(file_, 36 + dataBytes, 4);
+  putLe(file_, sizes.riff, 4);
   std::fseek(file_, 40, SEEK_SET);
-  putLe(file_, dataBytes, 4);
+  putLe(file_, sizes.data, 4);
   if (std::fclose(file_) != 0) writeFailed(errno);
   file_ = nullptr;
 }

@@ -88,6 +88,16 @@ class NullAudioSink : public AudioSink {
 // failed: a full disk). A file that cannot be opened or written is said once per cause. Written as fast as the audio is
 // decoded, or, with `realTime`, at the pace it would play (a clip of 4 s takes 4 s, so the
 // player's position and the now-playing info run as on a device).
+// The two sizes of a 16-bit PCM WAV header for `dataBytes` of sound: the RIFF chunk's
+// (36 + data) and the data chunk's. Both are 32-bit: past 4 GiB the data's size is the largest
+// whole number of frames that keeps the RIFF size within 0xFFFFFFFF (a reader of the file
+// then plays that much of it), never a size wrapped round to a small one.
+struct WavHeaderSizes {
+  std::uint32_t riff = 36;
+  std::uint32_t data = 0;
+};
+WavHeaderSizes wavHeaderSizes(std::uint64_t dataBytes, int channels);
+
 class WavFileSink : public AudioSink {
  public:
   explicit WavFileSink(std::filesystem::path path, bool realTime = false, PacerClock clock = PacerClock::steady())
