@@ -336,6 +336,75 @@ TEST_F(HomeTest, SectionsShareTheHomeDataListsAndLetGoOfThemForAPage) {
   expectShared("after page 3");
 }
 
+// A section name (sec_id) is not unique once pages come: a page may send a module key page 1
+// sent, or replace a list page 1's sections share. Each section keeps the items it was made from.
+TEST_F(HomeTest, APageLeavesTheItemsOfPageOneSectionsAsTheyWere) {
+  auto module = [](const char* source, int position, bool featured) {
+    return Value{{"source", source}, {"position", position}, {"title", source}, {"scroll_type", "cells_standard"},
+                 {"featured", featured}};
+  };
+  Value reply = service.catalogue().document("launch");
+  reply["modules"]["plain"] = module("plain", 1, false);
+  reply["modules"]["picks"] = module("picks", 2, true);
+  reply["modules"]["radio"] = module("tunes", 3, false);
+  for (const char* key : {"plain", "picks", "tunes"}) {
+    for (int i = 0; i < 30; ++i) reply[key].push_back(songRecord(std::string(key) + std::to_string(i), "Song"));
+  }
+  reply["last_page"] = false;
+  const Value station = {{"id", "st1"}, {"type", "radio_station"}, {"title", "Harbour FM"}};
+  const Value clientModule = {{"source", "client"}, {"position", 1}, {"title", "Live Radio"}, {"scroll_type", "ss_basic"}};
+  struct Expect {
+    const char* secId;
+    bool fromPage;  // the page's section of that name, else page 1's
+    long rows;
+    const char* firstRowId;
+  };
+  struct Case {
+    const char* name;
+    Value page;
+    std::vector<Expect> expects;
+  };
+  const Case cases[] = {
+      {"a module key page 1 sent",
+       {{"modules", {{"plain", module("again", 1, false)}}}, {"again", Value::array({songRecord("a1")})}},
+       {{"plain", false, 30, "plain0"}, {"plain", true, 1, "a1"}}},
+      {"a client module with a key page 1 sent",
+       {{"modules", {{"radio", clientModule}}}, {"radio", {{"featured_stations", Value::array({station})}}}},
+       {{"radio", false, 30, "tunes0"}, {"radio", true, 1, "st1"}}},
+      {"a list page 1 shares, replaced",
+       {{"modules", {{"later", module("later", 1, false)}}},
+        {"later", Value::array({songRecord("l1")})},
+        {"picks", Value::array({songRecord("new0"), songRecord("new1")})}},
+       {{"picks", false, 29, "picks1"}, {"later", true, 1, "l1"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.script(kLaunch, ScriptedReply::json(reply).always());
+    freshHome();
+    service.clearScripts(kLaunch);
+    service.script(kLaunch, ScriptedReply::json(c.page).always());
+    home->mainTable->setContentOffset({0, 0});
+    scrollToEnd();
+    settle();
+    service.clearScripts(kLaunch);
+    ASSERT_EQ(home->page, 3u);
+    for (const auto& e : c.expects) {
+      SCOPED_TRACE(std::string(e.secId) + (e.fromPage ? " of the page" : " of page 1"));
+      long index = -1;
+      for (std::size_t i = 0; i < home->sections().size(); ++i) {
+        if (Util::checkAndReturnString(Util::get(home->sections()[i], "sec_id")) != e.secId) continue;
+        index = static_cast<long>(i);
+        if (!e.fromPage) break;
+      }
+      ASSERT_GE(index, 0);
+      EXPECT_EQ(home->itemCount(index), e.rows);
+      if (home->itemCount(index) == 0) continue;
+      EXPECT_EQ(Util::checkAndReturnString(Util::get(home->itemAt(index, 0), "id")), e.firstRowId);
+    }
+    EXPECT_EQ(sectionTitled("picks")["feature"], reply["picks"][0]) << "the feature and its rows part ways";
+  }
+}
+
 TEST_F(HomeTest, ScriptedPageRepliesStopOrContinuePaging) {
   const Value pageWithoutLast = {{"modules", {{"late_songs",
                                                {{"source", "late_songs"}, {"position", 1}, {"title", "Late Songs"},
