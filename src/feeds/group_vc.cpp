@@ -77,7 +77,7 @@ void GroupVC::viewDidLoad() {
   showNavShadow = true;
   usesWideLayoutMargin = true;
   MelvoVC_n::viewDidLoad();
-  groupData_ = Value::array();
+  setGroupData(Value::array());
   initMainTable();
   mainTable->registerNib(kPodcastCellNib, SideScroller_n::reuseIdFor(SectionCode::SSShortVideos));
   mainTable->registerNib(kPodcastCellNib, SideScroller_n::reuseIdFor(SectionCode::SSVideoLandscape));

@@ -106,7 +106,7 @@ void HomeVC::viewDidLoad() {
   const bool launchDataInForce = AppData::getSingleton().dataReady();
   if (!launchDataInForce) initData();
   initPagination();
-  groupData_ = Value::array();
+  setGroupData(Value::array());
 
   auto weak = weakOf(this);
   auto& center = platform::World::current().notifications();

@@ -207,6 +207,24 @@ TEST_F(FeedsTest, TheHomeScreenShowsTheLaunchDataInForceWithoutApplyingItAgain) 
   }
 }
 
+// Home made before the launch reply is in force reads the saved home data, then starts empty
+// until the reply comes: it keeps none of the lists it read (they would hold that home data).
+TEST_F(FeedsTest, AHomeScreenStartingEmptyHoldsNoEarlierHomeData) {
+  Value saved = service.catalogue().document("launch");
+  saved["modules"]["plain"] = Value{{"source", "plain"}, {"position", 1}, {"title", "plain"}, {"scroll_type", "cells_standard"}};
+  saved["plain"] = Value::array({songRecord("p0"), songRecord("p1")});
+  DataManager& manager = DataManager::sharedManager();
+  manager.setHomepageData(std::move(saved));
+  AppData::getSingleton().setDataReady(false);
+  auto home = std::dynamic_pointer_cast<HomeVC>(RootScreens::current().makeScreen(RootTabHome));
+  ASSERT_TRUE(home);
+  home->loadViewIfNeeded();
+  EXPECT_TRUE(home->sections().empty());
+  const std::weak_ptr<const Value> earlier = manager.sharedHomepageData();
+  manager.setHomepageData(Value::object());
+  EXPECT_TRUE(earlier.expired()) << "the screen still holds the home data it read before";
+}
+
 TEST_F(HomeTest, PagesLoadWhileTheTableScrollsAndStopAtTheLastPage) {
   home->initPagination();  // as the page starts: closed until a fresh reply opens it
   scrollToEnd();
