@@ -266,9 +266,9 @@ TEST_F(HomeTest, AnApiModuleMergedFromAPageShowsOnceFetched) {
   EXPECT_TRUE(sectionTitled("All Charts").is_object()) << "the fetched items rebuilt the page";
 }
 
-// A rebuild from the same home data (a module source's reply, a user change) moves each
-// section's items over instead of copying them again (a list of thousands of records copied on
-// the main thread); new home data, or a page added to it, is read afresh.
+// A rebuild from the same home data (a module source's reply, a user change) reads the items
+// where they lie instead of copying them again (a list of thousands of records copied on the
+// main thread); new home data is read afresh.
 TEST_F(HomeTest, ARebuildFromTheSameHomeDataKeepsTheItemsItMade) {
   freshHome();
   const auto firstItem = [&](const char* title) -> const Value* {
@@ -338,11 +338,13 @@ TEST_F(HomeTest, SectionsShareTheHomeDataListsAndLetGoOfThemForAPage) {
 
   const Value page = {{"modules", {{"later", module("later", 1, false)}}}, {"later", Value::array({songRecord("l1")})}};
   service.script(kLaunch, ScriptedReply::json(page).always());
-  const Value* pageOne = &manager.homepageData();
+  const DataManager::SharedValue pageOne = manager.sharedHomepageData();
+  const Value pageOneAsItCame = *pageOne;
   scrollToEnd();
   settle();
   ASSERT_EQ(home->page, 3u);
-  EXPECT_NE(&manager.homepageData(), pageOne) << "page 1, shared with the saved copies, stays as it came";
+  EXPECT_NE(&manager.homepageData(), pageOne.get()) << "the page joined page 1 itself";
+  EXPECT_EQ(*pageOne, pageOneAsItCame) << "page 1, shared with the saved copies, stays as it came";
   expectShared("after page 2");
   const Value* ownCopy = &manager.homepageData();
   home->mainTable->setContentOffset({0, 0});
