@@ -77,6 +77,12 @@ class HomeTest : public FeedsTest {
     settle();
   }
 
+  // A module of list rows whose items lie under `source`, titled `source`.
+  static Value listModule(const char* source, int position, bool featured) {
+    return Value{{"source", source}, {"position", position}, {"title", source}, {"scroll_type", "cells_standard"},
+                 {"featured", featured}};
+  }
+
   // A fresh launch reply (as a pull to refresh or a language change brings).
   void freshHome() {
     posted.clear();
@@ -292,10 +298,7 @@ TEST_F(HomeTest, ARebuildFromTheSameHomeDataKeepsTheItemsItMade) {
 // thousands is not copied as home is made. A page lets them go while it joins the home data, so
 // the merge changes home's own copy in place, and they are read again from it.
 TEST_F(HomeTest, SectionsShareTheHomeDataListsAndLetGoOfThemForAPage) {
-  auto module = [](const char* key, int position, bool featured) {
-    return Value{{"source", key}, {"position", position}, {"title", key}, {"scroll_type", "cells_standard"},
-                 {"featured", featured}};
-  };
+  const auto module = &HomeTest::listModule;
   Value reply = service.catalogue().document("launch");
   reply["modules"]["plain"] = module("plain", 1, false);
   reply["modules"]["picks"] = module("picks", 2, true);
@@ -359,10 +362,7 @@ TEST_F(HomeTest, SectionsShareTheHomeDataListsAndLetGoOfThemForAPage) {
 // A section name (sec_id) is not unique once pages come: a page may send a module key page 1
 // sent, or replace a list page 1's sections share. Each section keeps the items it was made from.
 TEST_F(HomeTest, APageLeavesTheItemsOfPageOneSectionsAsTheyWere) {
-  auto module = [](const char* source, int position, bool featured) {
-    return Value{{"source", source}, {"position", position}, {"title", source}, {"scroll_type", "cells_standard"},
-                 {"featured", featured}};
-  };
+  const auto module = &HomeTest::listModule;
   Value reply = service.catalogue().document("launch");
   reply["modules"]["plain"] = module("plain", 1, false);
   reply["modules"]["picks"] = module("picks", 2, true);
