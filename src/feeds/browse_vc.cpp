@@ -49,7 +49,6 @@ constexpr const char* kTypeKey = "type";
 constexpr const char* kPersonTypeKey = "personType";
 constexpr const char* kReasonKey = "reason";
 constexpr const char* kPositionKey = "position";
-constexpr const char* kSecIdKey = "sec_id";
 constexpr const char* kSourceKey = "source";
 constexpr const char* kBackImage = "Icon Back Button";
 // Section codes of the rows the page draws itself.
@@ -216,7 +215,7 @@ void BrowseVC::parseMadeForYouPlaylistsData(const Value& reply) {
       if (!Util::isNonEmptyArray(items)) continue;
       Value section = ModuleAdapter::getSingleModuleData(entry, reply);
       if (!Util::isNonEmptyDictionary(section)) continue;
-      section[kSecIdKey] = key;
+      section[kSectionIdKey] = key;
       sections.push_back(std::move(section));
     }
   }

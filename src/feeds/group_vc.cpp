@@ -77,7 +77,7 @@ void GroupVC::viewDidLoad() {
   showNavShadow = true;
   usesWideLayoutMargin = true;
   MelvoVC_n::viewDidLoad();
-  groupData_ = Value::array();
+  setGroupData(Value::array());
   initMainTable();
   mainTable->registerNib(kPodcastCellNib, SideScroller_n::reuseIdFor(SectionCode::SSShortVideos));
   mainTable->registerNib(kPodcastCellNib, SideScroller_n::reuseIdFor(SectionCode::SSVideoLandscape));
@@ -156,12 +156,41 @@ void GroupVC::setGroupData(Value sections) {
   sharedItems_.clear();  // sections given whole hold their own items
 }
 
+void GroupVC::shareItems(Value& section, SharedItems shared) {
+  section[kSharedItemsKey] = static_cast<std::uint64_t>(sharedItems_.size());
+  sharedItems_.push_back(std::move(shared));
+}
+
+void GroupVC::sharesNothing(Value& section) {
+  if (section.is_object()) section.erase(kSharedItemsKey);
+}
+
+std::optional<std::size_t> GroupVC::sharedIndexOf(const Value& section) const {
+  if (sharedItems_.empty()) return std::nullopt;
+  const Value* at = Util::get(section, kSharedItemsKey);
+  if (at == nullptr || !at->is_number_unsigned()) return std::nullopt;
+  const auto index = at->get<std::uint64_t>();
+  if (index >= sharedItems_.size()) return std::nullopt;
+  return static_cast<std::size_t>(index);
+}
+
 const GroupVC::SharedItems* GroupVC::sharedFor(const Value& section) const {
-  if (sharedItems_.empty()) return nullptr;
-  const Value* id = Util::get(section, kSectionIdKey);
-  if (id == nullptr || !id->is_string()) return nullptr;
-  auto it = sharedItems_.find(id->get_ref<const std::string&>());
-  return it != sharedItems_.end() && it->second.list && it->second.list->is_array() ? &it->second : nullptr;
+  const std::optional<std::size_t> index = sharedIndexOf(section);
+  if (!index) return nullptr;
+  const SharedItems& shared = sharedItems_[*index];
+  return shared.list && shared.list->is_array() ? &shared : nullptr;
+}
+
+void GroupVC::takeOwnItems(long index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= groupData_.size()) return;
+  Value& section = groupData_[static_cast<std::size_t>(index)];
+  const std::optional<std::size_t> at = sharedIndexOf(section);
+  if (!at) return;
+  Value contents = Value::array();
+  for (long row = 0, rows = itemCount(index); row < rows; ++row) contents.push_back(itemAt(index, row));
+  section[kContentsKey] = std::move(contents);
+  sharesNothing(section);
+  sharedItems_[*at].list.reset();
 }
 
 long GroupVC::itemCount(long index) const {
@@ -194,7 +223,7 @@ Value GroupVC::sectionCopy(long index) const {
   Value copy = Value::object();
   auto& members = copy.get_ref<Value::object_t&>();
   for (const auto& [key, value] : section.get_ref<const Value::object_t&>()) {
-    if (key != kContentsKey) members.emplace_hint(members.end(), key, value);
+    if (key != kContentsKey && key != kSharedItemsKey) members.emplace_hint(members.end(), key, value);
   }
   return copy;
 }
@@ -205,7 +234,7 @@ Value GroupVC::groupData() const {
   for (std::size_t i = 0; i < groupData_.size(); ++i) {
     const auto index = static_cast<long>(i);
     Value section = sectionCopy(index);
-    if (sharedFor(section) != nullptr) {
+    if (sharedFor(groupData_[i]) != nullptr) {
       Value contents = Value::array();
       for (long row = 0, rows = itemCount(index); row < rows; ++row) contents.push_back(itemAt(index, row));
       section[kContentsKey] = std::move(contents);
@@ -607,7 +636,7 @@ platform::CollectionReusableViewPtr GroupVC::viewForSupplementaryElement(platfor
                                                                          const platform::IndexPath& indexPath) {
   const long tag = collectionView.tag();
   Value section = sectionCopy(tag);
-  if (sharedFor(section) != nullptr) {
+  if (sharedFor(MediaUtil_n::sectionIn(tag, groupData_)) != nullptr) {
     // What a header reads of the items: the first few (a video feature's avatars); the count
     // is the strip's own.
     Value head = Value::array();

@@ -13,7 +13,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/value.h"
@@ -74,8 +76,11 @@ class GroupVC : public MelvoVC_n,
   void stopPaginationSpinner();
 
   // ---- the sections
-  // The member naming a section (the module's key on home).
+  // The member naming a section (the module's key on home). Not unique: a page may send a
+  // module key page 1 sent.
   static constexpr const char* kSectionIdKey = "sec_id";
+  // The member of a section that shares its items: its index in the screen's shared lists.
+  static constexpr const char* kSharedItemsKey = "shared_items";
   // The sections, each with its items (the shared ones copied in).
   Value groupData() const override;
   // The sections as held: a section sharing its items holds none of them (itemCount, itemAt).
@@ -169,13 +174,23 @@ class GroupVC : public MelvoVC_n,
   Value groupData_ = Value::array();
   // Items a section shows from a value others hold too (home's data): the section keeps no copy
   // of them, its rows read them where they lie, from `first` on (a featured module's first item
-  // is its feature). A list of thousands is neither copied nor walked as the page is made. By
-  // the section's sec_id; a section's own `contents` count for nothing while it shares.
+  // is its feature). A list of thousands is neither copied nor walked as the page is made. Each
+  // sharing section holds its own index here (kSharedItemsKey): sec_id names no one section. A
+  // section's own `contents` count for nothing while it shares.
   struct SharedItems {
     std::shared_ptr<const Value> list;  // an array, aliasing the value that holds it
     std::size_t first = 0;
   };
-  std::map<std::string, SharedItems, std::less<>> sharedItems_;
+  std::vector<SharedItems> sharedItems_;
+  // Makes `section` share `shared`; a section that shares nothing has no index (one sent in a
+  // reply is dropped).
+  void shareItems(Value& section, SharedItems shared);
+  static void sharesNothing(Value& section);
+  // The index of the shared lists section `section` holds (none: it holds its own items).
+  std::optional<std::size_t> sharedIndexOf(const Value& section) const;
+  // Section `index` takes a copy of the items it shares and shares them no longer (the list is
+  // about to be replaced).
+  void takeOwnItems(long index);
   // Section `index` for a tap or a header view: a copy without items when it shares them.
   Value sectionCopy(long index) const;
 

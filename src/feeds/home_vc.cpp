@@ -55,7 +55,6 @@ constexpr const char* kGreetingKey = "greeting";
 constexpr const char* kTitleKey = "title";
 constexpr const char* kSubtitleKey = "subtitle";
 constexpr const char* kPositionKey = "position";
-constexpr const char* kSecIdKey = "sec_id";
 constexpr const char* kSourceKey = "source";
 constexpr const char* kTypeKey = "type";
 constexpr const char* kRadioKey = "radio";
@@ -107,7 +106,7 @@ void HomeVC::viewDidLoad() {
   const bool launchDataInForce = AppData::getSingleton().dataReady();
   if (!launchDataInForce) initData();
   initPagination();
-  groupData_ = Value::array();
+  setGroupData(Value::array());
 
   auto weak = weakOf(this);
   auto& center = platform::World::current().notifications();
@@ -260,7 +259,8 @@ Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi
       if (items == nullptr) continue;
       Value section = ModuleAdapter::getSingleModuleDataFromClientData(entry, *items);
       if (!Util::isNonEmptyDictionary(section)) continue;
-      section[kSecIdKey] = key;
+      sharesNothing(section);
+      section[kSectionIdKey] = key;
       sections.push_back(std::move(section));
     } else if (DataUtil::isSourceAPI(entry)) {
       if (!withApi) continue;
@@ -283,15 +283,16 @@ Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi
         std::size_t first = 0;
         section = ModuleAdapter::getSingleModuleDataSharingItems(entry, *items, first);
         if (!Util::isNonEmptyDictionary(section)) continue;
-        sharedItems_[key] = SharedItems{std::shared_ptr<const Value>(*held, items), first};
+        sharesNothing(section);
+        shareItems(section, SharedItems{std::shared_ptr<const Value>(*held, items), first});
       } else {
         // A page's items: the section takes its own copy (the home data the page joins is
         // changed by later pages).
         section = ModuleAdapter::getSingleModuleData(entry, data);
         if (!Util::isNonEmptyDictionary(section)) continue;
-        sharedItems_.erase(key);  // the module the page sends again, as the merged home data has it
+        sharesNothing(section);
       }
-      section[kSecIdKey] = key;
+      section[kSectionIdKey] = key;
       sections.push_back(std::move(section));
     }
   }
@@ -311,16 +312,13 @@ void HomeVC::initData() {
 
 void HomeVC::shareItemsAgain() {
   const DataManager::SharedValue home = DataManager::sharedManager().sharedHomepageData();
-  for (auto& [key, shared] : sharedItems_) {
-    shared.list.reset();
-    for (const Value& section : groupData_) {
-      if (Util::checkAndReturnString(Util::get(section, kSecIdKey)) != key) continue;
-      const Value* items = DataUtil::contentForModule(Value(DataUtil::getSourceInfo(section)), *home);
-      if (Util::isNonEmptyArray(items)) shared.list = std::shared_ptr<const Value>(home, items);
-      break;
-    }
+  for (SharedItems& shared : sharedItems_) shared.list.reset();
+  for (const Value& section : groupData_) {
+    const std::optional<std::size_t> at = sharedIndexOf(section);
+    if (!at) continue;
+    const Value* items = DataUtil::contentForModule(Value(DataUtil::getSourceInfo(section)), *home);
+    if (Util::isNonEmptyArray(items)) sharedItems_[*at].list = std::shared_ptr<const Value>(home, items);
   }
-  std::erase_if(sharedItems_, [](const auto& entry) { return !entry.second.list; });
 }
 
 void HomeVC::setGreetingMessage() {
@@ -413,9 +411,18 @@ void HomeVC::parseResults(const Value& reply) {
   if (sorted.is_array()) {
     for (auto& section : sorted) groupData_.push_back(std::move(section));
   }
+  // A list the page replaces (a top-level member of the same name) is copied into the sections
+  // that show it first: they keep the items their feature and first row were made from.
+  if (reply.is_object()) {
+    for (std::size_t i = 0; i < groupData_.size(); ++i) {
+      const Value& section = groupData_[i];
+      if (!sharedIndexOf(section)) continue;
+      if (reply.contains(DataUtil::getSourceInfo(section))) takeOwnItems(static_cast<long>(i));
+    }
+  }
   // The lists shared from the home data are let go while the page joins it: held, they would
   // make the merge copy the whole home data (it changes only a value no one else holds).
-  for (auto& entry : sharedItems_) entry.second.list.reset();
+  for (SharedItems& shared : sharedItems_) shared.list.reset();
   DataManager::sharedManager().parsePaginatedHomepageData(reply, pageModules);
   shareItemsAgain();
   last_page = false;

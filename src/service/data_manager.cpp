@@ -444,7 +444,6 @@ void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
 
   homepageData_ = std::move(data);
   ownedHome_.reset();
-  ++homepageDataVersion_;
   appLaunchData_ = sharedLaunchData();
 
   const Value& home = *homepageData_;
@@ -473,7 +472,6 @@ void DataManager::parsePaginatedHomepageData(const Value& page, const Value& mod
     homepageData_ = ownedHome_;
   }
   Value& home = *ownedHome_;
-  ++homepageDataVersion_;
   if (!home.is_object()) home = Value::object();
   if (page.is_object()) {
     for (const auto& [key, value] : page.items()) {

@@ -202,12 +202,9 @@ class DataManager {
   // (an aliasing pointer) instead of copying it. A holder makes the next page's merge copy the
   // home data: let it go before one (HomeVC does).
   SharedValue sharedHomepageData() const { return homepageData_; }
-  // Changes with every change of the home data (a parse, a page added, a set).
-  std::uint64_t homepageDataVersion() const { return homepageDataVersion_; }
   void setHomepageData(Value v) {
     homepageData_ = share(std::move(v));
     ownedHome_.reset();
-    ++homepageDataVersion_;
   }
   const Value& loggedUserData() const { return loggedUserData_; }
   void setLoggedUserData(Value v) { loggedUserData_ = std::move(v); }
@@ -246,7 +243,6 @@ class DataManager {
   // The home data when it is this manager's own copy (pages added to it): the one value it
   // writes, and only while no one else holds it. Null while the home data is shared as it came.
   std::shared_ptr<Value> ownedHome_;
-  std::uint64_t homepageDataVersion_ = 0;
   Value loggedUserData_;
   Value topSearchesData_;
   Value radioData_;

@@ -77,6 +77,12 @@ class HomeTest : public FeedsTest {
     settle();
   }
 
+  // A module of list rows whose items lie under `source`, titled `source`.
+  static Value listModule(const char* source, int position, bool featured) {
+    return Value{{"source", source}, {"position", position}, {"title", source}, {"scroll_type", "cells_standard"},
+                 {"featured", featured}};
+  }
+
   // A fresh launch reply (as a pull to refresh or a language change brings).
   void freshHome() {
     posted.clear();
@@ -207,6 +213,24 @@ TEST_F(FeedsTest, TheHomeScreenShowsTheLaunchDataInForceWithoutApplyingItAgain) 
   }
 }
 
+// Home made before the launch reply is in force reads the saved home data, then starts empty
+// until the reply comes: it keeps none of the lists it read (they would hold that home data).
+TEST_F(FeedsTest, AHomeScreenStartingEmptyHoldsNoEarlierHomeData) {
+  Value saved = service.catalogue().document("launch");
+  saved["modules"]["plain"] = Value{{"source", "plain"}, {"position", 1}, {"title", "plain"}, {"scroll_type", "cells_standard"}};
+  saved["plain"] = Value::array({songRecord("p0"), songRecord("p1")});
+  DataManager& manager = DataManager::sharedManager();
+  manager.setHomepageData(std::move(saved));
+  AppData::getSingleton().setDataReady(false);
+  auto home = std::dynamic_pointer_cast<HomeVC>(RootScreens::current().makeScreen(RootTabHome));
+  ASSERT_TRUE(home);
+  home->loadViewIfNeeded();
+  EXPECT_TRUE(home->sections().empty());
+  const std::weak_ptr<const Value> earlier = manager.sharedHomepageData();
+  manager.setHomepageData(Value::object());
+  EXPECT_TRUE(earlier.expired()) << "the screen still holds the home data it read before";
+}
+
 TEST_F(HomeTest, PagesLoadWhileTheTableScrollsAndStopAtTheLastPage) {
   home->initPagination();  // as the page starts: closed until a fresh reply opens it
   scrollToEnd();
@@ -248,9 +272,9 @@ TEST_F(HomeTest, AnApiModuleMergedFromAPageShowsOnceFetched) {
   EXPECT_TRUE(sectionTitled("All Charts").is_object()) << "the fetched items rebuilt the page";
 }
 
-// A rebuild from the same home data (a module source's reply, a user change) moves each
-// section's items over instead of copying them again (a list of thousands of records copied on
-// the main thread); new home data, or a page added to it, is read afresh.
+// A rebuild from the same home data (a module source's reply, a user change) reads the items
+// where they lie instead of copying them again (a list of thousands of records copied on the
+// main thread); new home data is read afresh.
 TEST_F(HomeTest, ARebuildFromTheSameHomeDataKeepsTheItemsItMade) {
   freshHome();
   const auto firstItem = [&](const char* title) -> const Value* {
@@ -274,10 +298,7 @@ TEST_F(HomeTest, ARebuildFromTheSameHomeDataKeepsTheItemsItMade) {
 // thousands is not copied as home is made. A page lets them go while it joins the home data, so
 // the merge changes home's own copy in place, and they are read again from it.
 TEST_F(HomeTest, SectionsShareTheHomeDataListsAndLetGoOfThemForAPage) {
-  auto module = [](const char* key, int position, bool featured) {
-    return Value{{"source", key}, {"position", position}, {"title", key}, {"scroll_type", "cells_standard"},
-                 {"featured", featured}};
-  };
+  const auto module = &HomeTest::listModule;
   Value reply = service.catalogue().document("launch");
   reply["modules"]["plain"] = module("plain", 1, false);
   reply["modules"]["picks"] = module("picks", 2, true);
@@ -320,11 +341,13 @@ TEST_F(HomeTest, SectionsShareTheHomeDataListsAndLetGoOfThemForAPage) {
 
   const Value page = {{"modules", {{"later", module("later", 1, false)}}}, {"later", Value::array({songRecord("l1")})}};
   service.script(kLaunch, ScriptedReply::json(page).always());
-  const Value* pageOne = &manager.homepageData();
+  const DataManager::SharedValue pageOne = manager.sharedHomepageData();
+  const Value pageOneAsItCame = *pageOne;
   scrollToEnd();
   settle();
   ASSERT_EQ(home->page, 3u);
-  EXPECT_NE(&manager.homepageData(), pageOne) << "page 1, shared with the saved copies, stays as it came";
+  EXPECT_NE(&manager.homepageData(), pageOne.get()) << "the page joined page 1 itself";
+  EXPECT_EQ(*pageOne, pageOneAsItCame) << "page 1, shared with the saved copies, stays as it came";
   expectShared("after page 2");
   const Value* ownCopy = &manager.homepageData();
   home->mainTable->setContentOffset({0, 0});
@@ -334,6 +357,72 @@ TEST_F(HomeTest, SectionsShareTheHomeDataListsAndLetGoOfThemForAPage) {
   ASSERT_EQ(home->page, 4u);
   EXPECT_EQ(&manager.homepageData(), ownCopy) << "page 3 copied the home data again";
   expectShared("after page 3");
+}
+
+// A section name (sec_id) is not unique once pages come: a page may send a module key page 1
+// sent, or replace a list page 1's sections share. Each section keeps the items it was made from.
+TEST_F(HomeTest, APageLeavesTheItemsOfPageOneSectionsAsTheyWere) {
+  const auto module = &HomeTest::listModule;
+  Value reply = service.catalogue().document("launch");
+  reply["modules"]["plain"] = module("plain", 1, false);
+  reply["modules"]["picks"] = module("picks", 2, true);
+  reply["modules"]["radio"] = module("tunes", 3, false);
+  for (const char* key : {"plain", "picks", "tunes"}) {
+    for (int i = 0; i < 30; ++i) reply[key].push_back(songRecord(std::string(key) + std::to_string(i), "Song"));
+  }
+  reply["last_page"] = false;
+  const Value station = {{"id", "st1"}, {"type", "radio_station"}, {"title", "Harbour FM"}};
+  const Value clientModule = {{"source", "client"}, {"position", 1}, {"title", "Live Radio"}, {"scroll_type", "ss_basic"}};
+  struct Expect {
+    const char* secId;
+    bool fromPage;  // the page's section of that name, else page 1's
+    long rows;
+    const char* firstRowId;
+  };
+  struct Case {
+    const char* name;
+    Value page;
+    std::vector<Expect> expects;
+  };
+  const Case cases[] = {
+      {"a module key page 1 sent",
+       {{"modules", {{"plain", module("again", 1, false)}}}, {"again", Value::array({songRecord("a1")})}},
+       {{"plain", false, 30, "plain0"}, {"plain", true, 1, "a1"}}},
+      {"a client module with a key page 1 sent",
+       {{"modules", {{"radio", clientModule}}}, {"radio", {{"featured_stations", Value::array({station})}}}},
+       {{"radio", false, 30, "tunes0"}, {"radio", true, 1, "st1"}}},
+      {"a list page 1 shares, replaced",
+       {{"modules", {{"later", module("later", 1, false)}}},
+        {"later", Value::array({songRecord("l1")})},
+        {"picks", Value::array({songRecord("new0"), songRecord("new1")})}},
+       {{"picks", false, 29, "picks1"}, {"later", true, 1, "l1"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.script(kLaunch, ScriptedReply::json(reply).always());
+    freshHome();
+    service.clearScripts(kLaunch);
+    service.script(kLaunch, ScriptedReply::json(c.page).always());
+    home->mainTable->setContentOffset({0, 0});
+    scrollToEnd();
+    settle();
+    service.clearScripts(kLaunch);
+    ASSERT_EQ(home->page, 3u);
+    for (const auto& e : c.expects) {
+      SCOPED_TRACE(std::string(e.secId) + (e.fromPage ? " of the page" : " of page 1"));
+      long index = -1;
+      for (std::size_t i = 0; i < home->sections().size(); ++i) {
+        if (Util::checkAndReturnString(Util::get(home->sections()[i], "sec_id")) != e.secId) continue;
+        index = static_cast<long>(i);
+        if (!e.fromPage) break;
+      }
+      ASSERT_GE(index, 0);
+      EXPECT_EQ(home->itemCount(index), e.rows);
+      if (home->itemCount(index) == 0) continue;
+      EXPECT_EQ(Util::checkAndReturnString(Util::get(home->itemAt(index, 0), "id")), e.firstRowId);
+    }
+    EXPECT_EQ(sectionTitled("picks")["feature"], reply["picks"][0]) << "the feature and its rows part ways";
+  }
 }
 
 TEST_F(HomeTest, ScriptedPageRepliesStopOrContinuePaging) {
