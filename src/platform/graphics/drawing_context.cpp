@@ -403,7 +403,7 @@ cairo_surface_t* keptGradientSurface(const GradientKey& key) {
 
 // Past this side a picture is drawn scaled as it is, not scaled once and kept (a picture drawn
 // far larger than any window: most of it lies outside what shows).
-constexpr int kMostScaledSide = 4096;
+constexpr int kMostScaledSide = ScaledPicture::kMostSide;
 
 // Whether the current transform (put in `m`) only scales and moves: a rectangle then lands on
 // the pixels as a rectangle.

@@ -67,6 +67,9 @@ class ScaledPicture {
   ScaledPicture(const ScaledPicture&) = delete;
   ScaledPicture& operator=(const ScaledPicture&) = delete;
 
+  // The longest side a picture is scaled to and kept at: past it, drawImage scales it in the frame.
+  static constexpr int kMostSide = 4096;
+
   // Whether a picture of this size is worth making ahead: it is scaled (not drawn at its own
   // size) and within the sizes drawImage keeps.
   static bool worthMaking(const Image& image, int width, int height);

@@ -78,11 +78,13 @@ void ImageView::prepareScaledPicture() const {
   // The pixels the frame draws it on: its rectangle in the window, made whole device pixels.
   const Rect at = convertRectTo(imageRect(), shownIn.get());
   const double scale = Screen::main().scale();
-  const auto pixel = [scale](CGFloat v) { return std::lround(static_cast<double>(v) * scale); };
-  if (!std::isfinite(at.width()) || !std::isfinite(at.height())) return;
-  const long width = pixel(at.width()), height = pixel(at.height());
-  if (width <= 0 || height <= 0 || width * height < kLeastPreparedPixels) return;
-  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  const double wide = static_cast<double>(at.width()) * scale, high = static_cast<double>(at.height()) * scale;
+  // Past the longest side kept nothing is made; checked before rounding, so that a vast frame
+  // (a huge rectangle under a large transform) neither overflows nor wraps into a small size.
+  constexpr double kMost = ScaledPicture::kMostSide + 0.5;
+  if (!(wide > 0 && wide < kMost && high > 0 && high < kMost)) return;
+  const int w = static_cast<int>(std::lround(wide)), h = static_cast<int>(std::lround(high));
+  if (w <= 0 || h <= 0 || w * h < kLeastPreparedPixels) return;
   if (!ScaledPicture::worthMaking(*image, w, h) || ScaledPicture::isKept(*image, w, h)) return;
   const ScalingUnderWay note{image->pixelsSerial(), w, h};
   PictureScaling& scaling = World::current().service<PictureScaling>();

@@ -866,6 +866,31 @@ TEST_F(WindowRendererTest, AnImageViewHasItsPictureScaledAheadForItsSize) {
   EXPECT_FALSE(ScaledPicture::isKept(*unshown, pixels(100), pixels(60)));
 }
 
+// A frame far past any window (a huge rectangle, or one under a large transform) has nothing scaled
+// ahead: its pixel size neither overflows nor wraps into a small size that would be made.
+TEST_F(WindowRendererTest, AnImageViewFarLargerThanAnySizeKeptHasNothingScaledAhead) {
+  Screen::main().setScale(1);
+  auto screen = screenOf("screen", kWhite);
+  auto window = show(screen);
+  // 2^32 + 512 pixels wraps to 512 as an int; 2^32 + 4096 squared overflows a long.
+  const CGFloat wraps = 4294967808.0f, overflows = 4294971392.0f;
+  const struct {
+    const char* what;
+    CGFloat width, height;
+    int wrappedWidth, wrappedHeight;
+  } cases[] = {{"a side that wraps", wraps, 100, 512, 100}, {"an area that overflows", overflows, overflows, 4096, 4096}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ImagePtr picture = halves(500, 300);
+    auto view = ImageView::create({0, 0, c.width, c.height});
+    screen->view()->addSubview(view);
+    view->setImage(picture);
+    world().runUntilIdle();
+    EXPECT_FALSE(ScaledPicture::isKept(*picture, c.wrappedWidth, c.wrappedHeight));
+    view->removeFromSuperview();
+  }
+}
+
 TEST_F(WindowRendererTest, APushedScreenMidTransitionIsDrawnPartWay) {
   auto first = screenOf("first", kRed);
   auto nav = NavigationController::create(first, nullptr);
