@@ -71,7 +71,7 @@ class ScaledPicture {
   static constexpr int kMostSide = 4096;
 
   // Whether a picture of this size is worth making ahead: it is scaled (not drawn at its own
-  // size) and within the sizes drawImage keeps.
+  // size), within the sizes drawImage keeps and a small enough part of the memory it keeps them in.
   static bool worthMaking(const Image& image, int width, int height);
   // The picture scaled to the pixel size; empty when it is not worth making or cannot be made.
   static ScaledPicture make(ImagePtr image, int width, int height,

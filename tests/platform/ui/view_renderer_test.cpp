@@ -858,6 +858,19 @@ TEST_F(WindowRendererTest, AnImageViewHasItsPictureScaledAheadForItsSize) {
   window->layoutIfNeeded();
   world().runUntilIdle();
   EXPECT_TRUE(ScaledPicture::isKept(*picture, pixels(120), pixels(72))) << "at its new size";
+  // Resized on every frame of a drag, one size at a time is scaled, and a result for a size the
+  // view has left is not kept: the size it comes to rest at is.
+  const std::vector<Size> dragged{{130, 78}, {140, 84}, {150, 90}};
+  for (const Size& size : dragged) {
+    view->setFrame({{10, 10}, size});
+    window->layoutIfNeeded();
+  }
+  world().runUntilIdle();
+  for (const Size& size : dragged) {
+    const bool last = size == dragged.back();
+    EXPECT_EQ(ScaledPicture::isKept(*picture, pixels(size.width), pixels(size.height)), last)
+        << size.width << " x " << size.height;
+  }
   // Off the window nothing is made.
   const ImagePtr unshown = halves(500, 300);
   auto away = ImageView::create({0, 0, 100, 60});
