@@ -383,26 +383,43 @@ TEST_F(ViewRendererTest, AnImageCoveringAnotherInTheSameFrameLeavesNoFaintEdge) 
   }
 }
 
-// A picture of a fractional width keeps its pixel width wherever it lies: moved by fractions of
-// a pixel (home under a page sliding over it), it is drawn as many pixels wide each time, so the
-// frames do not scale it again one pixel narrower.
-TEST_F(ViewRendererTest, APictureKeepsItsPixelWidthWhereverItLies) {
-  // 1008 x 527 fitted into 336 x 175.5: 335.68 points wide, from 0.16.
-  const ImagePtr picture = Image::filled(1008, 527, kRed);
+// Pictures are placed with their edges on device pixels where they lie: pictures that touch
+// (tiles of fractional widths in a row) share their edge pixel at any fractional offset, no
+// column between them left undrawn, and a lone picture of a fractional width (a 1008 x 527
+// banner fitted into 336 x 175.5: 335.68 points wide, from 0.16) is drawn within a pixel of it.
+TEST_F(ViewRendererTest, PicturesThatTouchShareTheirEdgePixelWhereverTheyLie) {
+  const ImagePtr banner = Image::filled(1008, 527, kRed);
   for (const CGFloat shift : {0.0f, 0.2f, 0.4f, 0.6f, 0.8f}) {
     for (const float scale : {1.0f, 3.0f}) {
-      auto root = box({0, 0, 360, 190}, kWhite);
-      auto holder = box({10 - shift, 5, 336, 175.5f}, std::nullopt);
+      SCOPED_TRACE(testing::Message() << "moved by " << shift << " at scale " << scale);
+      auto root = box({0, 0, 360, 230}, kWhite);
+      auto holder = box({10 - shift, 5, 336, 220}, std::nullopt);
       auto view = ImageView::create({0, 0, 336, 175.5f});
       view->setContentMode(ContentMode::ScaleAspectFit);
-      view->setImage(picture);
+      view->setImage(banner);
       holder->addSubview(view);
+      // Three tiles 10.4 device pixels wide each, touching, below the banner.
+      const CGFloat tile = 10.4f / scale;
+      for (int i = 0; i < 3; ++i) {
+        auto piece = ImageView::create({tile * static_cast<CGFloat>(i), 190, tile, 20});
+        piece->setImage(Image::filled(4, 4, i % 2 ? kGreen : kBlue));
+        holder->addSubview(piece);
+      }
       root->addSubview(holder);
       const ImagePtr image = render(root, scale);
-      int red = 0;
-      const int row = static_cast<int>(90 * scale);
-      for (int x = 0; x < image->pixelWidth(); ++x) red += near(image->pixelColor(x, row), kRed) ? 1 : 0;
-      EXPECT_EQ(red, static_cast<int>(std::lround(335.681 * scale))) << "moved by " << shift << " at scale " << scale;
+      const auto count = [&image](int row, Color colour) {
+        int n = 0;
+        for (int x = 0; x < image->pixelWidth(); ++x) n += near(image->pixelColor(x, row), colour) ? 1 : 0;
+        return n;
+      };
+      const double bannerWidth = 335.68 * scale;
+      const int red = count(static_cast<int>(90 * scale), kRed);
+      EXPECT_GE(red, static_cast<int>(std::floor(bannerWidth)));
+      EXPECT_LE(red, static_cast<int>(std::ceil(bannerWidth)));
+      const int row = static_cast<int>(200 * scale);
+      const int left = static_cast<int>(std::lround((10 - shift) * scale)), right = static_cast<int>(std::lround((10 - shift) * scale + 31.2));
+      for (int x = left; x < right; ++x) EXPECT_FALSE(near(image->pixelColor(x, row), kWhite)) << "column " << x;
+      EXPECT_EQ(count(row, kBlue) + count(row, kGreen), right - left);
     }
   }
 }
