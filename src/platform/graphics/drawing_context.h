@@ -7,6 +7,7 @@
 // Text: the graphics layer does not know fonts. drawText() records what was asked (text,
 // font name and size, colour, origin) so tests can read the positions; when a text renderer
 // is installed (the text layer provides one) it is called to paint the glyphs.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,11 @@ struct Shadow {
   CGFloat blurRadius = 3;
   const Path* path = nullptr;
 };
+
+// The device pixel edge nearest a coordinate (in points, on the device's axis): half-way cases
+// away from zero. Where drawing places a picture's edges, and where its size is foreseen (a
+// picture scaled ahead), so the two agree.
+inline CGFloat nearestPixelEdge(CGFloat points, CGFloat scale) { return std::round(points * scale); }
 
 // A picture scaled to a pixel size ahead of its drawing, so that a frame finds it made: made on
 // any thread (`make`, a worker's), then kept by the thread that draws (`keep`), where drawImage

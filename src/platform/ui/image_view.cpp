@@ -75,10 +75,14 @@ ImageView::WantedPicture ImageView::wantedPicture() const {
   ImagePtr image = displayedImage();
   const std::shared_ptr<Window> shownIn = image && !image->isEmpty() ? window() : nullptr;
   if (!shownIn) return {};
-  // The pixels the frame draws it on: its rectangle in the window, made whole device pixels.
+  // The pixels the frame draws it on: its rectangle in the window, its edges on the nearest
+  // device pixels, as the drawing places them.
   const Rect at = convertRectTo(imageRect(), shownIn.get());
-  const double scale = Screen::main().scale();
-  const double wide = static_cast<double>(at.width()) * scale, high = static_cast<double>(at.height()) * scale;
+  const CGFloat scale = Screen::main().scale();
+  const auto across = [scale](CGFloat from, CGFloat to) {
+    return static_cast<double>(nearestPixelEdge(to, scale)) - static_cast<double>(nearestPixelEdge(from, scale));
+  };
+  const double wide = across(at.minX(), at.maxX()), high = across(at.minY(), at.maxY());
   // Past the longest side kept nothing is made; checked before rounding, so that a vast frame
   // (a huge rectangle under a large transform) neither overflows nor wraps into a small size.
   constexpr double kMost = ScaledPicture::kMostSide + 0.5;

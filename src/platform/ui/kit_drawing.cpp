@@ -214,7 +214,7 @@ bool drawsUnrotated(const AffineTransform& m) { return m.b == 0 && m.c == 0 && m
 // A coordinate (scaled by k and moved by t on its way to the device) moved to the nearest device
 // pixel edge.
 CGFloat snappedToDevicePixel(CGFloat v, CGFloat k, CGFloat t, CGFloat scale) {
-  return (std::round((v * k + t) * scale) / scale - t) / k;
+  return (nearestPixelEdge(v * k + t, scale) / scale - t) / k;
 }
 
 // The rectangle with its edges moved to the nearest device pixel edges, when the drawing is not

@@ -921,6 +921,23 @@ TEST_F(WindowRendererTest, AnImageViewFarLargerThanAnySizeKeptHasNothingScaledAh
   }
 }
 
+// The size a picture is scaled ahead to is the one the frame draws it at: its edges on the
+// nearest device pixels. At scale 3 a view 33.5 points wide from 10.2 takes 100 pixels (31 to
+// 131), though its width alone would round to 101.
+TEST_F(WindowRendererTest, AnImageViewHasItsPictureScaledAheadToThePixelsItIsDrawnOn) {
+  Screen::main().setScale(3);
+  auto screen = screenOf("screen", kWhite);
+  auto window = show(screen);
+  const ImagePtr picture = halves(500, 300);
+  auto view = ImageView::create({10.2f, 10, 33.5f, 20});
+  screen->view()->addSubview(view);
+  view->setImage(picture);
+  world().runUntilIdle();
+  ASSERT_TRUE(window->snapshot(3));
+  EXPECT_TRUE(ScaledPicture::isKept(*picture, 100, 60));
+  EXPECT_FALSE(ScaledPicture::isKept(*picture, 101, 60)) << "scaled ahead to a size the frame does not draw";
+}
+
 TEST_F(WindowRendererTest, APushedScreenMidTransitionIsDrawnPartWay) {
   auto first = screenOf("first", kRed);
   auto nav = NavigationController::create(first, nullptr);
