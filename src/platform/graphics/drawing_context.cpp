@@ -403,7 +403,7 @@ cairo_surface_t* keptGradientSurface(const GradientKey& key) {
 
 // Past this side a picture is drawn scaled as it is, not scaled once and kept (a picture drawn
 // far larger than any window: most of it lies outside what shows).
-constexpr int kMostScaledSide = 4096;
+constexpr int kMostScaledSide = ScaledPicture::kMostSide;
 
 // Whether the current transform (put in `m`) only scales and moves: a rectangle then lands on
 // the pixels as a rectangle.
@@ -596,7 +596,11 @@ ScaledPicture& ScaledPicture::operator=(ScaledPicture&& other) noexcept {
 }
 
 bool ScaledPicture::worthMaking(const Image& image, int width, int height) {
+  // Within a quarter of the kept surfaces' budget: one larger is refused by the keeper (so it
+  // would be made again on every layout) or pushes most of the kept artwork out.
+  constexpr std::size_t kMostBytes = KeptImageSurfaces::kMaxBytes / 4;
   return !image.isEmpty() && width > 0 && height > 0 && width <= kMostScaledSide && height <= kMostScaledSide &&
+         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 <= kMostBytes &&
          (width != image.pixelWidth() || height != image.pixelHeight());
 }
 

@@ -7,6 +7,7 @@
 // Text: the graphics layer does not know fonts. drawText() records what was asked (text,
 // font name and size, colour, origin) so tests can read the positions; when a text renderer
 // is installed (the text layer provides one) it is called to paint the glyphs.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,11 @@ struct Shadow {
   const Path* path = nullptr;
 };
 
+// The device pixel edge nearest a coordinate (in points, on the device's axis): half-way cases
+// away from zero. Where drawing places a picture's edges, and where its size is foreseen (a
+// picture scaled ahead), so the two agree.
+inline CGFloat nearestPixelEdge(CGFloat points, CGFloat scale) { return std::round(points * scale); }
+
 // A picture scaled to a pixel size ahead of its drawing, so that a frame finds it made: made on
 // any thread (`make`, a worker's), then kept by the thread that draws (`keep`), where drawImage
 // into a rectangle on whole pixels of that size copies it instead of scaling the picture in its
@@ -67,8 +73,11 @@ class ScaledPicture {
   ScaledPicture(const ScaledPicture&) = delete;
   ScaledPicture& operator=(const ScaledPicture&) = delete;
 
+  // The longest side a picture is scaled to and kept at: past it, drawImage scales it in the frame.
+  static constexpr int kMostSide = 4096;
+
   // Whether a picture of this size is worth making ahead: it is scaled (not drawn at its own
-  // size) and within the sizes drawImage keeps.
+  // size), within the sizes drawImage keeps and a small enough part of the memory it keeps them in.
   static bool worthMaking(const Image& image, int width, int height);
   // The picture scaled to the pixel size; empty when it is not worth making or cannot be made.
   static ScaledPicture make(ImagePtr image, int width, int height,

@@ -70,33 +70,52 @@ struct PictureScaling {
 
 }  // namespace
 
-void ImageView::prepareScaledPicture() const {
-  if (!World::exists()) return;
+ImageView::WantedPicture ImageView::wantedPicture() const {
+  if (!World::exists()) return {};
   ImagePtr image = displayedImage();
   const std::shared_ptr<Window> shownIn = image && !image->isEmpty() ? window() : nullptr;
-  if (!shownIn) return;
-  // The pixels the frame draws it on: its rectangle in the window, made whole device pixels.
+  if (!shownIn) return {};
+  // The pixels the frame draws it on: its rectangle in the window, its edges on the nearest
+  // device pixels, as the drawing places them.
   const Rect at = convertRectTo(imageRect(), shownIn.get());
-  const double scale = Screen::main().scale();
-  const auto pixel = [scale](CGFloat v) { return std::lround(static_cast<double>(v) * scale); };
-  if (!std::isfinite(at.width()) || !std::isfinite(at.height())) return;
-  const long width = pixel(at.width()), height = pixel(at.height());
-  if (width <= 0 || height <= 0 || width * height < kLeastPreparedPixels) return;
-  const int w = static_cast<int>(width), h = static_cast<int>(height);
-  if (!ScaledPicture::worthMaking(*image, w, h) || ScaledPicture::isKept(*image, w, h)) return;
-  const ScalingUnderWay note{image->pixelsSerial(), w, h};
+  const CGFloat scale = Screen::main().scale();
+  const auto across = [scale](CGFloat from, CGFloat to) {
+    return static_cast<double>(nearestPixelEdge(to, scale)) - static_cast<double>(nearestPixelEdge(from, scale));
+  };
+  const double wide = across(at.minX(), at.maxX()), high = across(at.minY(), at.maxY());
+  // Past the longest side kept nothing is made; checked before rounding, so that a vast frame
+  // (a huge rectangle under a large transform) neither overflows nor wraps into a small size.
+  constexpr double kMost = ScaledPicture::kMostSide + 0.5;
+  if (!(wide > 0 && wide < kMost && high > 0 && high < kMost)) return {};
+  const int w = static_cast<int>(std::lround(wide)), h = static_cast<int>(std::lround(high));
+  if (w <= 0 || h <= 0 || w * h < kLeastPreparedPixels || !ScaledPicture::worthMaking(*image, w, h)) return {};
+  return {std::move(image), w, h};
+}
+
+void ImageView::prepareScaledPicture() const {
+  WantedPicture wanted = wantedPicture();
+  if (!wanted.image || ScaledPicture::isKept(*wanted.image, wanted.width, wanted.height)) return;
+  const ScalingUnderWay note{wanted.image->pixelsSerial(), wanted.width, wanted.height};
   PictureScaling& scaling = World::current().service<PictureScaling>();
   auto& underWay = scaling.underWay;
-  if (std::find(underWay.begin(), underWay.end(), note) != underWay.end()) return;
+  // One size of a picture at a time: its result asks for the size the view has come to.
+  const auto sameSerial = [&note](const ScalingUnderWay& u) { return u.serial == note.serial; };
+  if (std::any_of(underWay.begin(), underWay.end(), sameSerial)) return;
   underWay.push_back(note);
-  scaling.queue->async([image = std::move(image), note] {
+  const std::weak_ptr<const ImageView> self = std::static_pointer_cast<const ImageView>(weak_from_this().lock());
+  scaling.queue->async([image = std::move(wanted.image), note, self] {
     auto made = std::make_shared<ScaledPicture>(ScaledPicture::make(image, note.width, note.height));
     if (!World::exists()) return;
-    DispatchQueue::main().async([made, note] {
-      made->keep();
+    DispatchQueue::main().async([made, note, self, image] {
       if (!World::exists() || !World::current().hasService<PictureScaling>()) return;
       auto& underWay = World::current().service<PictureScaling>().underWay;
       underWay.erase(std::remove(underWay.begin(), underWay.end(), note), underWay.end());
+      const auto view = self.lock();
+      if (!view) return;
+      const WantedPicture now = view->wantedPicture();
+      const bool stillWanted = now.image == image && now.width == note.width && now.height == note.height;
+      if (stillWanted && !ScaledPicture::isKept(*image, note.width, note.height)) made->keep();
+      if (!stillWanted) view->prepareScaledPicture();
     });
   });
 }

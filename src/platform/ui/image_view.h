@@ -48,7 +48,17 @@ class ImageView : public View {
   // the frames keep it so already: the frame that first draws it then copies it instead of
   // scaling it (a new page's artwork sliding in). The result is kept from the main loop; a frame
   // drawn before it comes scales the picture itself, as it did, and never waits for it.
+  // One picture at a time is scaled for a view: resized on every frame of a drag, it sends no
+  // job per size; when a result comes back for a size the view has left, it is not kept (it
+  // would push kept artwork out) and the view's size now is asked for instead.
   void prepareScaledPicture() const;
+  // The picture on show and the whole device pixels it takes in its window now; no picture when
+  // none is worth scaling ahead.
+  struct WantedPicture {
+    ImagePtr image;
+    int width = 0, height = 0;
+  };
+  WantedPicture wantedPicture() const;
 
   ImagePtr image_;
   ImagePtr highlightedImage_;

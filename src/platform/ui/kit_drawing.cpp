@@ -214,30 +214,31 @@ bool drawsUnrotated(const AffineTransform& m) { return m.b == 0 && m.c == 0 && m
 // A coordinate (scaled by k and moved by t on its way to the device) moved to the nearest device
 // pixel edge.
 CGFloat snappedToDevicePixel(CGFloat v, CGFloat k, CGFloat t, CGFloat scale) {
-  return (std::round((v * k + t) * scale) / scale - t) / k;
+  return (nearestPixelEdge(v * k + t, scale) / scale - t) / k;
 }
 
-// A length (scaled by k on its way to the device) made a whole number of device pixels.
-CGFloat wholeDevicePixels(CGFloat v, CGFloat k, CGFloat scale) { return std::round(v * k * scale) / scale / k; }
-
-// The rectangle with its origin moved to the nearest device pixel and its size made whole device
-// pixels, when the drawing is not rotated or skewed: the platform composites a layer's contents
-// without antialiasing its edges, so two images laid over each other in one frame (a picture
-// under its fade) share their edge pixels instead of blending a faint frame where the
-// half-covered pixels of each meet. The size does not depend on where the rectangle lies: a
-// picture of a fractional width moved by a fraction of a pixel (home under a page sliding over
-// it) keeps its pixel size, so it is not scaled again at a size one pixel off.
+// The rectangle with its edges moved to the nearest device pixel edges, when the drawing is not
+// rotated or skewed: the platform composites a layer's contents without antialiasing its edges,
+// so two images laid over each other in one frame (a picture under its fade) share their edge
+// pixels instead of blending a faint frame where the half-covered pixels of each meet. Each edge
+// is snapped where it lies, so pictures that touch (tiles in a row) still share their edge pixel
+// and a picture meets its view's clip edge. The cost: a picture of a fractional pixel width
+// moved by fractions of a pixel (home under a page sliding over it) is one pixel wider at some
+// offsets, and is scaled again at that size; a rule that keeps the width and the shared edges
+// both needs the moving part of the placement apart from the rest, which the drawing does not
+// know here.
 Rect onPixelGrid(const DrawingContext& ctx, const Rect& r) {
   const AffineTransform m = ctx.currentTransform();
   if (!drawsUnrotated(m)) return r;
   const CGFloat s = ctx.scale();
   const CGFloat x0 = snappedToDevicePixel(r.minX(), m.a, m.tx, s), y0 = snappedToDevicePixel(r.minY(), m.d, m.ty, s);
-  const CGFloat width = wholeDevicePixels(r.width(), m.a, s), height = wholeDevicePixels(r.height(), m.d, s);
-  if (!(width > 0) || !(height > 0)) return r;
-  return {x0, y0, width, height};
+  const CGFloat x1 = snappedToDevicePixel(r.maxX(), m.a, m.tx, s), y1 = snappedToDevicePixel(r.maxY(), m.d, m.ty, s);
+  if (!(x1 > x0) || !(y1 > y0)) return r;
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// An x coordinate moved to the nearest device pixel edge, as onPixelGrid moves a rectangle's.
+// An x coordinate moved to the nearest device pixel edge, as onPixelGrid moves a rectangle's
+// edges: a join drawn at it meets the picture's edge.
 CGFloat onPixelGridX(const DrawingContext& ctx, CGFloat x) {
   const AffineTransform m = ctx.currentTransform();
   return drawsUnrotated(m) ? snappedToDevicePixel(x, m.a, m.tx, ctx.scale()) : x;

@@ -165,6 +165,7 @@ TEST(DrawingContextTest, APictureScaledAheadOnAWorkerDrawsAsOneScaledInTheFrame)
   // At its own size, or past the sizes kept, nothing is made.
   EXPECT_TRUE(ScaledPicture::make(ahead, 61, 37).empty());
   EXPECT_TRUE(ScaledPicture::make(ahead, 5000, 37).empty());
+  EXPECT_TRUE(ScaledPicture::make(ahead, 3000, 3000).empty()) << "more memory than the keeper would hold";
   EXPECT_TRUE(ScaledPicture::make(nullptr, 10, 10).empty());
 }
 

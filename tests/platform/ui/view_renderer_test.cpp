@@ -383,26 +383,43 @@ TEST_F(ViewRendererTest, AnImageCoveringAnotherInTheSameFrameLeavesNoFaintEdge) 
   }
 }
 
-// A picture of a fractional width keeps its pixel width wherever it lies: moved by fractions of
-// a pixel (home under a page sliding over it), it is drawn as many pixels wide each time, so the
-// frames do not scale it again one pixel narrower.
-TEST_F(ViewRendererTest, APictureKeepsItsPixelWidthWhereverItLies) {
-  // 1008 x 527 fitted into 336 x 175.5: 335.68 points wide, from 0.16.
-  const ImagePtr picture = Image::filled(1008, 527, kRed);
+// Pictures are placed with their edges on device pixels where they lie: pictures that touch
+// (tiles of fractional widths in a row) share their edge pixel at any fractional offset, no
+// column between them left undrawn, and a lone picture of a fractional width (a 1008 x 527
+// banner fitted into 336 x 175.5: 335.68 points wide, from 0.16) is drawn within a pixel of it.
+TEST_F(ViewRendererTest, PicturesThatTouchShareTheirEdgePixelWhereverTheyLie) {
+  const ImagePtr banner = Image::filled(1008, 527, kRed);
   for (const CGFloat shift : {0.0f, 0.2f, 0.4f, 0.6f, 0.8f}) {
     for (const float scale : {1.0f, 3.0f}) {
-      auto root = box({0, 0, 360, 190}, kWhite);
-      auto holder = box({10 - shift, 5, 336, 175.5f}, std::nullopt);
+      SCOPED_TRACE(testing::Message() << "moved by " << shift << " at scale " << scale);
+      auto root = box({0, 0, 360, 230}, kWhite);
+      auto holder = box({10 - shift, 5, 336, 220}, std::nullopt);
       auto view = ImageView::create({0, 0, 336, 175.5f});
       view->setContentMode(ContentMode::ScaleAspectFit);
-      view->setImage(picture);
+      view->setImage(banner);
       holder->addSubview(view);
+      // Three tiles 10.4 device pixels wide each, touching, below the banner.
+      const CGFloat tile = 10.4f / scale;
+      for (int i = 0; i < 3; ++i) {
+        auto piece = ImageView::create({tile * static_cast<CGFloat>(i), 190, tile, 20});
+        piece->setImage(Image::filled(4, 4, i % 2 ? kGreen : kBlue));
+        holder->addSubview(piece);
+      }
       root->addSubview(holder);
       const ImagePtr image = render(root, scale);
-      int red = 0;
-      const int row = static_cast<int>(90 * scale);
-      for (int x = 0; x < image->pixelWidth(); ++x) red += near(image->pixelColor(x, row), kRed) ? 1 : 0;
-      EXPECT_EQ(red, static_cast<int>(std::lround(335.681 * scale))) << "moved by " << shift << " at scale " << scale;
+      const auto count = [&image](int row, Color colour) {
+        int n = 0;
+        for (int x = 0; x < image->pixelWidth(); ++x) n += near(image->pixelColor(x, row), colour) ? 1 : 0;
+        return n;
+      };
+      const double bannerWidth = 335.68 * scale;
+      const int red = count(static_cast<int>(90 * scale), kRed);
+      EXPECT_GE(red, static_cast<int>(std::floor(bannerWidth)));
+      EXPECT_LE(red, static_cast<int>(std::ceil(bannerWidth)));
+      const int row = static_cast<int>(200 * scale);
+      const int left = static_cast<int>(std::lround((10 - shift) * scale)), right = static_cast<int>(std::lround((10 - shift) * scale + 31.2));
+      for (int x = left; x < right; ++x) EXPECT_FALSE(near(image->pixelColor(x, row), kWhite)) << "column " << x;
+      EXPECT_EQ(count(row, kBlue) + count(row, kGreen), right - left);
     }
   }
 }
@@ -858,12 +875,67 @@ TEST_F(WindowRendererTest, AnImageViewHasItsPictureScaledAheadForItsSize) {
   window->layoutIfNeeded();
   world().runUntilIdle();
   EXPECT_TRUE(ScaledPicture::isKept(*picture, pixels(120), pixels(72))) << "at its new size";
+  // Resized on every frame of a drag, one size at a time is scaled, and a result for a size the
+  // view has left is not kept: the size it comes to rest at is.
+  const std::vector<Size> dragged{{130, 78}, {140, 84}, {150, 90}};
+  for (const Size& size : dragged) {
+    view->setFrame({{10, 10}, size});
+    window->layoutIfNeeded();
+  }
+  world().runUntilIdle();
+  for (const Size& size : dragged) {
+    const bool last = size == dragged.back();
+    EXPECT_EQ(ScaledPicture::isKept(*picture, pixels(size.width), pixels(size.height)), last)
+        << size.width << " x " << size.height;
+  }
   // Off the window nothing is made.
   const ImagePtr unshown = halves(500, 300);
   auto away = ImageView::create({0, 0, 100, 60});
   away->setImage(unshown);
   world().runUntilIdle();
   EXPECT_FALSE(ScaledPicture::isKept(*unshown, pixels(100), pixels(60)));
+}
+
+// A frame far past any window (a huge rectangle, or one under a large transform) has nothing scaled
+// ahead: its pixel size neither overflows nor wraps into a small size that would be made.
+TEST_F(WindowRendererTest, AnImageViewFarLargerThanAnySizeKeptHasNothingScaledAhead) {
+  Screen::main().setScale(1);
+  auto screen = screenOf("screen", kWhite);
+  auto window = show(screen);
+  // 2^32 + 512 pixels wraps to 512 as an int; 2^32 + 4096 squared overflows a long.
+  const CGFloat wraps = 4294967808.0f, overflows = 4294971392.0f;
+  const struct {
+    const char* what;
+    CGFloat width, height;
+    int wrappedWidth, wrappedHeight;
+  } cases[] = {{"a side that wraps", wraps, 100, 512, 100}, {"an area that overflows", overflows, overflows, 4096, 4096}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ImagePtr picture = halves(500, 300);
+    auto view = ImageView::create({0, 0, c.width, c.height});
+    screen->view()->addSubview(view);
+    view->setImage(picture);
+    world().runUntilIdle();
+    EXPECT_FALSE(ScaledPicture::isKept(*picture, c.wrappedWidth, c.wrappedHeight));
+    view->removeFromSuperview();
+  }
+}
+
+// The size a picture is scaled ahead to is the one the frame draws it at: its edges on the
+// nearest device pixels. At scale 3 a view 33.5 points wide from 10.2 takes 100 pixels (31 to
+// 131), though its width alone would round to 101.
+TEST_F(WindowRendererTest, AnImageViewHasItsPictureScaledAheadToThePixelsItIsDrawnOn) {
+  Screen::main().setScale(3);
+  auto screen = screenOf("screen", kWhite);
+  auto window = show(screen);
+  const ImagePtr picture = halves(500, 300);
+  auto view = ImageView::create({10.2f, 10, 33.5f, 20});
+  screen->view()->addSubview(view);
+  view->setImage(picture);
+  world().runUntilIdle();
+  ASSERT_TRUE(window->snapshot(3));
+  EXPECT_TRUE(ScaledPicture::isKept(*picture, 100, 60));
+  EXPECT_FALSE(ScaledPicture::isKept(*picture, 101, 60)) << "scaled ahead to a size the frame does not draw";
 }
 
 TEST_F(WindowRendererTest, APushedScreenMidTransitionIsDrawnPartWay) {
