@@ -356,6 +356,35 @@ TEST_F(QueueFailureTest, SkipsDuringAnOutageRaiseOneAlert) {
   service.stop();
 }
 
+// An item skipped to under the alert that then plays (the service came back) ends that outage:
+// a later outage of the same player raises its own alert.
+TEST_F(QueueFailureTest, AnItemThatPlaysAfterASkipUnderTheAlertEndsThatOutage) {
+  pf::SimulatedMedia lost;
+  lost.failAt = std::make_pair(5.0, pf::MediaError::make(pf::MediaErrorCode::ConnectionLost, "Lost"));
+  pf::SimulatedMedia hourLong;
+  hourLong.duration = 3600;
+  player().playSongs(Value::array({playable("a", lost), playable("b", hourLong), playable("c")}), 0, nullptr, {});
+  world().advance(6 + kRetried);
+  ASSERT_TRUE(alertShows());
+  player().playNext();
+  world().advance(1);
+  ASSERT_EQ(playing(), "b");
+  ASSERT_TRUE(player().isPlaying());
+  ASSERT_TRUE(app->tap("OK"));
+  world().advance(600);
+  // Another outage: the next item cannot be reached.
+  pf::SimulatedMedia unreachable;
+  unreachable.keyLoadFailure = pf::MediaError::make(pf::MediaErrorCode::Unreachable, "Unreachable");
+  registry().add(std::string(kBase) + "c.mp3", unreachable);
+  player().playNext();
+  world().advance(kRetried);
+  EXPECT_TRUE(alertShows());
+  EXPECT_EQ(playing(), "c");
+  if (app->presentedAlert()) EXPECT_TRUE(app->tap("OK"));
+  player().clearQueueAndSave(false);
+  world().advance(1);
+}
+
 // A video's stream address is no field of the song record the queue asks for: a failed video
 // is reported as it stands.
 TEST_F(QueueFailureTest, AVideoThatFailsIsNotAskedForAsASong) {
