@@ -342,8 +342,14 @@ TEST_F(QueueFailureTest, SkipsDuringAnOutageRaiseOneAlert) {
   EXPECT_EQ(app->presentedAlert(), first);
   ASSERT_TRUE(app->tap("OK"));
   world().advance(1);
+  // The held reply comes and the item's failure is handled: noted at once, or left to an alert.
+  const int errorsBefore = player().streamer().playerErrorCount();
   service.release("outage");
-  EXPECT_FALSE(world().runUntil([&] { return app->presentedAlert() != nullptr; }, std::chrono::seconds(2)));
+  ASSERT_TRUE(world().runUntil(
+      [&] { return player().streamer().playerErrorCount() > errorsBefore || app->presentedAlert() != nullptr; },
+      std::chrono::seconds(10)));
+  world().runUntilIdle();
+  world().advance(1);
   EXPECT_FALSE(app->presentedAlert());
   // The service answers again: a press of play plays the item.
   registry().add(std::string(kBase) + "c.mp3", pf::SimulatedMedia{});
