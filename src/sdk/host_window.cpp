@@ -262,7 +262,19 @@ std::shared_ptr<pf::Window> makeHostWindow(const HostWindowOptions& options) {
   return window;
 }
 
+namespace {
+
+// A host may let the World go before its window: calls on the window then change nothing.
+bool worldInPlace(const char* call) {
+  if (pf::World::exists()) return true;
+  pf::logOnce(pf::LogLevel::Error, "sdk.host_window", std::string(call) + " called with no World in place: refused");
+  return false;
+}
+
+}  // namespace
+
 pf::Size resizeHostWindow(pf::Window& window, float width, float height) {
+  if (!worldInPlace("resizeHostWindow")) return {};
   if (!std::dynamic_pointer_cast<HostWindowLayout>(window.rootViewController())) return window.bounds().size;
   const pf::Size size = hostWindowSize(width, height);
   if (size == window.bounds().size) return size;
@@ -273,6 +285,7 @@ pf::Size resizeHostWindow(pf::Window& window, float width, float height) {
 }
 
 bool selectHostTab(pf::Window& window, int tab) {
+  if (!worldInPlace("selectHostTab")) return false;
   // The window's screens are the main thread's: from another thread the call is refused.
   if (!pf::World::current().mainLoop().isMainThread()) {
     pf::logOnce(pf::LogLevel::Error, "sdk.host_window",
