@@ -13,6 +13,7 @@
 #include "platform/av/simulated_backend.h"
 #include "platform/runtime/log.h"
 #include "playback_fixture.h"
+#include "service/settings.h"
 #include "streamer_fixture.h"
 #include "support/log_capture.h"
 
@@ -179,6 +180,39 @@ TEST_F(StreamerFailureTest, AClipThatFailsBehindASongRaisesNoAlertOfItsOwn) {
       world().advance(1);
     }
     EXPECT_FALSE(app->presentedAlert());
+  }
+}
+
+// The clip behind a song whose connection was lost comes back with the song's load again, as
+// any clip does: only while videos are on.
+TEST_F(StreamerFailureTest, TheClipComesBackWithTheReloadOnlyWhileVideosAreOn) {
+  const std::string clipUrl = std::string(kBase) + "reload-clip.mp4";
+  pf::SimulatedMedia clip;
+  clip.duration = 4;
+  clip.hasVideo = true;
+  clip.frameRate = 30;
+  registry().add(clipUrl, clip);
+  const bool cases[] = {true, false};  // videos on
+  int n = 0;
+  for (const bool videos : cases) {
+    SCOPED_TRACE(videos ? "videos on" : "videos off");
+    const std::string id = "reloaded" + std::to_string(n++);
+    Value item = song(id, failingAt(5, pf::MediaErrorCode::ConnectionLost));
+    item["more_info"]["shortie"] = Value{{"media_url", clipUrl}};
+    load(item);
+    streamer().playShortieVideoforAudio(item);
+    world().advance(1);
+    ASSERT_TRUE(streamer().hasLoopingVideo);
+    Settings::singleton().setIsVideoEnabled(videos);
+    registry().add(std::string(kBase) + id + ".mp3", pf::SimulatedMedia{});  // the service answers again
+    world().advance(5 + MelvoStreamer::kUnreachableFirstRetry + 1);
+    ASSERT_TRUE(streamer().isPlaying()) << "loaded again";
+    EXPECT_EQ(streamer().hasLoopingVideo, videos);
+    const auto looping = streamer().loopingPlayer();
+    EXPECT_EQ(looping && looping->currentItem() != nullptr, videos);
+    Settings::singleton().setIsVideoEnabled(true);
+    streamer().stopPlayback();
+    world().advance(1);
   }
 }
 
