@@ -71,12 +71,14 @@ MELVO_API std::shared_ptr<platform::Window> makeHostWindow(const HostWindowOptio
 // ones presented over the tabs included, lays out again for the new width; the next frame is
 // drawn whole at the new pixel size (WindowHost::framePixelSize). Answers the size taken; the
 // window's own size unchanged for a window not made for the host. From a thread other than the
-// main thread it is refused (an empty size, nothing resized, an error logged).
+// main thread it is refused (an empty size, nothing resized, an error logged); so it is with no
+// World in place (the host let it go before the window).
 MELVO_API platform::Size resizeHostWindow(platform::Window& window, float width, float height);
 
 // Shows the tab (0 Home, 1 Search, 2 Channels, 3 Library, 4 VekTunes) of a window makeHostWindow
 // made, as a click on its button does. False for another window or a tab not in the list; from
-// a thread other than the main thread it is refused (false, an error logged).
+// a thread other than the main thread, or with no World in place, it is refused (false, an error
+// logged).
 MELVO_API bool selectHostTab(platform::Window& window, int tab);
 
 }  // namespace melvo

@@ -163,7 +163,6 @@ MelvoPlayer::MelvoPlayer() {
   observersRegistered_ = false;
   disposing_ = false;
   playerOpen = false;
-  madeUnderErrorAlert_ = errorAlertOnShow();
 }
 
 MelvoPlayer::~MelvoPlayer() {
@@ -216,6 +215,8 @@ void MelvoPlayer::playAssetsFor(std::shared_ptr<pf::UrlAsset> asset, const std::
 }
 
 void MelvoPlayer::loadAsset(const std::shared_ptr<pf::UrlAsset>& asset) {
+  // Whether this load began while the outage was being told of; a player lives on for later loads.
+  loadedUnderErrorAlert_ = errorAlertOnShow();
   static const std::vector<std::string> keys = {pf::kAssetKeyPlayable, pf::kAssetKeyTracks};
   std::weak_ptr<MelvoPlayer> weak = self();
   std::weak_ptr<pf::UrlAsset> weakAsset = asset;
@@ -505,6 +506,8 @@ void MelvoPlayer::observeValueForKeyPath(const std::string& keyPath, const void*
   if (context == ObservationContext::Status) {
     auto status = static_cast<pf::PlayerItemStatus>(static_cast<int>(change.newValue));
     if (status == pf::PlayerItemStatus::ReadyToPlay) {
+      // The service answered: a later failure is a new outage.
+      loadedUnderErrorAlert_ = false;
       if (d) d->playerStatusReadyToPlayforAudio(*this);
     } else if (status == pf::PlayerItemStatus::Failed) {
       const auto& item = currentItem();
@@ -568,9 +571,9 @@ void MelvoPlayer::reportError(const pf::MediaError& error) {
                       if (auto d = weakDelegate.lock()) d->playerDidErrorOccured(error, *player);
                     }});
   // Only a screen on show can show it: one out of the window would hold it where nobody sees it.
-  // One alert tells of one outage: an item loaded while it showed (a skip during the outage)
-  // that cannot reach the service either raises none after it, even once it has been answered.
-  const bool told = madeUnderErrorAlert_ && error.isConnectionFailure();
+  // One alert tells of one outage: an item whose load began while it showed (a skip during the
+  // outage) and that never became ready raises none after it, even once it has been answered.
+  const bool told = loadedUnderErrorAlert_ && error.isConnectionFailure();
   if (auto screen = Util_n::currentVC(); !told && screen && screen->viewWindow()) {
     screen->present(alert, true);
     if (alert->presentingViewController()) errorAlertShown() = alert;

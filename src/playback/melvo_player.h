@@ -156,8 +156,9 @@ class MelvoPlayer : public platform::Player {
   std::optional<platform::MonotonicTime> lastConsumptionTime_;
   bool observersRegistered_ = false;
   bool disposing_ = false;
-  // The player was made while the error alert was on show: its outage has been told of.
-  bool madeUnderErrorAlert_ = false;
+  // The current load began while the error alert was on show and its item has not been ready
+  // since: its outage has been told of.
+  bool loadedUnderErrorAlert_ = false;
 
   // What addObserversForPlayerItem registered, for removal.
   std::weak_ptr<platform::PlayerItem> observedItem_;

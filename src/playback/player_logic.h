@@ -217,6 +217,9 @@ class PlayerLogic {
   // Whether the player shows the item's video layer: also NO for the playing item once its
   // stream turned out to hold no video.
   bool isVideo(const Value& item) const;
+  // Whether the item is one to show as video by its kind and the settings, before its load has
+  // learnt anything of its stream.
+  bool isVideoKind(const Value& item) const;
 
   // ---- track accessors (nullptr: no such track)
   QueueItem getNextTrack() const;

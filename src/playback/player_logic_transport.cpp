@@ -119,7 +119,9 @@ void PlayerLogic::setNowPlaying(std::size_t index, bool viaPrevious, unsigned fe
   if (MediaUtil_n::mediaType(nowPlaying_) == MediaTypes::Episode) {
     playerContentMode_ = 1;
   } else {
-    playerContentMode_ = isVideo(nowPlaying_) ? 2 : 0;
+    // The item's kind: its new load has learnt nothing yet (the streamer still holds what the
+    // load before learnt, of this very item when it plays again).
+    playerContentMode_ = isVideoKind(nowPlaying_) ? 2 : 0;
   }
   play();
   world_.notifications().post(kTrackChange);
@@ -439,15 +441,19 @@ void PlayerLogic::updateOfflineMode() {
   }
 }
 
-bool PlayerLogic::isVideo(const Value& item) const {
+bool PlayerLogic::isVideoKind(const Value& item) const {
   if (!Util::isNonEmptyDictionary(item)) return false;
   const bool allowed = display_context::isVideoEnabled() || MediaUtil_n::mediaType(item) == MediaTypes::Video;
   if (!allowed || display_context::isInOfflineMode() || Util::isiPad()) return false;
+  return MediaUtil_n::hasLoopingVideo(item) || MediaUtil_n::hasVideo(item);
+}
+
+bool PlayerLogic::isVideo(const Value& item) const {
   // A video whose stream holds no video shows as the audio it is.
   if (streamer_ && streamer_->videoWithoutPicture && SongUtil::getIdForSong(item) == streamer_->currentPlayingSongPid) {
     return false;
   }
-  return MediaUtil_n::hasLoopingVideo(item) || MediaUtil_n::hasVideo(item);
+  return isVideoKind(item);
 }
 
 // ---------------------------------------------------------------- track accessors

@@ -474,7 +474,11 @@ void MelvoStreamer::loadAgainAfterUnreachable() {
   reloadSong();
   retryingLoad_ = false;
   videoWithoutPicture = withoutPicture;
-  if (clip && clips.is_array() && clipIndex < clips.size()) {
+  // As any clip: only while videos are on and online, and only behind a load that began (one
+  // that failed at once left the item stopped).
+  const bool loading = playerItemState() == StreamerStateWaiting;
+  const bool clipsShown = !display_context::isInOfflineMode() && display_context::isVideoEnabled();
+  if (clip && loading && clipsShown && clips.is_array() && clipIndex < clips.size()) {
     hasShortie = shortie;
     hasThirdPartyVideos = partner;
     hasLoopingVideo = true;

@@ -277,13 +277,27 @@ std::shared_ptr<pf::Window> makeHostWindow(const HostWindowOptions& options) {
   return window;
 }
 
-pf::Size resizeHostWindow(pf::Window& window, float width, float height) {
-  // The window's screens are the main thread's: from another thread the call is refused.
+namespace {
+
+// A host may let the World go before its window: calls on the window then change nothing. The
+// window's screens are the main thread's: from another thread a call is refused too.
+bool hostCallAllowed(const char* call) {
+  if (!pf::World::exists()) {
+    pf::logOnce(pf::LogLevel::Error, "sdk.host_window", std::string(call) + " called with no World in place: refused");
+    return false;
+  }
   if (!pf::World::current().mainLoop().isMainThread()) {
     pf::logOnce(pf::LogLevel::Error, "sdk.host_window",
-                "resizeHostWindow called from a thread other than the main thread: refused");
-    return {};
+                std::string(call) + " called from a thread other than the main thread: refused");
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+pf::Size resizeHostWindow(pf::Window& window, float width, float height) {
+  if (!hostCallAllowed("resizeHostWindow")) return {};
   if (!std::dynamic_pointer_cast<HostWindowLayout>(window.rootViewController())) return window.bounds().size;
   const pf::Size size = hostWindowSize(width, height);
   if (size == window.bounds().size) return size;
@@ -294,12 +308,7 @@ pf::Size resizeHostWindow(pf::Window& window, float width, float height) {
 }
 
 bool selectHostTab(pf::Window& window, int tab) {
-  // The window's screens are the main thread's: from another thread the call is refused.
-  if (!pf::World::current().mainLoop().isMainThread()) {
-    pf::logOnce(pf::LogLevel::Error, "sdk.host_window",
-                "selectHostTab called from a thread other than the main thread: refused");
-    return false;
-  }
+  if (!hostCallAllowed("selectHostTab")) return false;
   auto layout = std::dynamic_pointer_cast<HostWindowLayout>(window.rootViewController());
   if (!layout || tab < 0 || tab >= layout->tabCount()) return false;
   layout->selectTab(tab);

@@ -13,6 +13,7 @@
 #include "platform/av/simulated_backend.h"
 #include "platform/runtime/log.h"
 #include "playback_fixture.h"
+#include "service/settings.h"
 #include "streamer_fixture.h"
 #include "support/log_capture.h"
 
@@ -182,6 +183,39 @@ TEST_F(StreamerFailureTest, AClipThatFailsBehindASongRaisesNoAlertOfItsOwn) {
   }
 }
 
+// The clip behind a song whose connection was lost comes back with the song's load again, as
+// any clip does: only while videos are on.
+TEST_F(StreamerFailureTest, TheClipComesBackWithTheReloadOnlyWhileVideosAreOn) {
+  const std::string clipUrl = std::string(kBase) + "reload-clip.mp4";
+  pf::SimulatedMedia clip;
+  clip.duration = 4;
+  clip.hasVideo = true;
+  clip.frameRate = 30;
+  registry().add(clipUrl, clip);
+  const bool cases[] = {true, false};  // videos on
+  int n = 0;
+  for (const bool videos : cases) {
+    SCOPED_TRACE(videos ? "videos on" : "videos off");
+    const std::string id = "reloaded" + std::to_string(n++);
+    Value item = song(id, failingAt(5, pf::MediaErrorCode::ConnectionLost));
+    item["more_info"]["shortie"] = Value{{"media_url", clipUrl}};
+    load(item);
+    streamer().playShortieVideoforAudio(item);
+    world().advance(1);
+    ASSERT_TRUE(streamer().hasLoopingVideo);
+    Settings::singleton().setIsVideoEnabled(videos);
+    registry().add(std::string(kBase) + id + ".mp3", pf::SimulatedMedia{});  // the service answers again
+    world().advance(5 + MelvoStreamer::kUnreachableFirstRetry + 1);
+    ASSERT_TRUE(streamer().isPlaying()) << "loaded again";
+    EXPECT_EQ(streamer().hasLoopingVideo, videos);
+    const auto looping = streamer().loopingPlayer();
+    EXPECT_EQ(looping && looping->currentItem() != nullptr, videos);
+    Settings::singleton().setIsVideoEnabled(true);
+    streamer().stopPlayback();
+    world().advance(1);
+  }
+}
+
 // The play queue over the simulated backend, with the player screen open for the alert.
 class QueueFailureTest : public test::PlaybackTest {
  protected:
@@ -342,8 +376,14 @@ TEST_F(QueueFailureTest, SkipsDuringAnOutageRaiseOneAlert) {
   EXPECT_EQ(app->presentedAlert(), first);
   ASSERT_TRUE(app->tap("OK"));
   world().advance(1);
+  // The held reply comes and the item's failure is handled: noted at once, or left to an alert.
+  const int errorsBefore = player().streamer().playerErrorCount();
   service.release("outage");
-  EXPECT_FALSE(world().runUntil([&] { return app->presentedAlert() != nullptr; }, std::chrono::seconds(2)));
+  ASSERT_TRUE(world().runUntil(
+      [&] { return player().streamer().playerErrorCount() > errorsBefore || app->presentedAlert() != nullptr; },
+      std::chrono::seconds(10)));
+  world().runUntilIdle();
+  world().advance(1);
   EXPECT_FALSE(app->presentedAlert());
   // The service answers again: a press of play plays the item.
   registry().add(std::string(kBase) + "c.mp3", pf::SimulatedMedia{});
@@ -354,6 +394,35 @@ TEST_F(QueueFailureTest, SkipsDuringAnOutageRaiseOneAlert) {
   player().clearQueueAndSave(false);
   world().advance(1);
   service.stop();
+}
+
+// An item skipped to under the alert that then plays (the service came back) ends that outage:
+// a later outage of the same player raises its own alert.
+TEST_F(QueueFailureTest, AnItemThatPlaysAfterASkipUnderTheAlertEndsThatOutage) {
+  pf::SimulatedMedia lost;
+  lost.failAt = std::make_pair(5.0, pf::MediaError::make(pf::MediaErrorCode::ConnectionLost, "Lost"));
+  pf::SimulatedMedia hourLong;
+  hourLong.duration = 3600;
+  player().playSongs(Value::array({playable("a", lost), playable("b", hourLong), playable("c")}), 0, nullptr, {});
+  world().advance(6 + kRetried);
+  ASSERT_TRUE(alertShows());
+  player().playNext();
+  world().advance(1);
+  ASSERT_EQ(playing(), "b");
+  ASSERT_TRUE(player().isPlaying());
+  ASSERT_TRUE(app->tap("OK"));
+  world().advance(600);
+  // Another outage: the next item cannot be reached.
+  pf::SimulatedMedia unreachable;
+  unreachable.keyLoadFailure = pf::MediaError::make(pf::MediaErrorCode::Unreachable, "Unreachable");
+  registry().add(std::string(kBase) + "c.mp3", unreachable);
+  player().playNext();
+  world().advance(kRetried);
+  EXPECT_TRUE(alertShows());
+  EXPECT_EQ(playing(), "c");
+  if (app->presentedAlert()) EXPECT_TRUE(app->tap("OK"));
+  player().clearQueueAndSave(false);
+  world().advance(1);
 }
 
 // A video's stream address is no field of the song record the queue asks for: a failed video

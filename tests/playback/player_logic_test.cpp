@@ -94,6 +94,30 @@ TEST_F(PlayerStateTest, ContentModeFollowsTheNowPlayingKind) {
   EXPECT_EQ(player().playerContentMode(), 0);
 }
 
+// A video item whose stream held no picture showed as audio; played again, its mode is its new
+// load's (which has learnt nothing yet), not the load before's: the same item next in the queue.
+TEST_F(PlayerStateTest, AVideoPlayedAgainTakesItsModeFromItsOwnLoad) {
+  auto& registry = world().service<platform::SimulatedMediaRegistry>();
+  const std::string url = "http://127.0.0.1:1/media/v-again.mp4";
+  platform::SimulatedMedia noPicture;
+  noPicture.hasVideo = false;
+  registry.add(url, noPicture);
+  Value video = song("v-again", "Ada Vale", "video");
+  video["more_info"]["encrypted_media_url"] = Util::encryptMediaUrl(url);
+  player().playSongs(Value::array({video, video}), 0, nullptr, {});
+  world().advance(1);
+  ASSERT_EQ(player().playerContentMode(), 0) << "shown as the audio it is";
+  platform::SimulatedMedia withPicture;
+  withPicture.hasVideo = true;
+  withPicture.frameRate = 30;
+  registry.add(url, withPicture);
+  player().playNext();
+  EXPECT_EQ(player().playerContentMode(), 2);
+  world().advance(1);
+  EXPECT_EQ(player().playerContentMode(), 2);
+  player().clearQueueAndSave(false);
+}
+
 TEST_F(PlayerStateTest, StartingAnItemAnnouncesItAndClearingAnnouncesTheClear) {
   world().notifications().startRecording();
   player().addToQueue(songs({"a", "b"}));

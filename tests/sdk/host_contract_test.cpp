@@ -42,6 +42,20 @@ TEST(HostContractTest, WithoutAWorldTheCallsThrowNoWorldOrAnswerNothing) {
   EXPECT_THROW((void)observeNotification("fetchHomePageStatus", [](const Value&) {}), pf::NoWorld);
   EXPECT_FALSE(nowPlayingDetails());
   EXPECT_EQ(worldClockNow(), platform::MonotonicTime());
+  // A window the host keeps after letting the World go: the calls on it are refused.
+  std::shared_ptr<pf::Window> kept;
+  {
+    TestWorld tw;
+    kept = pf::Window::create({0, 0, 100, 100});
+  }
+  ASSERT_FALSE(pf::World::exists());
+  pf::LogCapture log;
+  EXPECT_EQ(resizeHostWindow(*kept, 400, 800), pf::Size{});
+  EXPECT_FALSE(selectHostTab(*kept, 0));
+  for (const char* call : {"resizeHostWindow", "selectHostTab"}) {
+    EXPECT_TRUE(log.contains("sdk.host_window", std::string(call) + " called with no World")) << call;
+  }
+  kept.reset();
   // Nothing was left behind: a World made now starts as any.
   TestWorld tw;
   EXPECT_EQ(&MelvoSDKDoorway::doorway(), &tw.world().service<MelvoSDKDoorway>());
