@@ -126,8 +126,7 @@ void AppAlert::simpleAlert(const std::string& text, int type, const pf::ViewCont
   const float appWidth = static_cast<float>(Util::getAppWidth());
   // A fresh toast starts from its place; one replaced in place keeps its slide offset.
   if (!simpleAlertShowing) simpleAlertView->setTransform(pf::AffineTransform::identity());
-  simpleAlertView->setBounds({0, 0, boxWidth, boxHeight});
-  simpleAlertView->setCenter({std::ceil((appWidth - boxWidth) / 2) + boxWidth / 2, simpleAlertStartY + boxHeight / 2});
+  simpleAlertView->setUntransformedFrame({std::ceil((appWidth - boxWidth) / 2), simpleAlertStartY, boxWidth, boxHeight});
   simpleAlertView->setBackgroundColor(box);
   auto& layer = simpleAlertView->layer();
   layer.setCornerRadius(kToastCornerRadius);
