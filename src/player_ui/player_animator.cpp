@@ -150,11 +150,15 @@ void PlayerAnimator::followPan(pf::PanGestureRecognizer& pan, const pf::View* vi
     }
     case pf::GestureRecognizerState::Ended:
       endPan(direction * pan.velocity(velocityView).y);
+      // The finger has let go: a later move (Escape, the mini player's tap) is not driven by
+      // it. A move still marked interactive would wait for a finger for ever.
+      isInteractive = false;
       break;
     case pf::GestureRecognizerState::Cancelled:
     case pf::GestureRecognizerState::Failed:
       hasStarted = false;
       cancelInteractiveTransition();
+      isInteractive = false;
       break;
     default:
       break;

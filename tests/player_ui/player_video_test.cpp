@@ -769,8 +769,15 @@ TEST_F(PlayerAnimatorTest, TheDismissalPanFinishesPastTheThresholdOrOnAFlick) {
     EXPECT_EQ(!presented(), c.dismissed);
     if (presented()) {
       EXPECT_EQ(player()->view()->frame().origin.y, 0) << "sprung back";
-      player()->closePlayer();
+      EXPECT_FALSE(player()->animator->isInteractive) << "the pan let go drives no later close";
+      // Escape closes it as it slides (not an interactive close no finger drives, which would
+      // leave it on screen, being dismissed, for ever).
+      pf::WindowEvent escape;
+      escape.type = pf::WindowEvent::Type::Key;
+      escape.key = pf::HostKey::Escape;
+      EXPECT_TRUE(window->sendEvent(escape));
       finish();
+      EXPECT_FALSE(presented()) << "Escape after a pull-down let go";
     }
     EXPECT_FALSE(player()->animator->isInteractive || presented());
   }
