@@ -8,8 +8,11 @@
 //   sleeps in the driver; a thread of its own waits on the SDK's descriptor meanwhile and wakes
 //   SDL's wait with an event of its own (which the host's loop ignores) when work is posted.
 // It wakes for an event, for work posted to the SDK's loop from another thread (a reply arrived,
-// a decoder finished), or when the time given is up, and at no other time. Main thread only.
+// a decoder finished), for SIGINT or SIGTERM (whenever they come: a handler of its own writes a
+// descriptor the sleep polls, and the sleep turns them into SDL's quit), or when the time given
+// is up, and at no other time. Main thread only; one at a time.
 #include <SDL.h>
+#include <signal.h>
 
 #include <cstdint>
 #include <memory>
@@ -42,8 +45,12 @@ class DesktopWait {
   std::uint32_t wakeupEventType() const;
 
  private:
+  void takeSignal();
+
   int sdkFd_ = -1;
   int displayFd_ = -1;
+  // SIGINT's and SIGTERM's handlers before this wait's (SDL's), put back when it ends.
+  struct sigaction previous_[2] {};
   // The SdlWait road: the thread that turns the SDK's descriptor into SDL events.
   class Waker;
   std::unique_ptr<Waker> waker_;

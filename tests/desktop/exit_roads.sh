@@ -28,8 +28,20 @@ start() {
 }
 
 # Waits for the host to end; passes when it ended with 0, said no X error and left no sandbox.
+# A host that sleeps on (a signal or the window's end that did not wake it: its script waits
+# 600 s) fails here by name after 60 s, not by the test's time running out.
 ended() {
   what="$1"
+  i=0
+  while kill -0 "$pid" 2>/dev/null; do
+    i=$((i + 1))
+    if [ $i -gt 600 ]; then
+      echo "$what: the host still runs 60 s after it"
+      kill -s KILL "$pid"
+      break
+    fi
+    sleep 0.1
+  done
   wait "$pid"
   status=$?
   if [ "$status" -ne 0 ] || grep -q "X Error\|BadWindow" "$dir/out" || [ -e "$sandbox" ]; then
@@ -60,15 +72,29 @@ else
 fi
 
 if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
-  display=":$(( ($$ % 400) + 150 ))"
-  Xvfb "$display" -screen 0 1280x1024x24 > /dev/null 2>&1 &
+  # The server picks a display free on this machine and writes its number once it takes
+  # connections (no fixed wait that a busy machine outruns).
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 3> "$dir/display" > /dev/null 2>&1 &
   xvfb=$!
-  sleep 1
+  i=0
+  while ! grep -q '[0-9]' "$dir/display" 2>/dev/null; do
+    i=$((i + 1))
+    if [ $i -gt 600 ] || ! kill -0 "$xvfb" 2>/dev/null; then echo "Xvfb did not start"; exit 1; fi
+    sleep 0.1
+  done
+  display=":$(head -n 1 "$dir/display")"
   # SDL's session-bus connection on X11 keeps a buffer to the end (not the host's leak).
   printf 'leak:libdbus-1.so\n' > "$dir/lsan.supp"
   LSAN_OPTIONS="suppressions=$dir/lsan.supp" DISPLAY="$display" start "$@" || exit 1
-  window=$(DISPLAY="$display" xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
-  [ -z "$window" ] && window=$(DISPLAY="$display" xdotool search --name '^Melvo$' | head -n 1)
+  # The host's window once it is mapped (a host that ended meanwhile is not waited for).
+  window=
+  i=0
+  while [ -z "$window" ] && [ $i -lt 600 ] && kill -0 "$pid" 2>/dev/null; do
+    window=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+    [ -z "$window" ] && window=$(DISPLAY="$display" xdotool search --onlyvisible --name '^Melvo$' 2>/dev/null | head -n 1)
+    i=$((i + 1))
+    [ -z "$window" ] && sleep 0.1
+  done
   DISPLAY="$display" xdotool windowclose "$window"
   ended "windowclose"
 else
