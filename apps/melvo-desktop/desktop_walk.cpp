@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
 namespace melvo::desktop {
@@ -25,6 +27,9 @@ constexpr const char* kChannelsTab = "#Channels";
 constexpr const char* kMiniPlayer = "@200,770";
 // Below this the window's titles are the tab bar's.
 constexpr double kTabBarTop = 800;
+// Between this and the tab bar stands the mini player, whose title is the name of what plays:
+// a road's text is not clicked there (the player would open instead of the row or the tile).
+constexpr double kMiniPlayerTop = 745;
 // The back arrow of a page, or of a tab that hides the tab bar.
 constexpr double kBackX = 27, kBackY = 21;
 // How long a long press holds, and the longest a step's wait before its check.
@@ -35,12 +40,12 @@ constexpr double kMostSettleSeconds = 0.4;
 // How many of the places a walk goes to.
 constexpr std::size_t kPlacesAWalk = 3;
 // A road that finds none of its texts scrolls by this many notches, and gives way to the next
-// place after this many such steps.
+// place after this many steps that found none (going back and clearing included).
 constexpr int kSearchNotches = 4;
 // Notches that bring a long list (home) back to its top (a notch away from the user, a positive
 // one, shows what lies above; a negative one scrolls on down).
 constexpr int kToTopNotches = 30;
-constexpr int kMissesBeforeNextPlace = 4;
+constexpr int kMissesBeforeNextPlace = 7;
 // What a search field shows while it is typed into: a click on it ends the search.
 constexpr const char* kCancelText = "Cancel";
 // The Search tab's field's clear button.
@@ -60,22 +65,44 @@ std::vector<Shown> shownTexts(const pf::Window& window) {
   return out;
 }
 
+bool showsTabBar(const std::vector<Shown>& shown) {
+  const std::string home = std::string(kHomeTab).substr(1);
+  return std::any_of(shown.begin(), shown.end(),
+                     [&](const Shown& s) { return s.text == home && s.rect.midY() >= kTabBarTop; });
+}
+
 // The label of the text (or whose first line is the text) the window shows most of; "#TITLE":
-// the tab bar's title.
+// the tab bar's title. Where the tab bar shows, any other text is looked for above the mini
+// player.
 const Shown* findExact(const std::vector<Shown>& shown, const std::string& text) {
   const bool tab = text.rfind('#', 0) == 0;
   const std::string wanted = tab ? text.substr(1) : text;
+  const bool tabBar = showsTabBar(shown);
   const Shown* best = nullptr;
   for (const Shown& s : shown) {
     // A tile's label holds its title and, on the next line, its meta line.
     const bool titled = s.text == wanted || s.text.rfind(wanted + "\n", 0) == 0;
     if (!titled || (tab && s.rect.midY() < kTabBarTop)) continue;
+    if (!tab && tabBar && s.rect.midY() >= kMiniPlayerTop) continue;
     if (!best || s.rect.width() * s.rect.height() > best->rect.width() * best->rect.height()) best = &s;
   }
   return best;
 }
 
-bool showsTabBar(const std::vector<Shown>& shown) { return findExact(shown, kHomeTab) != nullptr; }
+// A page pushed on the tab shown (its stack holds more than the tab's own screen).
+bool showsPushedPage(const pf::Window& window) {
+  const auto top = window.screenOnTop();
+  const auto stack = top ? top->navigationController() : nullptr;
+  return stack && stack->viewControllers().size() > 1;
+}
+
+// A field shown that holds typed text (the Search tab's rows hide under the results of a search).
+bool showsTypedField(const pf::View& view) {
+  if (view.isHidden() || !(view.alpha() > 0)) return false;
+  if (const auto* field = dynamic_cast<const pf::TextField*>(&view); field && !field->text().empty()) return true;
+  return std::any_of(view.subviews().begin(), view.subviews().end(),
+                     [](const auto& sub) { return showsTypedField(*sub); });
+}
 
 Step make(int line, const char* command, double x = 0, double y = 0, double amount = 0) {
   Step step;
@@ -166,6 +193,7 @@ bool DesktopWalk::roadStep(const pf::Window& window, bool presented, std::vector
       road->reached = road->reached || last;
       lastRoadClick_ = last ? -1 : i;
       misses_ = 0;
+      scrolls_ = 0;
       return true;
     }
     const bool press = text.rfind('~', 0) == 0;
@@ -182,16 +210,19 @@ bool DesktopWalk::roadStep(const pf::Window& window, bool presented, std::vector
     road->reached = road->reached || last;
     lastRoadClick_ = last ? -1 : i;
     misses_ = 0;
+    scrolls_ = 0;
     return true;
   }
-  // Nothing of the road shows. What is presented is closed, a page goes back by its arrow where
-  // the tab bar is hidden, a search typed into is cancelled, a search's text on the Search tab
-  // cleared (its results hide the tab's own rows). Where the tab bar shows the steps go round: on a page the road opened, the page is
-  // scrolled on to find the next text, back to its top, then it goes back (Escape); on a tab,
-  // Escape first (a page pushed on the tab goes back), then the list is scrolled to its top and
-  // on down. A road that
-  // finds nothing for a while gives way to the next place (it is tried again after it). The text
-  // clicked last is kept: clicking the tab the walk is on again would find nothing new.
+  // Nothing of the road shows. What stands over the road's way is put away first, as a person
+  // would: what is presented is closed, a page that hides the tab bar goes back, a search typed
+  // into is cancelled, a page pushed on the road's tab goes back to the tab's own screen (a click
+  // on the tab shown does not), a search's text on the Search tab is cleared (its results hide
+  // the tab's own rows). A page goes back by its arrow and by Escape in turn (a page may have no
+  // arrow there, a field may take the Escape). Then the list is scrolled: on the road's page on
+  // down to find the next text, back to its top, then back (Escape); on a tab to its top, then on
+  // down. A road that finds nothing for a while gives way to the next place (it is tried again
+  // after it). The text clicked last is kept: clicking the tab the walk is on again would find
+  // nothing new.
   ++misses_;
   const std::string place = road->place;
   const auto escape = [&] {
@@ -199,40 +230,50 @@ bool DesktopWalk::roadStep(const pf::Window& window, bool presented, std::vector
     out.back().text = "escape";
     *what = "road to " + place + ": escape";
   };
+  const auto back = [&] {
+    if (misses_ % 2 == 0) {
+      escape();
+      return;
+    }
+    click(out, line, kBackX, kBackY);
+    *what = "road to " + place + ": back";
+  };
   const auto wheel = [&](int notches) {
     out.push_back(make(line, "wheel", kWindowWidth / 2, kWindowHeight / 2, notches));
     *what = "road to " + place + ": wheel " + std::to_string(notches);
   };
   const Shown* cancel = findExact(shown, kCancelText);
-  const int turn = (misses_ - 1) % 4;
+  // On its tab's own screen the road's next text is looked for there, not on a page pushed over it.
+  const bool onTab = lastRoadClick_ == 0 && road->texts.front().rfind('#', 0) == 0;
   if (presented) {
     escape();
   } else if (!showsTabBar(shown)) {
-    click(out, line, kBackX, kBackY);
-    *what = "road to " + place + ": back";
+    back();
   } else if (cancel) {
     click(out, line, cancel->rect.midX(), cancel->rect.midY());
     *what = "road to " + place + ": click \"" + std::string(kCancelText) + "\"";
-  } else if (turn == 0 && lastRoadClick_ == 0 && road->texts.front() == kSearchTab) {
-    // On the Search tab its rows hide under the results of a search typed earlier: the field's
-    // clear button empties it.
+  } else if (onTab && showsPushedPage(window)) {
+    back();
+  } else if (onTab && road->texts.front() == kSearchTab && showsTypedField(window)) {
     click(out, line, kSearchClearX, kSearchClearY);
     *what = "road to " + place + ": clear the search";
-  } else if (lastRoadClick_ > 0) {
-    if (turn == 3) {
-      escape();
-    } else {
-      wheel(turn == 2 ? kToTopNotches : -kSearchNotches);
-    }
-  } else if (turn == 0) {
-    escape();
   } else {
-    wheel(turn == 1 ? kToTopNotches : -kSearchNotches);
+    const int turn = scrolls_++ % 4;
+    if (lastRoadClick_ > 0) {
+      if (turn == 3) {
+        escape();
+      } else {
+        wheel(turn == 2 ? kToTopNotches : -kSearchNotches);
+      }
+    } else {
+      wheel(turn == 0 ? kToTopNotches : -kSearchNotches);
+    }
   }
   if (misses_ >= kMissesBeforeNextPlace) {
     const auto unreached = std::count_if(roads_.begin(), roads_.end(), [](const Road& r) { return !r.reached; });
     if (unreached > 1) std::rotate(road, road + 1, roads_.end());
     misses_ = 0;
+    scrolls_ = 0;
     lastRoadClick_ = -1;
   }
   return true;
@@ -256,6 +297,7 @@ std::vector<Step> DesktopWalk::next(const pf::Window& window, bool presented, in
     // Any other step may take the window elsewhere: the road starts again from what shows.
     lastRoadClick_ = -1;
     misses_ = 0;
+    scrolls_ = 0;
   }
   if (onRoad) {
     // a step of a road

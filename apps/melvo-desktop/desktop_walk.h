@@ -6,8 +6,11 @@
 // consecutive seeds go to all of them: the Search tab and an artist's page from its trending
 // row, a channel, the video song played from the Search tab and shown in the player, the player
 // opened from the mini player, a row's options sheet). A road is taken in its order, from its
-// first text again after any other step; where none of its next texts shows it goes back
-// (Escape, a page's arrow) and scrolls, and after a few such steps gives way to the next place.
+// first text again after any other step; its texts are not looked for in the mini player (whose
+// title names what plays). Where none of its next texts shows, what stands in the way is put
+// away first (a presented screen, a page over the road's tab, a search typed, by Escape or a
+// page's arrow in turn), then the list is scrolled, and after a few such steps the road gives
+// way to the next place.
 // Toward the end every step is a road's, so each place is reached. A step ends with a short
 // wait and `expect frame`, so a frame that differs from the window's snapshot stops the walk at
 // the step that made it, named with its seed. The same seed takes the same steps as long as the
@@ -59,6 +62,7 @@ class DesktopWalk {
   std::vector<Road> roads_;
   int lastRoadClick_ = -1;  // the road's text the last road step clicked (-1: none)
   int misses_ = 0;          // road steps in a row that found no text of the road to click
+  int scrolls_ = 0;         // of them, those that scrolled
 };
 
 }  // namespace melvo::desktop
