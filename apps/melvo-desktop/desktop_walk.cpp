@@ -89,11 +89,14 @@ const Shown* findExact(const std::vector<Shown>& shown, const std::string& text)
   return best;
 }
 
-// A page pushed on the tab shown (its stack holds more than the tab's own screen).
+// A page pushed on the tab shown: a stack the screen on top lies in holds more than its own
+// first screen (a page may hold a stack of its own, of one screen, inside the tab's).
 bool showsPushedPage(const pf::Window& window) {
-  const auto top = window.screenOnTop();
-  const auto stack = top ? top->navigationController() : nullptr;
-  return stack && stack->viewControllers().size() > 1;
+  for (auto level = window.screenOnTop(); level; level = level->parent()) {
+    const auto stack = std::dynamic_pointer_cast<pf::NavigationController>(level);
+    if (stack && stack->viewControllers().size() > 1) return true;
+  }
+  return false;
 }
 
 // A field shown that holds typed text (the Search tab's rows hide under the results of a search).
