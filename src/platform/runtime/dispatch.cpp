@@ -756,6 +756,11 @@ std::shared_ptr<DispatchQueue> keepAlive(DispatchQueue& queue) {
   if (auto* base = dynamic_cast<detail::QueueBase*>(&queue)) return base->weak_from_this().lock();
   return nullptr;
 }
+// A timeout as the condition variable waits it: no more than a year (a longer span would overflow
+// the clock's count); one below 0 waits not at all.
+std::chrono::duration<double> waitSpan(Duration timeout) {
+  return std::min(timeout.chrono(), std::chrono::duration<double>(3.0e7));
+}
 }  // namespace
 
 DispatchGroup::DispatchGroup() : s_(std::make_shared<State>()) {}
@@ -795,14 +800,14 @@ void DispatchGroup::notify(DispatchQueue& queue, DispatchQueue::Task task) {
   queue.async(std::move(task));
 }
 
-bool DispatchGroup::wait(double timeoutSeconds) {
+bool DispatchGroup::wait(std::optional<Duration> timeout) {
   std::unique_lock<std::mutex> lock(s_->m);
   auto empty = [&] { return s_->count <= 0; };
-  if (timeoutSeconds < 0) {
+  if (!timeout) {
     s_->cv.wait(lock, empty);
     return true;
   }
-  return s_->cv.wait_for(lock, std::chrono::duration<double>(std::min(timeoutSeconds, 3.0e7)), empty);
+  return s_->cv.wait_for(lock, waitSpan(*timeout), empty);
 }
 
 // -----------------------------------------------------------------------------------------------
@@ -825,12 +830,12 @@ void Semaphore::signal() {
   s_->cv.notify_one();
 }
 
-bool Semaphore::wait(double timeoutSeconds) {
+bool Semaphore::wait(std::optional<Duration> timeout) {
   std::unique_lock<std::mutex> lock(s_->m);
   auto available = [&] { return s_->value > 0; };
-  if (timeoutSeconds < 0) {
+  if (!timeout) {
     s_->cv.wait(lock, available);
-  } else if (!s_->cv.wait_for(lock, std::chrono::duration<double>(std::min(timeoutSeconds, 3.0e7)), available)) {
+  } else if (!s_->cv.wait_for(lock, waitSpan(*timeout), available)) {
     return false;
   }
   --s_->value;
