@@ -85,8 +85,8 @@ struct SerialWorkerStats {
   std::size_t idleLimits = 0;
 };
 SerialWorkerStats serialWorkerStats();
-// The idle limit of a parked worker (5 s); a test shortens it.
-void setSerialWorkerIdleSeconds(double seconds);
+// The idle limit of a parked worker (kSerialWorkerIdleLimit); a test shortens it.
+void setSerialWorkerIdleLimit(Duration limit);
 
 // Once-only initialisation.
 using OnceFlag = std::once_flag;

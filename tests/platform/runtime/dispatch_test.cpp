@@ -217,7 +217,7 @@ TEST(DispatchForkTest, WorkAfterTheIdleLimitMakesNoThread) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    setSerialWorkerIdleSeconds(0.01);
+    setSerialWorkerIdleLimit(std::chrono::milliseconds(10));
     auto queue = DispatchQueue::serial("tick");
     for (int tick = 0; tick < 3; ++tick) {
       const std::size_t limits = serialWorkerStats().idleLimits;
