@@ -88,7 +88,7 @@ using bench::switchesByThread;
 constexpr double kIdleSeconds = 30;
 // Before it, what the road started settles: a second longer than a serial worker stays awake
 // after its last task (then it gives the allocator's free pages back and sleeps for good).
-constexpr double kSettleSeconds = platform::kSerialWorkerIdleSeconds + 1;
+constexpr double kSettleSeconds = platform::kSerialWorkerIdleLimit.inSeconds() + 1;
 // At rest: at most this many wake-ups a second on a host's main thread, and in all (the SDK
 // alone, its service apart: kMostSdkWakeupsAtRest).
 constexpr double kMostMainWakeupsAtRest = 1;

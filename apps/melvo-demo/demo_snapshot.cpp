@@ -292,7 +292,7 @@ bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& 
         if (auto view = change.view.lock()) what += " " + ownerOf(view.get()) + "." + change.keyPath;
       }
       appendCheckLine(report, "    animation of %.2f s after %.2f s (started %.1f s ago):%s\n", record.duration,
-                      record.delay, world.clock().monotonic() - record.startTime, what.c_str());
+                      record.delay, (world.clock().monotonicTime() - record.startTime).inSeconds(), what.c_str());
     }
     ++totals().restless;
   }

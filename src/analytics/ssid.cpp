@@ -36,7 +36,7 @@ void SSID::setLast_event_time(double seconds) {
   last_event_time_ = seconds;
   lastEventMonotonic_.reset();
   if (seconds != kNoTime && platform::World::exists()) {
-    lastEventMonotonic_ = platform::World::current().clock().monotonic();
+    lastEventMonotonic_ = platform::World::current().clock().monotonicTime();
   }
   // It moves with every event: the file takes it with the next write, at most a second later,
   // and when the World ends or the process exits.
@@ -46,8 +46,9 @@ void SSID::setLast_event_time(double seconds) {
 bool SSID::sessionExpired(double now) const {
   if (last_event_time_ == kNoTime) return true;
   // Whole seconds of now, as counted from the last event.
-  const platform::ClockStamp last{last_event_time_, lastEventMonotonic_};
-  return std::trunc(platform::World::current().clock().nowFrom(last, now)) - last_event_time_ > Util::kSessionTimeout;
+  const platform::ClockStamp last{platform::WallTime::at(last_event_time_), lastEventMonotonic_};
+  const double from = platform::World::current().clock().nowFrom(last, platform::WallTime::at(now)).seconds();
+  return std::trunc(from) - last_event_time_ > Util::kSessionTimeout;
 }
 
 void SSID::checkSession(double now) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "melvo/time.h"
+
 namespace melvo {
 
 namespace platform {
@@ -60,7 +62,7 @@ class SSID {
   double start_time_ = 0;
   double last_event_time_ = 0;
   // The monotonic reading taken with the last event of this process; none for one restored.
-  std::optional<double> lastEventMonotonic_;
+  std::optional<platform::MonotonicTime> lastEventMonotonic_;
 };
 
 }  // namespace melvo

@@ -154,6 +154,7 @@ std::string callertune_socket::clientTimeText() {
   return clientTimeText(platform::World::current().clock().sinceReferenceDate());
 }
 
+// A bare reading: it is sent as text, and the reply's echo is matched against that text.
 std::string callertune_socket::tokenTimeText() { return clientTimeText(platform::World::current().clock().monotonic()); }
 
 std::shared_ptr<CallerTuneConnection> callertune_socket::setUp(const std::weak_ptr<CallerTuneSocketDelegate>& delegate,

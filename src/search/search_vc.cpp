@@ -56,7 +56,8 @@ constexpr const char* kSuccessStatus = "success";
 constexpr const char* kQueryDetailPrefix = "q:";
 
 // Replies are ordered by the monotonic clock: a wall clock set back or forward while a search
-// waits never makes its answer look older than the last one shown.
+// waits never makes its answer look older than the last one shown. A bare number: it is matched
+// against the time the reply's token echoes as text.
 double nowSeconds() { return platform::World::current().clock().monotonic(); }
 
 std::string queryDetail(const std::string& query) { return kQueryDetailPrefix + query + ";"; }
@@ -272,7 +273,7 @@ void SearchVC::startSearch(const std::string& query) {
     return;
   }
   const platform::ClockStamp stamp = platform::World::current().clock().stamp();
-  currentSearchTime = stamp.monotonic.value_or(nowSeconds());
+  currentSearchTime = stamp.monotonic ? stamp.monotonic->seconds() : nowSeconds();
   currentSearchString = query;
   const auto message = search_socket::autocompleteRequestAt(query, stamp, isPlaylistBuilder);
   WebSocketMelvo::sharedManager().startRequest(message.toBytes(),

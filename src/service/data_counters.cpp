@@ -18,8 +18,8 @@ int networkStatus() { return static_cast<int>(platform::Reachability::shared().s
 // World or anything else is called (each operation copies what it stores out of its lock).
 DataCounters::DataCounters(platform::World& world)
     : world_(world), defaults_(world.service<platform::UserDefaultsSuites>().standard()) {
-  lastEventPost_.wall = defaults_.number(kDataPostTimeKey);
-  if (lastEventPost_.wall == 0) lastEventPost_ = world.clock().stamp();
+  lastEventPost_.wall = platform::WallTime::at(defaults_.number(kDataPostTimeKey));
+  if (lastEventPost_.wall == platform::WallTime()) lastEventPost_ = world.clock().stamp();
   getStoredData();
 }
 
@@ -75,18 +75,18 @@ void DataCounters::resetData() {
   defaults_.set(kApiDataSentKey, 0);
   defaults_.set(kApiDataReceivedKey, 0);
   defaults_.set(kStreamingDataReceivedKey, 0);
-  defaults_.set(kDataPostTimeKey, now.wall);
+  defaults_.set(kDataPostTimeKey, now.wall.seconds());
 }
 
 double DataCounters::last_event_post_time() const {
   std::lock_guard<std::mutex> l(totalsMutex_);
-  return lastEventPost_.wall;
+  return lastEventPost_.wall.seconds();
 }
 
 void DataCounters::setLast_event_post_time(double seconds) {
-  const double monotonic = world_.clock().monotonic();
+  const platform::MonotonicTime monotonic = world_.clock().monotonicTime();
   std::lock_guard<std::mutex> l(totalsMutex_);
-  lastEventPost_ = {seconds, monotonic};
+  lastEventPost_ = {platform::WallTime::at(seconds), monotonic};
 }
 
 double DataCounters::secondsSinceLastEventPost(double now) const {
@@ -95,7 +95,7 @@ double DataCounters::secondsSinceLastEventPost(double now) const {
     std::lock_guard<std::mutex> l(totalsMutex_);
     last = lastEventPost_;
   }
-  return world_.clock().secondsSince(last, now);
+  return world_.clock().timeSince(last, platform::WallTime::at(now)).inSeconds();
 }
 
 Value DataCounters::getDataCounters() {
@@ -127,7 +127,7 @@ void DataCounters::addSampling() {
   if (!counters.is_object() || counters.empty()) return;
   // The rate is bytes over monotonic time: a wall clock set back or forward between two readings
   // would make it negative or tiny.
-  const double now = s.world_.clock().monotonic();
+  const platform::MonotonicTime now = s.world_.clock().monotonicTime();
   std::optional<double> estimate;
   {
     std::lock_guard<std::mutex> l(s.estimateMutex_);
@@ -140,7 +140,7 @@ void DataCounters::addSampling() {
       s.lastReadingTime_ = now;
       return;
     }
-    const double ms = (now - *s.lastReadingTime_) * 1000.0;
+    const double ms = (now - *s.lastReadingTime_).inSeconds() * 1000.0;
     if (ms == 0) return;
     // The counters are 32-bit and wrap: the difference is taken modulo 2^32.
     const std::uint32_t delta = bytes - static_cast<std::uint32_t>(s.previousBytes_);

@@ -92,7 +92,7 @@ class DataCounters {
   std::int32_t count_ = 0;
   bool cutOver_ = false;
   std::int64_t previousBytes_ = -1;
-  std::optional<double> lastReadingTime_;  // monotonic
+  std::optional<platform::MonotonicTime> lastReadingTime_;
   int previousStatus_ = -1;
 };
 

@@ -140,8 +140,11 @@ SocketRequestMessage autocompleteRequest(const std::string& query, double client
 
 SocketRequestMessage autocompleteRequestAt(const std::string& query, const platform::ClockStamp& stamp,
                                            bool playlistBuilder) {
-  return SocketRequestMessage::forApi(kAutocompleteMethod, autocompleteParams(query, stamp.wall, playlistBuilder),
-                                      autocompleteToken(stamp.monotonic.value_or(stamp.wall), query));
+  // The token's time is a number in text the reply echoes: the monotonic reading's seconds.
+  const double tokenTime = stamp.monotonic ? stamp.monotonic->seconds() : stamp.wall.seconds();
+  return SocketRequestMessage::forApi(kAutocompleteMethod,
+                                      autocompleteParams(query, stamp.wall.seconds(), playlistBuilder),
+                                      autocompleteToken(tokenTime, query));
 }
 
 std::optional<AutocompleteReply> readAutocompleteReply(const Value& reply) {

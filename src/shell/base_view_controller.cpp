@@ -47,7 +47,7 @@ bool liveOffline() { return AppDataState::getSingleton().isInOfflineMode(); }
 bool liveLoggedIn() { return UserData::singleton().loggedIn(); }
 // A screen's view time is an interval: measured by the monotonic clock, so a wall clock set
 // back or forward while the screen shows does not change it.
-double viewClockNow() { return platform::World::current().clock().monotonic(); }
+platform::MonotonicTime viewClockNow() { return platform::World::current().clock().monotonicTime(); }
 
 // The string under the key of a notification's user info, "" when absent or not a string.
 std::string userInfoString(const platform::Notification& n, const char* key) {
@@ -576,19 +576,22 @@ Value MelvoVC_n::getTopSourceDict() const { return copyOfSource(topSrcData); }
 Value MelvoVC_n::getMidSourceDict() const { return copyOfSource(midSrcData); }
 Value MelvoVC_n::getDeeplinkTopSourceDict() const { return copyOfSource(topSrcDataDeepLink); }
 
-double MelvoVC_n::getScreenViewTime() const { return view_end_time * 1000 - view_start_time * 1000; }
+std::optional<double> MelvoVC_n::getScreenViewTime() const {
+  if (!view_start_time || !view_end_time) return std::nullopt;
+  return view_end_time->seconds() * 1000 - view_start_time->seconds() * 1000;
+}
 
 void MelvoVC_n::postScreenViewTimeEvents() {
-  const double ms = getScreenViewTime();
-  const auto d = std::isfinite(ms) ? static_cast<std::int64_t>(ms) : 0;
+  const std::optional<double> ms = getScreenViewTime();
+  const auto d = ms && std::isfinite(*ms) ? static_cast<std::int64_t>(*ms) : 0;
   if (d >= 1) {
     Value dict = Value::object();
     dict[kEventParamsKey] = Value{{kDurationKey, std::to_string(d)}};
     dict = Util_n::appendBottomSourceToDict(&dict, nullptr, nullptr, this);
     Util_n::trackPageView(kViewTimeEvent, dict);
   }
-  view_end_time = -1;
-  view_start_time = -1;
+  view_end_time.reset();
+  view_start_time.reset();
 }
 
 void MelvoVC_n::postShareEvent(const Value& entity, const std::string& text, const char* outcome) {

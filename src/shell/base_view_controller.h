@@ -20,6 +20,7 @@
 
 #include "analytics/screen_names.h"
 #include "foundation_ui/mode_aware.h"
+#include "melvo/time.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/value.h"
 #include "platform/ui/activity_indicator.h"
@@ -173,8 +174,8 @@ class MelvoVC_n : public platform::ViewController,
   Value getTopSourceDict() const;
   Value getMidSourceDict() const;
   Value getDeeplinkTopSourceDict() const;
-  // Milliseconds between the last start and end times.
-  double getScreenViewTime() const;
+  // Milliseconds between the last start and end times (none: either is missing).
+  std::optional<double> getScreenViewTime() const;
   void postScreenViewTimeEvents();
   void postShareClick(const Value& entity, const std::string& text);
   void postShareEventSuccess(const std::string& text, const Value& entity);
@@ -212,8 +213,9 @@ class MelvoVC_n : public platform::ViewController,
   Value topSrcData = Value::object();
   Value midSrcData = Value::object();
   Value topSrcDataDeepLink = Value::object();
-  double view_start_time = 0;
-  double view_end_time = 0;
+  // When the screen last appeared and began to disappear (none: not since the last report).
+  std::optional<platform::MonotonicTime> view_start_time;
+  std::optional<platform::MonotonicTime> view_end_time;
   bool isPlayer = false;
   bool isPlaylistBuilder = false;
   platform::ViewPtr errorState;

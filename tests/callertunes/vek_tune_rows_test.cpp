@@ -198,7 +198,7 @@ TEST_F(RowTest, ALongPressOffersTheOptionsOfASongTuneOnly) {
     auto cell = row->collectionView->cellForItem(pf::IndexPath::forItem(1, 0));
     ASSERT_NE(cell, nullptr) << c.layout;
     const pf::Point centre = cell->convertPointTo(cell->bounds().center(), nullptr);
-    test::longPress(*app().window, centre, 1);
+    test::longPress(*app().window, centre, std::chrono::seconds(1));
     advance(1);
     // (A song the catalogue cannot play shows the unavailable dialog before its sheet.)
     EXPECT_EQ(shownModal() != nullptr, c.sheet) << c.layout << " " << c.type << c.subtype;

@@ -302,7 +302,7 @@ TEST_F(BrowseTest, TappingATileOpensTheChannelAndLongPressOpensItsSheetOnce) {
 
   ASSERT_TRUE(tile->press().longPress());
   EXPECT_DOUBLE_EQ(tile->press().longPress()->minimumPressDuration.inSeconds(), 0.5);
-  test::longPress(*window, centreOf(*tile), 0.6);
+  test::longPress(*window, centreOf(*tile), std::chrono::milliseconds(600));
   world().advance(1);
   world().runUntilIdle();
   EXPECT_EQ(pages->opened.size(), 1u) << "a long press is not a tap";

@@ -898,7 +898,7 @@ TEST_F(HomeTest, APressedTileOrRowCarriesTheTrackingOfTheItemItShowsNow) {
     const std::size_t pressesBefore = eventsNamed("iphone:long_press;").size();
     const auto b = tile->imageWrap()->bounds();
     test::longPress(*window, tile->imageWrap()->convertPointTo({b.width() / 2, b.height() / 2}, nullptr),
-                                       0.6);
+                    std::chrono::milliseconds(600));
     world().runUntilIdle();
     const auto presses = eventsNamed("iphone:long_press;");
     ASSERT_EQ(presses.size(), pressesBefore + 1);

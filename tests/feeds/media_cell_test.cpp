@@ -362,7 +362,7 @@ TEST_F(MediaCellTest, ARowMakesItsArtworkOnlyWhenItShowsOne) {
       cell->optionsButton()->sendActions(platform::kControlEventTouchUpInside);
       world().runUntilIdle();
       EXPECT_TRUE(closeOptionsSheet(id)) << "options button";
-      test::longPress(*window, middle, 0.6);
+      test::longPress(*window, middle, std::chrono::milliseconds(600));
       world().runUntilIdle();
       EXPECT_TRUE(closeOptionsSheet(id)) << "long press";
       EXPECT_EQ(cell->existingImageView(), nullptr) << "the sheet opens without the row making artwork";
@@ -745,7 +745,7 @@ TEST_F(MediaCellTest, LongPressOpensTheSheetEveryTimeAndEditingRemovesIt) {
   EXPECT_DOUBLE_EQ(cell->longPress()->minimumPressDuration.inSeconds(), 0.5);
   const platform::Point middle = cell->convertPointTo({150, 28}, nullptr);
   for (int press = 1; press <= 2; ++press) {
-    test::longPress(*window, middle, 0.6);
+    test::longPress(*window, middle, std::chrono::milliseconds(600));
     world().runUntilIdle();
     EXPECT_EQ(eventsNamed("iphone:long_press;").size(), static_cast<size_t>(press)) << "press " << press;
     // The row's options sheet covers the screen until it is closed.
@@ -759,7 +759,7 @@ TEST_F(MediaCellTest, LongPressOpensTheSheetEveryTimeAndEditingRemovesIt) {
   EXPECT_EQ(cell->longPress(), nullptr);
   EXPECT_EQ(cell->forceTouch(), nullptr);
   EXPECT_TRUE(platform::gestureRecognizers(cell.get()).empty());
-  test::longPress(*window, middle, 0.6);
+  test::longPress(*window, middle, std::chrono::milliseconds(600));
   world().runUntilIdle();
   EXPECT_EQ(eventsNamed("iphone:long_press;").size(), 2u);
   cell->setEditing(false, false);
@@ -793,7 +793,7 @@ TEST_F(MediaCellTest, ARowsNextFillGivesBackAPressTakenFromIt) {
     cell->prepareForReuse();
     cell->setData(songRecord("s2", "Low Tide"));
     EXPECT_EQ(platform::gestureRecognizers(cell.get()).size(), 1u);
-    test::longPress(*window, cell->convertPointTo({150, 28}, nullptr), 0.6);
+    test::longPress(*window, cell->convertPointTo({150, 28}, nullptr), std::chrono::milliseconds(600));
     world().runUntilIdle();
     EXPECT_TRUE(closeOptionsSheet("s2"));
     cell->removeFromSuperview();
@@ -818,7 +818,7 @@ TEST_F(MediaCellTest, TheOptionsButtonAndTheLongPressOpenTheSheetOfTheItemShownN
   };
   const Case cases[] = {
       {"options button", [&] { cell->optionsButton()->sendActions(platform::kControlEventTouchUpInside); }},
-      {"long press", [&] { test::longPress(*window, middle, 0.6); }},
+      {"long press", [&] { test::longPress(*window, middle, std::chrono::milliseconds(600)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

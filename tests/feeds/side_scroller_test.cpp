@@ -339,7 +339,7 @@ TEST_F(SideScrollerTest, FeatureTapRecordsTheClickSetsTheTopSourceAndOpensTheIte
   EXPECT_EQ(clicks[0].find("stream_id"), std::string::npos) << "streaming keys stripped: " << clicks[0];
 
   // A long press opens the options sheet instead of the item.
-  test::longPress(*window, centreOf(*feature->image()), 0.6);
+  test::longPress(*window, centreOf(*feature->image()), std::chrono::milliseconds(600));
   world().runUntilIdle();
   EXPECT_EQ(pages->opened.size(), 1u);
   EXPECT_EQ(eventsNamed(tile_options::kLongPressEvent).size(), 1u);

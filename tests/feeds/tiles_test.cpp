@@ -472,7 +472,7 @@ TEST_F(TileTest, LongPressOpensTheSheetForTheItemShownEveryTimeAndThroughReuse) 
   EXPECT_DOUBLE_EQ(first->press().longPress()->minimumPressDuration.inSeconds(), 0.5);
 
   for (int press = 1; press <= 2; ++press) {
-    test::longPress(*window, centreOf(*first->imageWrap()), 0.6);
+    test::longPress(*window, centreOf(*first->imageWrap()), std::chrono::milliseconds(600));
     world().runUntilIdle();
     const auto pressed = eventsNamed(tile_options::kLongPressEvent);
     ASSERT_EQ(pressed.size(), static_cast<size_t>(press));
@@ -493,7 +493,7 @@ TEST_F(TileTest, LongPressOpensTheSheetForTheItemShownEveryTimeAndThroughReuse) 
   EXPECT_EQ(strip->createdCellCount(), made) << "the tiles are reused";
   EXPECT_NE(std::find(handlers.begin(), handlers.end(), again->press().forceTouch()), handlers.end())
       << "a reused tile keeps its handler";
-  test::longPress(*window, centreOf(*again->imageWrap()), 0.6);
+  test::longPress(*window, centreOf(*again->imageWrap()), std::chrono::milliseconds(600));
   world().runUntilIdle();
   const auto pressed = eventsNamed(tile_options::kLongPressEvent);
   ASSERT_EQ(pressed.size(), 3u);
@@ -510,7 +510,7 @@ TEST_F(TileTest, DeepLinkTileHasNoPressGesturesButStillSelects) {
   ASSERT_TRUE(link);
   EXPECT_EQ(link->press().longPress(), nullptr);
   EXPECT_EQ(link->press().forceTouch(), nullptr);
-  test::longPress(*window, centreOf(*link->imageWrap()), 0.6);
+  test::longPress(*window, centreOf(*link->imageWrap()), std::chrono::milliseconds(600));
   world().runUntilIdle();
   EXPECT_TRUE(eventsNamed(tile_options::kLongPressEvent).empty());
   EXPECT_EQ(closeOptionsSheet(), "");
@@ -595,7 +595,7 @@ TEST_F(MultiItemTest, FillingReuseAndTheOptionsPress) {
 
   // The press opens the sheet without recording an event.
   tile->setFrame({0, 0, 216, 56});
-  test::longPress(*window, centreOf(*tile->imageView()), 0.6);
+  test::longPress(*window, centreOf(*tile->imageView()), std::chrono::milliseconds(600));
   world().runUntilIdle();
   EXPECT_TRUE(tile->press().forceTouch()->forceTouched);
   EXPECT_TRUE(eventsNamed(tile_options::kLongPressEvent).empty());

@@ -173,7 +173,7 @@ TEST_F(LibraryTabTest, ALongPressOpensTheSheetOnceAndTheLiftOpensNothing) {
   auto tile = row->rightItem();
   const auto b = tile->bounds();
   const auto centre = tile->convertPointTo({b.width() / 2, b.height() / 2}, nullptr);
-  test::longPress(*window, centre, 0.6);
+  test::longPress(*window, centre, std::chrono::milliseconds(600));
   world().advance(1);
   settle();
   EXPECT_EQ(nc->viewControllers().size(), 1u) << "the lift opens no playlist";

@@ -341,11 +341,11 @@ TEST_F(GeneralGridTest, LongPressOnMenusAndCategoriesDoesNothing) {
     return over ? over : nc->presentedViewController();
   };
   for (long item : {0L, 1L}) {
-    test::longPress(*window, centre(item), 0.6);
+    test::longPress(*window, centre(item), std::chrono::milliseconds(600));
     EXPECT_EQ(presented(), nullptr) << "nothing over the grid for item " << item;
   }
   EXPECT_TRUE(eventsNamed(GeneralGridVC::kLongPressEvent).empty());
-  test::longPress(*window, centre(2), 0.6);
+  test::longPress(*window, centre(2), std::chrono::milliseconds(600));
   auto sheet = presented();
   ASSERT_NE(sheet, nullptr) << "the album's options sheet";
   EXPECT_STREQ(sheet->className(), "ModalVC");

@@ -291,7 +291,7 @@ TEST_F(ArtPagerTest, ALongPressOnATileOpensItsItemsSheetOnce) {
   auto pager = openPager({"Qk7Lm2Zx", "Hb4Wn8Ry"});
   auto tile = pager->getArtView(2);
   const auto point = tile->convertPointTo({tile->bounds().width() / 2, tile->bounds().height() / 2}, nullptr);
-  test::longPress(*window, point, 1.2);
+  test::longPress(*window, point, std::chrono::milliseconds(1200));
   finish();
   auto sheet = shownModal(player());
   ASSERT_TRUE(sheet);

@@ -372,7 +372,7 @@ TEST_F(PlayerScreenTest, ALongPressOnTheRightButtonOpensThePlayerOptions) {
   auto screen = openPlayer();
   const auto& button = *screen->queueBtn;
   const auto centre = button.convertPointTo({button.bounds().width() / 2, button.bounds().height() / 2}, nullptr);
-  test::longPress(*window, centre, 1.0);
+  test::longPress(*window, centre, std::chrono::seconds(1));
   finish();
   auto sheet = shownModal(screen);
   ASSERT_NE(sheet, nullptr);

@@ -44,16 +44,20 @@ TEST_F(ScreenEventsTest, ScreenTimeOfOneVisiblePeriodReachesTheEventStore) {
   const auto detail = Value::parse(stored[0].substr(stored[0].find('|') + 1));
   EXPECT_EQ(detail["event_params"], (Value{{"duration", "2500"}}));
   EXPECT_TRUE(detail.contains("bot_src")) << detail.dump();
-  EXPECT_EQ(home->view_start_time, -1);
-  EXPECT_EQ(home->view_end_time, -1);
+  EXPECT_FALSE(home->view_start_time);
+  EXPECT_FALSE(home->view_end_time);
 
-  // Under a millisecond, or negative: nothing sent, both times reset all the same.
-  for (const auto& [start, end] : {std::pair{10.0, 10.0005}, std::pair{10.0, 9.0}}) {
+  // Under a millisecond, negative, or a time missing (an end with no start since the last report
+  // is no period): nothing sent, both times reset all the same.
+  using Stamp = std::optional<platform::MonotonicTime>;
+  const auto at = [](double seconds) { return Stamp(platform::MonotonicTime::at(seconds)); };
+  for (const auto& [start, end] : {std::pair{at(10.0), at(10.0005)}, std::pair{at(10.0), at(9.0)},
+                                   std::pair{Stamp(), at(9.0)}, std::pair{at(10.0), Stamp()}}) {
     home->view_start_time = start;
     home->view_end_time = end;
     home->postScreenViewTimeEvents();
-    EXPECT_EQ(home->view_start_time, -1);
-    EXPECT_EQ(home->view_end_time, -1);
+    EXPECT_FALSE(home->view_start_time);
+    EXPECT_FALSE(home->view_end_time);
   }
   EXPECT_EQ(eventsNamed(MelvoVC_n::kViewTimeEvent).size(), 1u);
 }

@@ -123,9 +123,9 @@ bool tap(pf::View& view) {
   return true;
 }
 
-void longPress(pf::Window& window, const pf::Point& point, double duration) {
+void longPress(pf::Window& window, const pf::Point& point, pf::Duration duration) {
   auto touch = touchDown(window, point);
-  advance(duration);
+  advance(duration.inSeconds());
   touchUp(touch);
 }
 

@@ -39,8 +39,8 @@ void touchPress(const platform::TouchPtr& touch, double force);
 void tap(platform::Window& window, const platform::Point& point, int taps = 1);
 // Taps the centre of the view through its window. A view in no window fails the test (false).
 bool tap(platform::View& view);
-// A finger down for `duration` seconds, then lifted.
-void longPress(platform::Window& window, const platform::Point& point, double duration);
+// A finger down for `duration`, then lifted.
+void longPress(platform::Window& window, const platform::Point& point, platform::Duration duration);
 // A finger down at `from`, moved to `to` in `steps` equal moves over `duration` seconds, then
 // lifted (unless `lift` is false: the touch is answered still down).
 platform::TouchPtr pan(platform::Window& window, const platform::Point& from, const platform::Point& to,

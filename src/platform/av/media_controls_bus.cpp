@@ -119,7 +119,7 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
     if (!artworkFile.empty()) std::filesystem::remove(artworkFile, ignored);
   }
 
-  double now() const { return world.clock().monotonic(); }  // as the timeline is stamped
+  MonotonicTime now() const { return world.clock().monotonicTime(); }  // as the timeline is stamped
 
   double position() const { return shown.present ? shown.time.positionAt(now()) : 0; }
 

@@ -27,7 +27,7 @@ bool sameNowPlayingItem(const Value& before, const Value& after) {
 
 }  // namespace
 
-double NowPlayingTimeline::positionAt(double t) const {
+double NowPlayingTimeline::positionAt(MonotonicTime t) const {
   double seconds = elapsedAt(t);
   if (!(seconds > 0)) return 0;
   if (duration > 0 && seconds > duration) seconds = duration;
@@ -59,7 +59,9 @@ std::string NowPlayingInfoCenter::textOf(const Value& properties, const char* ke
 
 // Positions are extrapolated over intervals: by the monotonic clock, never moved by a wall clock
 // set back or forward.
-double NowPlayingInfoCenter::clockNow() const { return world_ ? world_->clock().monotonic() : 0; }
+MonotonicTime NowPlayingInfoCenter::clockNow() const {
+  return world_ ? world_->clock().monotonicTime() : MonotonicTime();
+}
 
 std::optional<NowPlayingInfo> NowPlayingInfoCenter::nowPlayingInfo() const {
   std::lock_guard lock(mutex_);
@@ -136,7 +138,7 @@ void NowPlayingInfoCenter::settle(std::uint64_t write) {
     // A time that stops (or starts) running here goes on from where it stands now.
     const bool moving = timeline_ && timeline_->rate > 0 && moves.value_or(true);
     if (timeline_ && timeline_->moving != moving) {
-      const double now = clockNow();
+      const MonotonicTime now = clockNow();
       timeline_->elapsed = timeline_->elapsedAt(now);
       timeline_->writtenAt = now;
       timeline_->moving = moving;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "melvo/time.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/liveness.h"
@@ -63,15 +64,15 @@ struct NowPlayingInfo {
 struct NowPlayingTimeline {
   double elapsed = 0;    // the elapsed time the write gave
   double rate = 0;       // the rate it gave
-  double writtenAt = 0;  // the World's monotonic clock at that write
+  MonotonicTime writtenAt;  // the World's monotonic clock at that write
   // Whether the time runs on from there: the rate is not 0 and the player named really plays
   // (decided at the write: loading, seeking and stalls hold the position where the write put it).
   bool moving = false;
   double duration = 0;   // the info's duration; 0 when it gives none
   // The time at clock time `t` as the write foretells it.
-  double elapsedAt(double t) const { return elapsed + (moving ? (t - writtenAt) * rate : 0); }
+  double elapsedAt(MonotonicTime t) const { return elapsed + (moving ? (t - writtenAt).inSeconds() * rate : 0); }
   // The same, not below 0 nor past a known duration.
-  double positionAt(double t) const;
+  double positionAt(MonotonicTime t) const;
 };
 
 class NowPlayingInfoCenter {
@@ -126,7 +127,7 @@ class NowPlayingInfoCenter {
   void clearWrites();
 
  private:
-  double clockNow() const;
+  MonotonicTime clockNow() const;
   // Decides whether the time of write number `write` runs (if no later write came) and tells the
   // listener. Main thread.
   void settle(std::uint64_t write);

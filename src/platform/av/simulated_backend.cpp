@@ -63,7 +63,7 @@ class SimulatedEngine : public MediaEngine {
 
   double position() const override {
     if (!ready_ || stalled_ || seeking_ || ended_) return position_;
-    return std::min(media_->duration, position_ + rate_ * (now() - anchor_));
+    return std::min(media_->duration, position_ + rate_ * (now() - anchor_).inSeconds());
   }
 
   std::vector<TimeRange> loadedTimeRanges() const override {
@@ -75,7 +75,7 @@ class SimulatedEngine : public MediaEngine {
   void setVolume(bool, float) override {}
 
  private:
-  double now() const { return world_.clock().monotonic(); }  // positions and delays are intervals
+  MonotonicTime now() const { return world_.clock().monotonicTime(); }  // positions and delays are intervals
 
   void after(double delay, std::function<void()> task) {
     world_.mainLoop().postAfter(Duration::seconds(delay), [alive = liveness_.watch(), task = std::move(task)] {
@@ -84,7 +84,7 @@ class SimulatedEngine : public MediaEngine {
   }
 
   double loadedEnd() const {
-    double elapsed = std::max(0.0, now() - loadStartedAt_);
+    double elapsed = std::max(0.0, (now() - loadStartedAt_).inSeconds());
     return std::min(media_->duration, loadFrom_ + media_->bufferingSpeed * elapsed);
   }
 
@@ -114,7 +114,7 @@ class SimulatedEngine : public MediaEngine {
     log.kind = EngineEvent::Kind::AccessLog;
     log.indicatedBitrate = media_->indicatedBitrate;
     log.observedBitrate = media_->indicatedBitrate;
-    log.startupTime = now() - openedAt_;
+    log.startupTime = (now() - openedAt_).inSeconds();
     emit(log);
     reportBuffer(false, true, false);
     planBufferFull();
@@ -210,7 +210,7 @@ class SimulatedEngine : public MediaEngine {
     std::uint64_t token = ++seekToken_;
     if (!inside) {
       loadFrom_ = target;
-      loadStartedAt_ = now() + media_->seekDelay;
+      loadStartedAt_ = now() + Duration::seconds(media_->seekDelay);
     }
     after(inside ? 0 : media_->seekDelay, [this, id, target, token] {
       if (token != seekToken_) return;
@@ -231,13 +231,13 @@ class SimulatedEngine : public MediaEngine {
   std::optional<SimulatedMedia> media_;
   EngineEmit emit_;
   Liveness liveness_;
-  double openedAt_ = 0;
+  MonotonicTime openedAt_;
   bool ready_ = false, failed_ = false, ended_ = false, stalled_ = false, seeking_ = false, bufferFull_ = false;
   double rate_ = 0;
   double position_ = 0;
-  double anchor_ = 0;
+  MonotonicTime anchor_;
   double loadFrom_ = 0;
-  double loadStartedAt_ = 0;
+  MonotonicTime loadStartedAt_;
   std::vector<bool> stallsTaken_;
   std::uint64_t planToken_ = 0, bufferToken_ = 0, seekToken_ = 0;
   std::uint64_t pendingSeekId_ = 0;

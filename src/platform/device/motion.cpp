@@ -27,7 +27,7 @@ bool MotionManager::isDeviceMotionActive() const { return timer_ != nullptr; }
 void MotionManager::tick() {
   auto motion = std::make_shared<DeviceMotion>();
   motion->gravity = source_ ? source_() : kUprightPortrait;
-  motion->timestamp = World::exists() ? World::current().clock().monotonic() : 0;
+  motion->timestamp = World::exists() ? World::current().clock().monotonicTime() : MonotonicTime();
   last_ = motion;
   auto handler = handler_;  // the handler may stop the updates
   if (handler) handler(*motion);

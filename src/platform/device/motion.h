@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "melvo/time.h"
+
 namespace melvo::platform {
 
 class Timer;
@@ -19,7 +21,7 @@ struct Acceleration3 {
 
 struct DeviceMotion {
   Acceleration3 gravity;
-  double timestamp = 0;  // the World's monotonic clock
+  MonotonicTime timestamp;  // the World's monotonic clock
 };
 
 class MotionManager {

@@ -13,8 +13,8 @@ inline constexpr double kReferenceDateOffset = 978307200.0;
 // stored as a date, shown or sent) and, in the process that took it, the monotonic reading taken
 // with it. A stamp read back from storage has no monotonic reading.
 struct ClockStamp {
-  double wall = 0;
-  std::optional<double> monotonic;
+  WallTime wall;
+  std::optional<MonotonicTime> monotonic;
 };
 
 // Wall and monotonic time. In a deterministic World every reading comes from one virtual
@@ -34,18 +34,17 @@ class Clock {
   // The same readings as typed values.
   WallTime wallTime() const { return WallTime::at(now()); }
   MonotonicTime monotonicTime() const { return MonotonicTime::at(monotonic()); }
-  // How long ago a reading of the monotonic clock was.
 
-  ClockStamp stamp() const { return {now(), monotonic()}; }
+  ClockStamp stamp() const { return {wallTime(), monotonicTime()}; }
   // The wall time now as counted from the stamp: its wall time plus the monotonic time since,
   // when the stamp was taken in this process, so a wall clock set back or forward meanwhile
   // changes nothing; otherwise the wall clock's reading (`wallNow`, the caller's, now() by default).
-  double nowFrom(const ClockStamp& stamp, std::optional<double> wallNow = std::nullopt) const {
-    if (stamp.monotonic) return stamp.wall + (monotonic() - *stamp.monotonic);
-    return wallNow.value_or(now());
+  WallTime nowFrom(const ClockStamp& stamp, std::optional<WallTime> wallNow = std::nullopt) const {
+    if (stamp.monotonic) return stamp.wall + (monotonicTime() - *stamp.monotonic);
+    return wallNow.value_or(wallTime());
   }
-  // Seconds from the stamp to now, counted as above.
-  double secondsSince(const ClockStamp& stamp, std::optional<double> wallNow = std::nullopt) const {
+  // The time from the stamp to now, counted as above.
+  Duration timeSince(const ClockStamp& stamp, std::optional<WallTime> wallNow = std::nullopt) const {
     return nowFrom(stamp, wallNow) - stamp.wall;
   }
 };

@@ -203,7 +203,7 @@ thread_local const void* tlsDraining = nullptr;
 // with work is handed at once to the worker that went idle last, or to a new one when none is
 // idle, so a queue never waits for another queue's task, just as with a thread of its own. The
 // most recently used workers are reused first, so the work gathers on few threads. A worker left
-// without work for the idle limit (kSerialWorkerIdleSeconds) hands the allocator's free pages
+// without work for the idle limit (kSerialWorkerIdleLimit) hands the allocator's free pages
 // back to the system: what the burst of work before it freed (start-up's parsing, decoding and
 // layout, spread over every worker's arena) otherwise stays resident in the middle of the arenas,
 // where the allocator never returns it by itself. Then it ends if more than kKeptWorkers are parked (the
@@ -262,9 +262,9 @@ class SerialWorkers {
     std::lock_guard<std::mutex> lock(m_);
     return {made_, idle_.size(), idleLimits_};
   }
-  void setIdleSeconds(double seconds) {
+  void setIdleLimit(Duration limit) {
     std::lock_guard<std::mutex> lock(m_);
-    idleSeconds_ = seconds;
+    idleLimit_ = limit;
   }
 
  private:
@@ -320,7 +320,7 @@ class SerialWorkers {
       self.next = Runnable{};
       std::unique_lock<std::mutex> lock(m_);
       idle_.push_back(&self);
-      if (!self.cv.wait_for(lock, std::chrono::duration<double>(idleSeconds_), ready)) {
+      if (!self.cv.wait_for(lock, idleLimit_.chrono(), ready)) {
         // Once the process exits, a worker no longer ends on its own: a thread ending then
         // would race the leak checker's last look.
         const bool surplus = !exiting_ && idle_.size() > kKeptWorkers;
@@ -369,7 +369,7 @@ class SerialWorkers {
   bool exiting_ = false;
   size_t stopping_ = 0;  // idle workers told to end at exit and not yet ended
   std::condition_variable stopped_;
-  double idleSeconds_ = kSerialWorkerIdleSeconds;
+  Duration idleLimit_ = kSerialWorkerIdleLimit;
   size_t made_ = 0;   // threads started
   size_t idleLimits_ = 0;  // idle limits reached by parked workers
 };
@@ -756,6 +756,11 @@ std::shared_ptr<DispatchQueue> keepAlive(DispatchQueue& queue) {
   if (auto* base = dynamic_cast<detail::QueueBase*>(&queue)) return base->weak_from_this().lock();
   return nullptr;
 }
+// A timeout as the condition variable waits it: no more than a year (a longer span would overflow
+// the clock's count); one below 0 waits not at all.
+std::chrono::duration<double> waitSpan(Duration timeout) {
+  return std::min(timeout.chrono(), std::chrono::duration<double>(3.0e7));
+}
 }  // namespace
 
 DispatchGroup::DispatchGroup() : s_(std::make_shared<State>()) {}
@@ -795,14 +800,14 @@ void DispatchGroup::notify(DispatchQueue& queue, DispatchQueue::Task task) {
   queue.async(std::move(task));
 }
 
-bool DispatchGroup::wait(double timeoutSeconds) {
+bool DispatchGroup::wait(std::optional<Duration> timeout) {
   std::unique_lock<std::mutex> lock(s_->m);
   auto empty = [&] { return s_->count <= 0; };
-  if (timeoutSeconds < 0) {
+  if (!timeout) {
     s_->cv.wait(lock, empty);
     return true;
   }
-  return s_->cv.wait_for(lock, std::chrono::duration<double>(std::min(timeoutSeconds, 3.0e7)), empty);
+  return s_->cv.wait_for(lock, waitSpan(*timeout), empty);
 }
 
 // -----------------------------------------------------------------------------------------------
@@ -825,12 +830,12 @@ void Semaphore::signal() {
   s_->cv.notify_one();
 }
 
-bool Semaphore::wait(double timeoutSeconds) {
+bool Semaphore::wait(std::optional<Duration> timeout) {
   std::unique_lock<std::mutex> lock(s_->m);
   auto available = [&] { return s_->value > 0; };
-  if (timeoutSeconds < 0) {
+  if (!timeout) {
     s_->cv.wait(lock, available);
-  } else if (!s_->cv.wait_for(lock, std::chrono::duration<double>(std::min(timeoutSeconds, 3.0e7)), available)) {
+  } else if (!s_->cv.wait_for(lock, waitSpan(*timeout), available)) {
     return false;
   }
   --s_->value;
@@ -839,6 +844,6 @@ bool Semaphore::wait(double timeoutSeconds) {
 
 SerialWorkerStats serialWorkerStats() { return detail::SerialWorkers::shared().stats(); }
 
-void setSerialWorkerIdleSeconds(double seconds) { detail::SerialWorkers::shared().setIdleSeconds(seconds); }
+void setSerialWorkerIdleLimit(Duration limit) { detail::SerialWorkers::shared().setIdleLimit(limit); }
 
 }  // namespace melvo::platform

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "melvo/time.h"
@@ -53,8 +54,9 @@ class DispatchGroup {
   void async(DispatchQueue& queue, DispatchQueue::Task task);
   // Runs the task on the queue once the group is empty (at once if it already is).
   void notify(DispatchQueue& queue, DispatchQueue::Task task);
-  // Waits until the group is empty; false on timeout. A negative timeout waits forever.
-  bool wait(double timeoutSeconds = -1);
+  // Waits until the group is empty, at most the timeout (none: as long as it takes); false on
+  // timeout.
+  bool wait(std::optional<Duration> timeout = std::nullopt);
 
  private:
   struct State;
@@ -66,8 +68,8 @@ class Semaphore {
   explicit Semaphore(long value = 0);
   ~Semaphore();
   void signal();
-  // False on timeout. A negative timeout waits forever.
-  bool wait(double timeoutSeconds = -1);
+  // Waits for a signal, at most the timeout (none: as long as it takes); false on timeout.
+  bool wait(std::optional<Duration> timeout = std::nullopt);
 
  private:
   struct State;
@@ -83,8 +85,8 @@ struct SerialWorkerStats {
   std::size_t idleLimits = 0;
 };
 SerialWorkerStats serialWorkerStats();
-// The idle limit of a parked worker (5 s); a test shortens it.
-void setSerialWorkerIdleSeconds(double seconds);
+// The idle limit of a parked worker (kSerialWorkerIdleLimit); a test shortens it.
+void setSerialWorkerIdleLimit(Duration limit);
 
 // Once-only initialisation.
 using OnceFlag = std::once_flag;

@@ -151,7 +151,7 @@ void AnimationRecorder::dropOldEndedRecords() {
 void AnimationRecorder::run(AnimationRecord record, const AnimationBlock& changes, AnimationCompletion completion) {
   World& world = world_ ? *world_ : World::current();
   record.id = nextId_++;
-  record.startTime = world.clock().monotonic();
+  record.startTime = world.clock().monotonicTime();
   record.hasCompletion = static_cast<bool>(completion);
   record.curve = curveFromOptions(record.options);
   if (records_.size() >= kKeptRecords) dropOldEndedRecords();
@@ -791,31 +791,33 @@ void applyAnimation(const LayerAnimation& animation, double elapsed, LayerLook& 
 
 }  // namespace
 
-void applyLayerAnimations(const Layer& layer, double now, LayerLook& look) {
-  layer.forEachAnimation(
-      [&](const LayerAnimation& animation, double addedAt) { applyAnimation(animation, now - addedAt, look); });
+void applyLayerAnimations(const Layer& layer, MonotonicTime now, LayerLook& look) {
+  layer.forEachAnimation([&](const LayerAnimation& animation, MonotonicTime addedAt) {
+    applyAnimation(animation, (now - addedAt).inSeconds(), look);
+  });
 }
 
 bool hasDrawnAnimation(const Layer& layer) {
   if (!layer.hasAnimations()) return false;
   bool drawn = false;
-  layer.forEachAnimation([&](const LayerAnimation& animation, double) { drawn = drawn || drawnAnimation(animation); });
+  layer.forEachAnimation(
+      [&](const LayerAnimation& animation, MonotonicTime) { drawn = drawn || drawnAnimation(animation); });
   return drawn;
 }
 
-std::optional<double> layerAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
-  std::optional<double> wait;
+std::optional<Duration> layerAnimatedLookWait(const Layer& layer, MonotonicTime now, MonotonicTime drawnAt) {
+  std::optional<Duration> wait;
   if (!layer.hasAnimations()) return wait;
-  layer.forEachAnimation([&](const LayerAnimation& animation, double addedAt) {
+  layer.forEachAnimation([&](const LayerAnimation& animation, MonotonicTime addedAt) {
     if (!drawnAnimation(animation)) return;
-    const double begins = addedAt + animation.beginTime;
-    const double ends = begins + animation.totalDuration();
-    std::optional<double> next;
+    const MonotonicTime begins = addedAt + Duration::seconds(animation.beginTime);
+    const MonotonicTime ends = begins + Duration::seconds(animation.totalDuration());
+    std::optional<Duration> next;
     if (now < begins) {
       next = begins - now;
     } else if (animation.isEndless() || now < ends || ends > drawnAt) {
       // Running, or ended after the last frame: that frame does not show its end yet.
-      next = 0;
+      next = Duration();
     }
     wait = earlierWait(wait, next);
   });

@@ -41,7 +41,7 @@ struct AnimationRecord {
   std::vector<Keyframe> keyframes;
   std::weak_ptr<View> transitionView;  // transitions: the view (or the view shown)
   std::vector<Change> changes;         // the animated property changes, in order
-  double startTime = 0;                // the World clock's monotonic time when it was asked for
+  MonotonicTime startTime;             // the World clock's monotonic time when it was asked for
   bool hasCompletion = false;
   // Set when the animation ended: true when it ran to its end, false when it was cut short.
   std::optional<bool> finished;
@@ -111,7 +111,7 @@ class AnimationRecorder {
 // autoreverse, cumulative and additive passes, and an end kept by a forwards fill. Transitions and
 // groups, and key paths the look does not hold, draw the model value.
 struct LayerLook;
-void applyLayerAnimations(const Layer& layer, double now, LayerLook& look);
+void applyLayerAnimations(const Layer& layer, MonotonicTime now, LayerLook& look);
 
 class AnimationTransaction {
  public:

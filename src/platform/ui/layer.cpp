@@ -291,8 +291,8 @@ void Layer::addAnimation(LayerAnimationPtr animation, const std::string& key) {
   const uint64_t serial = nextSerial_++;
   const bool timed = animation->removedOnCompletion && !animation->isEndless() && world;
   const double due = timed ? std::max(0.0, animation->beginTime) + animation->totalDuration() : 0;
-  animations_.push_back(
-      Keyed{std::move(k), std::move(animation), serial, world ? World::current().clock().monotonic() : 0});
+  const MonotonicTime addedAt = world ? World::current().clock().monotonicTime() : MonotonicTime();
+  animations_.push_back(Keyed{std::move(k), std::move(animation), serial, addedAt});
   pictureChanged();
   if (timed) {
     // The serial alone names the entry: no two animations of a layer share one.
@@ -303,7 +303,7 @@ void Layer::addAnimation(LayerAnimationPtr animation, const std::string& key) {
   }
 }
 
-std::optional<double> Layer::animationAddedAt(const std::string& key) const {
+std::optional<MonotonicTime> Layer::animationAddedAt(const std::string& key) const {
   for (const Keyed& keyed : animations_) {
     if (keyed.key == key) return keyed.addedAt;
   }

@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "melvo/time.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/image.h"
@@ -204,7 +205,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   bool hasAnimations() const { return !animations_.empty(); }
   // The World's time at which the animation under the key was added (nothing when none is):
   // with its beginTime and duration, where it stands now.
-  std::optional<double> animationAddedAt(const std::string& key) const;
+  std::optional<MonotonicTime> animationAddedAt(const std::string& key) const;
   void removeAnimation(const std::string& key);
   void removeAllAnimations();
   // Visits each animation with the World's time it was added, in the order they were added.
@@ -223,7 +224,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
     std::string key;
     LayerAnimationPtr animation;
     uint64_t serial = 0;
-    double addedAt = 0;  // the World's time when it was added
+    MonotonicTime addedAt;  // the World's time when it was added
   };
   void geometryWillChange(Rect oldBounds);
   void stopAnimation(Keyed keyed, bool finished);

@@ -393,7 +393,7 @@ void ScrollView::startGlide(Point start, Point projected, Point proposed, Point 
     finishDecelerating();
     return;
   }
-  glideLastStep_ = World::current().clock().monotonic();
+  glideLastStep_ = World::current().clock().monotonicTime();
   scheduleGlideStep();
 }
 
@@ -489,8 +489,8 @@ void ScrollView::scheduleGlideStep() {
 void ScrollView::glideStep(uint64_t generation) {
   if (generation != glideGeneration_ || !decelerating_ || !World::exists()) return;
   auto keep = shared();
-  const double now = World::current().clock().monotonic();
-  const double ms = std::max(0.0, (now - glideLastStep_) * 1000);
+  const MonotonicTime now = World::current().clock().monotonicTime();
+  const double ms = std::max(0.0, (now - glideLastStep_).inSeconds() * 1000);
   glideLastStep_ = now;
   const Point lo = minimumContentOffset(), hi = maximumContentOffset();
   const bool movesX = stepGlideAxis(glideX_, ms, lo.x, hi.x);

@@ -274,7 +274,7 @@ class ScrollView : public View {
   Point panLast_;  // the pan's translation (window coordinates) at the last move
   Point panFinger_;  // where the finger would have the offset, edges aside
   GlideAxis glideX_, glideY_;
-  double glideLastStep_ = 0;   // the World's time of the last step
+  MonotonicTime glideLastStep_;  // the World's time of the last step
   uint64_t glideGeneration_ = 0;  // a new glide, or one stopped, drops the steps scheduled
   bool glideStepping_ = false;    // the glide is moving the offset (not code)
   enum class DragLock { None, Horizontal, Vertical };

@@ -8,6 +8,7 @@
 
 #include "platform/runtime/world.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/tap_gesture_recognizer.h"
 
 namespace melvo::platform {
 
@@ -192,7 +193,7 @@ TouchPtr TouchDelivery::touchDown(Window& window, const Point& point, MonotonicT
   auto* st = state();
   auto hit = window.hitTest(point);
   int tapCount = 1;
-  if (st && st->lastUpTime && time - *st->lastUpTime <= Duration::seconds(0.35) &&
+  if (st && st->lastUpTime && time - *st->lastUpTime <= TapGestureRecognizer::kMaximumTapInterval &&
       std::hypot(point.x - st->lastUpPoint.x, point.y - st->lastUpPoint.y) <= 20) {
     tapCount = st->lastTapCount + 1;
   }

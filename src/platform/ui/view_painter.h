@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "melvo/time.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/drawing_context.h"
 #include "platform/graphics/geometry.h"
@@ -32,11 +33,11 @@ struct LayerLook {
   float opacity = 1;
   std::optional<Color> backgroundColor;
 };
-LayerLook presentedLook(const Layer& layer, double moment);
+LayerLook presentedLook(const Layer& layer, MonotonicTime moment);
 // The layer's corner radius as drawn in the bounds: no more than half their width or height.
 CGFloat cornerRadiusWithin(const Layer& layer, const Rect& bounds);
 // The World's time now (0 without a World): the moment a picture drawn now shows.
-double momentNow();
+MonotonicTime momentNow();
 
 // What a window's frames keep of a layer from one frame to the next (WindowFrames holds them;
 // a layer holds nothing of its frames).
@@ -64,7 +65,7 @@ class ViewPainter {
 
  public:
   // Draws the animations as they stand at `moment` (the World's time).
-  ViewPainter(DrawingContext& ctx, double moment);
+  ViewPainter(DrawingContext& ctx, MonotonicTime moment);
   // The view's subtree; `placed`: in its superview's space (its position, anchor point and
   // transform applied), else with its bounds at the current origin.
   void paintView(const View& view, bool placed);
@@ -74,7 +75,7 @@ class ViewPainter {
   // The moment the picture shows (one for all of a frame's rectangles: the clock runs on while
   // they are drawn, and a moving layer drawn at each rectangle's own time would leave pixels in
   // one rectangle where the place recorded from a later one does not reach).
-  const double moment;
+  const MonotonicTime moment;
   // One device pixel in points.
   CGFloat hairline = 1;
   // When set, each text and template picture the kit draws is also recorded here.
@@ -113,15 +114,15 @@ class ViewPainter {
 const Layer* drawingParentOf(const Layer& layer);
 // Where the layer's subtree shows in the window's frame at the moment, in frame points; null
 // when it does not show (hidden, in another tree).
-Rect frameExtentAt(const Layer& layer, const Window& window, double moment);
+Rect frameExtentAt(const Layer& layer, const Window& window, MonotonicTime moment);
 // The earliest wait until a drawn animation of the layer moves its look (0: now; none: no
 // animation will). `drawnAt`: when the last frame was drawn (an animation that ended after it
 // counts as running).
-std::optional<double> layerAnimatedLookWait(const Layer& layer, double now, double drawnAt);
+std::optional<Duration> layerAnimatedLookWait(const Layer& layer, MonotonicTime now, MonotonicTime drawnAt);
 // The earliest such wait in the layer's subtree, hidden layers left out.
-std::optional<double> subtreeAnimatedLookWait(const Layer& layer, double now, double drawnAt);
+std::optional<Duration> subtreeAnimatedLookWait(const Layer& layer, MonotonicTime now, MonotonicTime drawnAt);
 // The earlier of two waits (none: no wait).
-inline std::optional<double> earlierWait(std::optional<double> a, std::optional<double> b) {
+inline std::optional<Duration> earlierWait(std::optional<Duration> a, std::optional<Duration> b) {
   if (!a) return b;
   if (!b) return a;
   return std::min(*a, *b);
@@ -145,8 +146,8 @@ void walkFrameLooks(const Window& window, const FrameRecords& records, FrameWalk
 // `from`; its place in the frame (`region`, whole pixels at the scale) and how far what shows
 // there moves (`by`, frame points, whole pixels). False when moving pixels would not give the
 // picture (translucent, rounded, animated, transformed, part-pixel).
-bool frameScrollMove(const Layer& layer, Point from, const Window& window, float scale, double moment, Rect* region,
-                     Point* by);
+bool frameScrollMove(const Layer& layer, Point from, const Window& window, float scale, MonotonicTime moment,
+                     Rect* region, Point* by);
 // The places in the last frame of everything drawn after the layer over it (later siblings of
 // it and of each layer above it).
 void framePlacesAbove(const Layer& layer, const FrameRecords& records, std::vector<Rect>& out);
@@ -157,7 +158,8 @@ void forgetFramePlaces(const Layer& layer, FrameRecords& records);
 // Draws the window (its tree, then the status bar) at the moment into the context, recording
 // places. With a frame number (see ViewPainter::frame), what did not change and lies outside
 // the clip is skipped.
-void paintWindowFrame(DrawingContext& ctx, Window& window, FrameRecords& records, uint64_t frame, double moment);
+void paintWindowFrame(DrawingContext& ctx, Window& window, FrameRecords& records, uint64_t frame,
+                      MonotonicTime moment);
 // The status bar's rectangle in the frame, and the ink it is drawn in (none: hidden).
 enum class StatusBarInk { Dark, Light };
 Rect statusBarRect(const Window& window);

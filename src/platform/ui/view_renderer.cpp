@@ -150,7 +150,7 @@ Rect ownReach(const Layer& layer, const View* view, const LayerLook& look, const
 // The part of the layer's bounds space its subtree may draw on: each layer's bounds with its
 // border and shadow, and with `content` what its own content draws past them (ownReach: as a
 // frame records it); a layer that clips keeps its subtree within its bounds.
-Rect subtreeExtent(const Layer& layer, const View* view, bool content, double moment, int depth) {
+Rect subtreeExtent(const Layer& layer, const View* view, bool content, MonotonicTime moment, int depth) {
   const LayerLook look = presentedLook(layer, moment);
   const std::optional<Shadow> shadow = shadowOf(layer, look.opacity);
   Rect r = content ? ownReach(layer, view, look, shadow) : withBorderAndShadow(look.bounds, layer, shadow);
@@ -208,7 +208,7 @@ void paintStatusBar(ViewPainter& painter, const Window& window) {
 
 }  // namespace
 
-double momentNow() { return World::exists() ? World::current().clock().monotonic() : 0; }
+MonotonicTime momentNow() { return World::exists() ? World::current().clock().monotonicTime() : MonotonicTime(); }
 
 namespace {
 
@@ -239,7 +239,7 @@ CGFloat cornerRadiusWithin(const Layer& layer, const Rect& bounds) {
   return std::min({layer.cornerRadius(), bounds.width() / 2, bounds.height() / 2});
 }
 
-LayerLook presentedLook(const Layer& layer, double moment) {
+LayerLook presentedLook(const Layer& layer, MonotonicTime moment) {
   LayerLook look;
   look.bounds = layer.bounds();
   look.position = layer.position();
@@ -252,7 +252,7 @@ LayerLook presentedLook(const Layer& layer, double moment) {
   return look;
 }
 
-ViewPainter::ViewPainter(DrawingContext& c, double at)
+ViewPainter::ViewPainter(DrawingContext& c, MonotonicTime at)
     : ctx(c), measurer(fallbackMeasurer(measurerHolder_)), moment(at) {
   hairline = 1.0f / ctx.scale();
   ctx.setTextRenderer(renderGlyphs);
@@ -450,7 +450,7 @@ const Layer* drawingParentOf(const Layer& layer) {
 namespace {
 
 // From the layer's bounds' space to the frame's points; false when it does not show there.
-bool toFrameOf(const Layer& layer, const Window& window, double moment, AffineTransform* out, Rect* clip) {
+bool toFrameOf(const Layer& layer, const Window& window, MonotonicTime moment, AffineTransform* out, Rect* clip) {
   AffineTransform t;
   Rect visible = Rect::infinite();
   const Layer* l = &layer;
@@ -502,7 +502,7 @@ void walkLayerLooks(const Layer& layer, const FrameRecords& records, FrameWalk& 
 
 }  // namespace
 
-Rect frameExtentAt(const Layer& layer, const Window& window, double moment) {
+Rect frameExtentAt(const Layer& layer, const Window& window, MonotonicTime moment) {
   AffineTransform toFrame;
   Rect clip;
   if (!toFrameOf(layer, window, moment, &toFrame, &clip)) return Rect::null();
@@ -522,11 +522,11 @@ bool showsInWindow(const Layer& layer, const Window& window) {
 
 namespace {
 
-std::optional<double> subtreeWait(const Layer& layer, double now, double drawnAt, int depth) {
+std::optional<Duration> subtreeWait(const Layer& layer, MonotonicTime now, MonotonicTime drawnAt, int depth) {
   if (layer.isHidden() || depth > kRenderMaxDepth) return std::nullopt;
-  std::optional<double> wait = layerAnimatedLookWait(layer, now, drawnAt);
+  std::optional<Duration> wait = layerAnimatedLookWait(layer, now, drawnAt);
   for (const PaintChild& child : paintChildrenOf(layer, layer.owningView())) {
-    if (wait == 0) return 0;
+    if (wait == Duration()) return Duration();
     wait = earlierWait(wait, subtreeWait(*child.layer, now, drawnAt, depth + 1));
   }
   return wait;
@@ -534,7 +534,7 @@ std::optional<double> subtreeWait(const Layer& layer, double now, double drawnAt
 
 }  // namespace
 
-std::optional<double> subtreeAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
+std::optional<Duration> subtreeAnimatedLookWait(const Layer& layer, MonotonicTime now, MonotonicTime drawnAt) {
   return subtreeWait(layer, now, drawnAt, 0);
 }
 
@@ -542,8 +542,8 @@ void walkFrameLooks(const Window& window, const FrameRecords& records, FrameWalk
   walkLayerLooks(window.layer(), records, out, 0);
 }
 
-bool frameScrollMove(const Layer& layer, Point from, const Window& window, float scale, double moment, Rect* region,
-                     Point* by) {
+bool frameScrollMove(const Layer& layer, Point from, const Window& window, float scale, MonotonicTime moment,
+                     Rect* region, Point* by) {
   // The layer: opaque all over its bounds, square, clipping, still.
   const LayerLook look = presentedLook(layer, moment);
   if (!layer.masksToBounds() || layer.mask() || layer.shadowOpacity() > 0 || layer.cornerRadius() > 0 ||
@@ -617,7 +617,8 @@ void forgetFramePlaces(const Layer& layer, FrameRecords& records) {
   forEachBelow(layer, [&](const Layer& below) { records.erase(&below); });
 }
 
-void paintWindowFrame(DrawingContext& ctx, Window& window, FrameRecords& records, uint64_t frame, double moment) {
+void paintWindowFrame(DrawingContext& ctx, Window& window, FrameRecords& records, uint64_t frame,
+                      MonotonicTime moment) {
   const Rect bounds = window.bounds();
   ViewPainter painter(ctx, moment);
   painter.records = &records;

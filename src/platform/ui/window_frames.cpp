@@ -196,9 +196,9 @@ void WindowFrames::markAll() {
   wanted();
 }
 
-std::optional<double> WindowFrames::nextFrameDelay(double now) const {
-  std::optional<double> best;
-  const auto consider = [&](std::optional<double> wait) { best = earlierWait(best, wait); };
+std::optional<Duration> WindowFrames::nextFrameDelay(MonotonicTime now) const {
+  std::optional<Duration> best;
+  const auto consider = [&](std::optional<Duration> wait) { best = earlierWait(best, wait); };
   for (const auto& weak : animating_) {
     if (auto layer = weak.lock(); layer && showsInWindow(*layer, window_)) {
       consider(layerAnimatedLookWait(*layer, now, lastFrameAt_));
@@ -240,7 +240,7 @@ bool WindowFrames::takeTarget(float scale, uint8_t* target, int stride) {
   return true;
 }
 
-void WindowFrames::collectDamage(double moment, Damage& damage) {
+void WindowFrames::collectDamage(MonotonicTime moment, Damage& damage) {
   damage.before = std::move(damage_);  // places in the last frame
   std::vector<std::pair<std::shared_ptr<const Layer>, Point>> scrolls;
   for (const auto& [key, marked] : marked_) {
@@ -258,8 +258,8 @@ void WindowFrames::collectDamage(double moment, Damage& damage) {
 
 // Scrolls: the pixels move; what they uncover, what lies over them, and the last frame's places
 // that moved with them are drawn.
-void WindowFrames::moveScrolls(std::vector<std::pair<std::shared_ptr<const Layer>, Point>> scrolls, double moment,
-                               Damage& damage) {
+void WindowFrames::moveScrolls(std::vector<std::pair<std::shared_ptr<const Layer>, Point>> scrolls,
+                               MonotonicTime moment, Damage& damage) {
   for (const auto& [layer, from] : scrolls) {
     Rect region;
     Point by;
@@ -310,7 +310,7 @@ void WindowFrames::moveScrolls(std::vector<std::pair<std::shared_ptr<const Layer
   }
 }
 
-std::vector<PixelRect> WindowFrames::damagedPixels(const Damage& damage, const FrameWalk& walk, double moment) {
+std::vector<PixelRect> WindowFrames::damagedPixels(const Damage& damage, const FrameWalk& walk, MonotonicTime moment) {
   std::vector<PixelRect> pixels = damage.pixels;
   for (const Rect& r : damage.before) pixels.push_back(pixelsOf(r, scale_, width_, height_));
   for (const Rect& r : damage.after) pixels.push_back(pixelsOf(r, scale_, width_, height_));
@@ -357,7 +357,7 @@ std::vector<PixelRect> WindowFrames::damagedPixels(const Damage& damage, const F
   return pixels;
 }
 
-void WindowFrames::paintRects(const std::vector<PixelRect>& rects, double moment) {
+void WindowFrames::paintRects(const std::vector<PixelRect>& rects, MonotonicTime moment) {
   // The layers changed for this frame, and those above them: their places in the last frame may
   // not be where they draw now, so each rectangle walks them; an unchanged subtree whose place
   // lies outside the rectangle is skipped. A whole frame walks everything.
@@ -391,14 +391,14 @@ bool WindowFrames::draw(float scale, std::vector<FrameRect>* changed, uint8_t* t
   drawing_ = true;
   // Taken before drawing: an animation that ends while the frame is drawn gets one more. Every
   // rectangle of the frame shows the animations at this one moment.
-  const double moment = World::exists() ? World::current().clock().monotonic() : lastFrameAt_;
+  const MonotonicTime moment = World::exists() ? World::current().clock().monotonicTime() : lastFrameAt_;
 
   // The animations that move the picture now.
   FrameWalk walk;
   walkFrameLooks(window_, records_, walk);
   animating_.clear();
   for (const Layer* layer : walk.animated) {
-    if (layerAnimatedLookWait(*layer, moment, lastFrameAt_) == 0) mark(*layer).other = true;
+    if (layerAnimatedLookWait(*layer, moment, lastFrameAt_) == Duration()) mark(*layer).other = true;
     animating_.push_back(layer->weak_from_this());
   }
   Damage damage;

@@ -102,7 +102,7 @@ class WindowFrames {
   // `now`: 0 while one runs, the time until one begins when they all wait for their delay; none
   // when none runs and the last frame drawn shows every animation's end (one that ended after
   // that frame still counts as running). Answers, changes nothing.
-  std::optional<double> nextFrameDelay(double now) const;
+  std::optional<Duration> nextFrameDelay(MonotonicTime now) const;
 
   // Lays the window out and draws what changed into the kept frame at the scale (the whole
   // frame when it is the first, of another size or scale, or in other pixels). The frame is
@@ -136,12 +136,13 @@ class WindowFrames {
   bool takeTarget(float scale, uint8_t* target, int stride);
   // The animations that move the picture at the moment (kept for nextFrameDelay) mark their
   // layers; the marked layers' places go to the damage, or, for a scroll, its pixels move.
-  void collectDamage(double moment, Damage& damage);
-  void moveScrolls(std::vector<std::pair<std::shared_ptr<const Layer>, Point>> scrolls, double moment, Damage& damage);
+  void collectDamage(MonotonicTime moment, Damage& damage);
+  void moveScrolls(std::vector<std::pair<std::shared_ptr<const Layer>, Point>> scrolls, MonotonicTime moment,
+                   Damage& damage);
   // The damage as pixel rectangles, grown to what is drawn whole or not at all.
-  std::vector<PixelRect> damagedPixels(const Damage& damage, const FrameWalk& walk, double moment);
+  std::vector<PixelRect> damagedPixels(const Damage& damage, const FrameWalk& walk, MonotonicTime moment);
   // Draws each rectangle alone into the kept frame, at the moment.
-  void paintRects(const std::vector<PixelRect>& rects, double moment);
+  void paintRects(const std::vector<PixelRect>& rects, MonotonicTime moment);
 
   Window& window_;
   bool needsFrame_ = true;
@@ -157,7 +158,8 @@ class WindowFrames {
   uint64_t frameNumber_ = 0;
   // The layers with animations that moved the picture at the last frame.
   std::vector<std::weak_ptr<const Layer>> animating_;
-  double lastFrameAt_ = -std::numeric_limits<double>::infinity();
+  // When the last frame was drawn; before any reading while none was (every animation ended after it).
+  MonotonicTime lastFrameAt_ = MonotonicTime::at(-std::numeric_limits<double>::infinity());
   // The ink of the status bar the last frame drew (none: it drew none).
   std::optional<StatusBarInk> statusBar_;
   // The kept frame: the window's own buffer (own_), or the host's pixels the last frame was

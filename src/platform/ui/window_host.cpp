@@ -143,9 +143,7 @@ void WindowHost::setFrameRequestHandler(std::function<void()> handler) {
 std::optional<Duration> WindowHost::secondsUntilNextFrame() const {
   if (!hostCallAllowed(thread_, "secondsUntilNextFrame")) return std::nullopt;
   if (!window_ || !window_->frames() || !World::exists()) return std::nullopt;
-  const std::optional<double> delay = window_->frames()->nextFrameDelay(World::current().clock().monotonic());
-  if (!delay) return std::nullopt;
-  return Duration::seconds(*delay);
+  return window_->frames()->nextFrameDelay(World::current().clock().monotonicTime());
 }
 
 bool WindowHost::framePixelSize(float scale, int* width, int* height) const {

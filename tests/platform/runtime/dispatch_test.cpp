@@ -199,7 +199,7 @@ TEST(DispatchForkTest, AForkedChildRunsSerialQueueWork) {
     Semaphore ran;
     auto q = DispatchQueue::serial("child");
     q->async([&] { ran.signal(); });
-    ::_exit(ran.wait(10) ? 0 : 1);
+    ::_exit(ran.wait(std::chrono::seconds(10)) ? 0 : 1);
   }
   int status = -1;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -217,13 +217,13 @@ TEST(DispatchForkTest, WorkAfterTheIdleLimitMakesNoThread) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    setSerialWorkerIdleSeconds(0.01);
+    setSerialWorkerIdleLimit(std::chrono::milliseconds(10));
     auto queue = DispatchQueue::serial("tick");
     for (int tick = 0; tick < 3; ++tick) {
       const std::size_t limits = serialWorkerStats().idleLimits;
       Semaphore ran;
       queue->async([&] { ran.signal(); });
-      if (!ran.wait(10)) ::_exit(2);
+      if (!ran.wait(std::chrono::seconds(10))) ::_exit(2);
       // The worker parks and reaches its idle limit before the next tick.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (serialWorkerStats().idleLimits == limits) {
@@ -371,7 +371,7 @@ TEST_F(DispatchTest, GroupNotifiesOnceAllWorkIsDone) {
   group.leave();
   world().runUntilIdle();
   EXPECT_EQ(notifiedWith, 20);
-  EXPECT_TRUE(group.wait(0));
+  EXPECT_TRUE(group.wait(Duration()));
 }
 
 TEST_F(DispatchTest, GroupNotifyOnAnEmptyGroupRunsAtOnce) {
@@ -385,16 +385,16 @@ TEST_F(DispatchTest, GroupNotifyOnAnEmptyGroupRunsAtOnce) {
 TEST_F(DispatchTest, GroupWaitTimesOutAndSeesLeaveFromAnotherThread) {
   DispatchGroup group;
   group.enter();
-  EXPECT_FALSE(group.wait(0));
-  EXPECT_FALSE(group.wait(0.001));
+  EXPECT_FALSE(group.wait(Duration()));
+  EXPECT_FALSE(group.wait(std::chrono::milliseconds(1)));
   std::thread t([&] { group.leave(); });
   EXPECT_TRUE(group.wait());
   t.join();
   group.leave();  // unbalanced: ignored, the group stays usable
   group.enter();
-  EXPECT_FALSE(group.wait(0));
+  EXPECT_FALSE(group.wait(Duration()));
   group.leave();
-  EXPECT_TRUE(group.wait(0));
+  EXPECT_TRUE(group.wait(Duration()));
 }
 
 TEST_F(DispatchTest, GroupOutlivedByItsWorkStillNotifies) {
@@ -413,15 +413,16 @@ TEST_F(DispatchTest, GroupOutlivedByItsWorkStillNotifies) {
 
 TEST_F(DispatchTest, SemaphoreCountsSignalsAndTimesOut) {
   Semaphore s(2);
-  EXPECT_TRUE(s.wait(0));
-  EXPECT_TRUE(s.wait(0));
-  EXPECT_FALSE(s.wait(0));
-  EXPECT_FALSE(s.wait(0.001));
+  EXPECT_TRUE(s.wait(Duration()));
+  EXPECT_TRUE(s.wait(Duration()));
+  EXPECT_FALSE(s.wait(Duration()));
+  EXPECT_FALSE(s.wait(std::chrono::milliseconds(1)));
+  EXPECT_FALSE(s.wait(Duration::seconds(-1)));  // a span already over waits not at all
   s.signal();
   s.signal();
   EXPECT_TRUE(s.wait());
-  EXPECT_TRUE(s.wait(0));
-  EXPECT_FALSE(s.wait(0));
+  EXPECT_TRUE(s.wait(Duration()));
+  EXPECT_FALSE(s.wait(Duration()));
 
   Semaphore crossing;
   auto q = DispatchQueue::serial("signaller");

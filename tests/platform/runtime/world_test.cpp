@@ -595,8 +595,8 @@ TEST_F(WorldLifetimeTest, AWallClockMovedBackAndForwardLeavesTimersAndIntervalsA
     elapsed += step.advance;
     EXPECT_DOUBLE_EQ(clock.monotonic(), elapsed);
     EXPECT_DOUBLE_EQ(clock.now(), wall + shifted + elapsed);
-    EXPECT_DOUBLE_EQ(clock.secondsSince(taken), elapsed);
-    EXPECT_DOUBLE_EQ(clock.secondsSince(restored), shifted + elapsed);
+    EXPECT_DOUBLE_EQ(clock.timeSince(taken).inSeconds(), elapsed);
+    EXPECT_DOUBLE_EQ(clock.timeSince(restored).inSeconds(), shifted + elapsed);
   }
   EXPECT_EQ(fired, (std::vector<double>{10, 20}));
   EXPECT_TRUE(delayed);

@@ -150,7 +150,7 @@ TEST_F(GestureTest, LongPressBeginsAtHalfASecondOfVirtualTime) {
 
 TEST_F(GestureTest, LongPressFailsWhenLiftedEarlyOrMovedTooFar) {
   auto press = attach(std::make_shared<LongPressGestureRecognizer>(), box);
-  test::longPress(*window, {100, 200}, 0.3);
+  test::longPress(*window, {100, 200}, std::chrono::milliseconds(300));
   world().advance(1);
   EXPECT_TRUE(states.empty());
   EXPECT_EQ(box->log.back(), "ended");
@@ -163,7 +163,7 @@ TEST_F(GestureTest, LongPressFailsWhenLiftedEarlyOrMovedTooFar) {
   EXPECT_TRUE(states.empty());
 
   press->minimumPressDuration = std::chrono::milliseconds(1500);
-  test::longPress(*window, {100, 200}, 1.6);
+  test::longPress(*window, {100, 200}, std::chrono::milliseconds(1600));
   EXPECT_EQ(states, (States{GestureRecognizerState::Began, GestureRecognizerState::Ended}));
 }
 
