@@ -434,8 +434,7 @@ TEST_F(WindowFramesTest, AnAnimationIsDrawnMidWayAndAtItsEnd) {
 // frames while it runs: consecutive frames differ, each is the snapshot, and the end is drawn.
 TEST_F(WindowFramesTest, ALayerAnimationUnderAKeyOfItsOwnIsDrawnAndAsksFrames) {
   const auto make = [](const char* keyPath, AnimationValue from, AnimationValue to) {
-    LayerAnimation animation;
-    animation.keyPath = keyPath;
+    LayerAnimation animation(keyPath);
     animation.fromValue = std::move(from);
     animation.toValue = std::move(to);
     animation.duration = 1;
