@@ -34,6 +34,8 @@
 // - BM_WholeFrame: one whole-window frame drawn into the kept frame, nothing else; its floor in
 //   turns: the same tree drawn into a kept Cairo surface (cleared, the tree, the status bar)
 //   with the kit's public drawing calls; vs_kept_cairo: the median frame over the median floor.
+// - BM_AnimatedFrame: 200 small squares over home turning for ever (a spinner's animation), each
+//   frame drawn and the host's next wait asked: the frame's reading of running animations.
 // - BM_IdleSecond: a second of a host's loop while nothing happens (poll on the main loop's
 //   descriptor until its next timer or the next animation frame, run what is due, draw when the
 //   window asks): the wake-ups of every thread of the process (each time one was switched out,
@@ -55,6 +57,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -700,6 +703,40 @@ void BM_WholeFrame(benchmark::State& state) {
   recordLoad(state);
 }
 BENCHMARK(BM_WholeFrame)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// A frame while animations run: 200 small squares over home, each turning for ever (a spinner's
+// key path), drawn frame after frame; the frame's time and the wait the host asks for next. What
+// it measures beyond the squares' few pixels is the frame's reading of the running animations.
+void BM_AnimatedFrame(benchmark::State& state) {
+  auto scene = sceneOrSkip(state);
+  if (!scene) return;
+  constexpr int kSpinners = 200;
+  std::vector<ViewPtr> spinners;
+  for (int i = 0; i < kSpinners; ++i) {
+    auto square = View::create(Rect{10.0f + 18 * (i % 20), 200.0f + 18 * (i / 20), 4, 4});
+    square->setBackgroundColor(Color::rgb(0.2f, 0.4f, 0.8f));
+    LayerAnimation spin("transform.rotation.z");
+    spin.fromValue = 0.0;
+    spin.toValue = 6.283185307179586;
+    spin.duration = 1;
+    spin.repeatCount = std::numeric_limits<float>::max();
+    square->layer().addAnimation(spin, "spin");
+    scene->window->addSubview(square);
+    spinners.push_back(square);
+  }
+  scene->draw();
+  std::vector<double> times;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(timedIteration(state, times, [&] {
+      const bool drew = scene->draw();
+      return drew && scene->host->secondsUntilNextFrame().has_value();
+    }));
+  }
+  reportQuantiles(state, times);
+  for (const auto& square : spinners) square->removeFromSuperview();
+  recordLoad(state);
+}
+BENCHMARK(BM_AnimatedFrame)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
 
 void BM_IdleSecond(benchmark::State& state) {
   auto scene = sceneOrSkip(state);

@@ -201,8 +201,7 @@ void MediaCell::updateCacheButton() {
         cacheStatusDisplay_->setImage(shell_images::templateImage(kDownloadProgressImage));
         cacheStatusDisplay_->setTintColor(Styles_n::itemMetaColor());
         cacheStatusDisplay_->setContentMode(platform::ContentMode::ScaleAspectFit);
-        platform::LayerAnimation spin;
-        spin.keyPath = "transform.rotation";
+        platform::LayerAnimation spin("transform.rotation");
         spin.fromValue = 0.0;
         spin.toValue = static_cast<double>(kSpinTurn);
         spin.duration = kSpinDuration;

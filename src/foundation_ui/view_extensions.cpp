@@ -41,9 +41,8 @@ void ViewExtension::removeGradient(platform::View& view) {
 }
 
 void ViewExtension::startRotating(platform::View& view) {
-  platform::LayerAnimation spin;
+  platform::LayerAnimation spin(kRotationKeyPath);
   spin.kind = platform::LayerAnimation::Kind::Basic;
-  spin.keyPath = kRotationKeyPath;
   spin.toValue = 2 * std::numbers::pi;
   spin.duration = 1;
   spin.cumulative = true;

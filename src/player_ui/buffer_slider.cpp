@@ -148,8 +148,7 @@ void BufferingView::animate() {
 
 void BufferingView::rebuildSpinAnimation() {
   if (!spin_) {
-    spin_ = std::make_shared<platform::LayerAnimation>();
-    spin_->keyPath = "transform.rotation";
+    spin_ = std::make_shared<platform::LayerAnimation>("transform.rotation");
     spin_->fromValue = 0.0;
     spin_->toValue = 2 * std::numbers::pi;
     spin_->duration = kTurnDuration;

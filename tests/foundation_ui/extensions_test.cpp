@@ -98,7 +98,7 @@ TEST_F(ViewExtensionTest, EndlessSpinAndShadow) {
   ViewExtension::startRotating(*view);
   auto spin = view->layer().animationForKey("rotationAnimation");
   ASSERT_NE(spin, nullptr);
-  EXPECT_EQ(spin->keyPath, "transform.rotation.z");
+  EXPECT_EQ(spin->keyPath(), "transform.rotation.z");
   EXPECT_EQ(std::get<double>(spin->toValue), 6.283185307179586);
   EXPECT_TRUE(std::holds_alternative<std::monostate>(spin->fromValue)) << "no start value";
   EXPECT_DOUBLE_EQ(spin->duration, 1);

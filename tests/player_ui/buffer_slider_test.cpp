@@ -114,7 +114,7 @@ TEST_F(BufferViewsTest, AnimateTwiceThenStopEndsIdleAndAnimateRestarts) {
   EXPECT_EQ(spinner->alpha(), 1);
   const auto spin = spinner->spinner()->layer().animationForKey(BufferingView::kSpinKey);
   ASSERT_NE(spin, nullptr);
-  EXPECT_EQ(spin->keyPath, "transform.rotation");
+  EXPECT_EQ(spin->keyPath(), "transform.rotation");
   EXPECT_EQ(spin->duration, 0.52);
   EXPECT_TRUE(spin->isEndless());
   // A stop while idle does nothing.

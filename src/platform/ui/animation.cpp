@@ -251,14 +251,13 @@ void AnimationRecorder::noteChange(View& view, const char* keyPath, const Animat
     }
   }
   // Made where the layer keeps it (no copy of it on the way in).
-  auto made = std::make_shared<LayerAnimation>();
+  auto made = std::make_shared<LayerAnimation>(keyPath);
   LayerAnimation& anim = *made;
   switch (group->kind) {
     case AnimationRecord::Kind::Spring: anim.kind = LayerAnimation::Kind::Spring; break;
     case AnimationRecord::Kind::Keyframes: anim.kind = LayerAnimation::Kind::Keyframe; break;
     default: anim.kind = LayerAnimation::Kind::Basic; break;
   }
-  anim.keyPath = keyPath;
   anim.fromValue = from;
   anim.toValue = layer->valueForKeyPath(keyPath);
   anim.duration = group->duration;
@@ -272,7 +271,7 @@ void AnimationRecorder::noteChange(View& view, const char* keyPath, const Animat
   anim.didStop = [weakGroup](bool finished) {
     if (auto g = weakGroup.lock(); g && !finished) g->finish(false);
   };
-  layer->addAnimation(std::move(made), anim.keyPath);
+  layer->addAnimation(std::move(made), anim.keyPath());
 }
 
 // --- View's animation entry points ---
@@ -525,56 +524,6 @@ AnimationValue subtractValues(const AnimationValue& a, const AnimationValue& b) 
   return addValues(a, b, -1);
 }
 
-// The parts of a layer's look an animation's key path names.
-enum class LookPart {
-  None,
-  Position,
-  PositionX,
-  PositionY,
-  Bounds,
-  BoundsOrigin,
-  BoundsSize,
-  BoundsWidth,
-  BoundsHeight,
-  AnchorPoint,
-  Transform,
-  Rotation,
-  Scale,
-  ScaleX,
-  ScaleY,
-  TranslationX,
-  TranslationY,
-  Opacity,
-  BackgroundColor,
-};
-
-LookPart lookPartOf(std::string_view path) {
-  static constexpr std::pair<std::string_view, LookPart> kParts[] = {
-      {"position", LookPart::Position},
-      {"position.x", LookPart::PositionX},
-      {"position.y", LookPart::PositionY},
-      {"bounds", LookPart::Bounds},
-      {"bounds.origin", LookPart::BoundsOrigin},
-      {"bounds.size", LookPart::BoundsSize},
-      {"bounds.size.width", LookPart::BoundsWidth},
-      {"bounds.size.height", LookPart::BoundsHeight},
-      {"anchorPoint", LookPart::AnchorPoint},
-      {"transform", LookPart::Transform},
-      {"transform.rotation", LookPart::Rotation},
-      {"transform.rotation.z", LookPart::Rotation},
-      {"transform.scale", LookPart::Scale},
-      {"transform.scale.x", LookPart::ScaleX},
-      {"transform.scale.y", LookPart::ScaleY},
-      {"transform.translation.x", LookPart::TranslationX},
-      {"transform.translation.y", LookPart::TranslationY},
-      {"opacity", LookPart::Opacity},
-      {"backgroundColor", LookPart::BackgroundColor},
-  };
-  for (const auto& [name, part] : kParts) {
-    if (name == path) return part;
-  }
-  return LookPart::None;
-}
 
 // A transform taken apart as a scale, then a rotation, then a move (a shear is not kept).
 struct TransformParts {
@@ -692,7 +641,7 @@ bool drawnKind(const LayerAnimation& animation) {
 
 // Whether the picture shows the animation: a kind drawn mid-way, of a part of the look.
 bool drawnAnimation(const LayerAnimation& animation) {
-  return drawnKind(animation) && lookPartOf(animation.keyPath) != LookPart::None;
+  return drawnKind(animation) && animation.part() != LookPart::None;
 }
 
 // Where an animation stands `elapsed` seconds after it was added: how far (0..1, eased by its
@@ -755,7 +704,7 @@ AnimationValue keyframeValue(const LayerAnimation& animation, double t) {
 // Applies one animation, `elapsed` seconds after it was added, to the look.
 void applyAnimation(const LayerAnimation& animation, double elapsed, LayerLook& look) {
   if (!drawnKind(animation)) return;
-  const LookPart part = lookPartOf(animation.keyPath);
+  const LookPart part = animation.part();
   if (part == LookPart::None) return;
   const auto stand = animationStand(animation, elapsed);
   if (!stand) return;
@@ -790,6 +739,36 @@ void applyAnimation(const LayerAnimation& animation, double elapsed, LayerLook& 
 }
 
 }  // namespace
+
+LookPart lookPartOf(std::string_view path) {
+  static constexpr std::pair<std::string_view, LookPart> kParts[] = {
+      {"position", LookPart::Position},
+      {"position.x", LookPart::PositionX},
+      {"position.y", LookPart::PositionY},
+      {"bounds", LookPart::Bounds},
+      {"bounds.origin", LookPart::BoundsOrigin},
+      {"bounds.size", LookPart::BoundsSize},
+      {"bounds.size.width", LookPart::BoundsWidth},
+      {"bounds.size.height", LookPart::BoundsHeight},
+      {"anchorPoint", LookPart::AnchorPoint},
+      {"transform", LookPart::Transform},
+      {"transform.rotation", LookPart::Rotation},
+      {"transform.rotation.z", LookPart::Rotation},
+      {"transform.scale", LookPart::Scale},
+      {"transform.scale.x", LookPart::ScaleX},
+      {"transform.scale.y", LookPart::ScaleY},
+      {"transform.translation.x", LookPart::TranslationX},
+      {"transform.translation.y", LookPart::TranslationY},
+      {"opacity", LookPart::Opacity},
+      {"backgroundColor", LookPart::BackgroundColor},
+  };
+  for (const auto& [name, part] : kParts) {
+    if (name == path) return part;
+  }
+  return LookPart::None;
+}
+
+LayerAnimation::LayerAnimation(std::string keyPath) : keyPath_(std::move(keyPath)), part_(lookPartOf(keyPath_)) {}
 
 void applyLayerAnimations(const Layer& layer, MonotonicTime now, LayerLook& look) {
   layer.forEachAnimation([&](const LayerAnimation& animation, MonotonicTime addedAt) {

@@ -38,11 +38,42 @@ using AnimationValue = std::variant<std::monostate, double, Point, Size, Rect, C
 enum class TimingFunction { Default, Linear, EaseIn, EaseOut, EaseInEaseOut };
 enum class FillMode { Removed, Forwards, Backwards, Both };
 
-// A keyed layer animation (basic, spring, keyframe, transition or group, told by `kind`).
+// The part of a layer's look an animation's key path names (None: a key path the picture does
+// not draw: a transition's, a group's, one of the app's own).
+enum class LookPart {
+  None,
+  Position,
+  PositionX,
+  PositionY,
+  Bounds,
+  BoundsOrigin,
+  BoundsSize,
+  BoundsWidth,
+  BoundsHeight,
+  AnchorPoint,
+  Transform,
+  Rotation,
+  Scale,
+  ScaleX,
+  ScaleY,
+  TranslationX,
+  TranslationY,
+  Opacity,
+  BackgroundColor,
+};
+// The part the key path names ("position.x", "transform.rotation.z", ...).
+LookPart lookPartOf(std::string_view keyPath);
+
+// A keyed layer animation (basic, spring, keyframe, transition or group, told by `kind`). Made for
+// one key path, kept for its life: the part of the look it moves is read from the path once, when
+// it is made, so a frame that draws it compares no strings.
 struct LayerAnimation {
   enum class Kind { Basic, Spring, Keyframe, Transition, Group };
+  explicit LayerAnimation(std::string keyPath = {});
+  const std::string& keyPath() const { return keyPath_; }
+  LookPart part() const { return part_; }
+
   Kind kind = Kind::Basic;
-  std::string keyPath;
   AnimationValue fromValue;
   AnimationValue toValue;
   AnimationValue byValue;
@@ -70,6 +101,10 @@ struct LayerAnimation {
   double effectiveDuration() const { return duration > 0 ? duration : 0.25; }
   double totalDuration() const;
   bool isEndless() const;
+
+ private:
+  std::string keyPath_;
+  LookPart part_ = LookPart::None;
 };
 using LayerAnimationPtr = std::shared_ptr<LayerAnimation>;
 

@@ -90,25 +90,36 @@ void movePixels(uint8_t* data, int stride, const PixelRect& region, int dx, int 
 }  // namespace
 
 std::vector<PixelRect> mergedFrameRects(std::vector<PixelRect> rects) {
-  rects.erase(std::remove_if(rects.begin(), rects.end(), [](const PixelRect& r) { return area(r) <= 0; }), rects.end());
-  for (bool again = true; again;) {
-    again = false;
-    for (size_t i = 0; i < rects.size() && !again; ++i) {
-      for (size_t j = i + 1; j < rects.size(); ++j) {
-        if (!touches(rects[i], rects[j])) continue;
-        rects[i] = boundingBox(rects[i], rects[j]);
-        rects.erase(rects.begin() + static_cast<long>(j));
-        again = true;
-        break;
+  // Each rectangle in turn takes in every one kept that it touches, growing as it goes, until it
+  // touches none; the kept ones never touch each other. What two rectangles touching makes one
+  // ends as one in any order (a box only grows), so the result is that of merging pairs until
+  // none touch; a frame of many small places (hundreds of spinners) costs their number times
+  // the rectangles kept, not the cube of their number.
+  std::vector<PixelRect> kept;
+  kept.reserve(rects.size());
+  for (PixelRect r : rects) {
+    if (area(r) <= 0) continue;
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (size_t j = 0; j < kept.size();) {
+        if (!touches(kept[j], r)) {
+          ++j;
+          continue;
+        }
+        r = boundingBox(r, kept[j]);
+        kept[j] = kept.back();
+        kept.pop_back();
+        grew = true;
       }
     }
+    kept.push_back(r);
   }
-  if (rects.size() > kMaxFrameRects) {
-    PixelRect box = rects.front();
-    for (const PixelRect& r : rects) box = boundingBox(box, r);
-    rects = {box};
+  if (kept.size() > kMaxFrameRects) {
+    PixelRect box = kept.front();
+    for (const PixelRect& r : kept) box = boundingBox(box, r);
+    kept = {box};
   }
-  return rects;
+  return kept;
 }
 
 size_t framePixelsDiffering(const FramePixels& frame, const Image& picture, int* firstX, int* firstY) {

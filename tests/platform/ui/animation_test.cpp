@@ -224,16 +224,14 @@ TEST_F(AnimationTest, AnUnfinishedAnimationDiesWithItsWorld) {
 TEST_F(AnimationTest, LayerAnimationsAreKeyedAndEndByThemselves) {
   auto layer = Layer::create();
   std::vector<std::pair<std::string, bool>> stops;
-  LayerAnimation spin;
-  spin.keyPath = "transform.rotation.z";
+  LayerAnimation spin("transform.rotation.z");
   spin.toValue = 6.283185307179586;
   spin.duration = 1;
   spin.cumulative = true;
   spin.repeatCount = std::numeric_limits<float>::max();
   spin.didStop = [&](bool f) { stops.push_back({"spin", f}); };
   layer->addAnimation(spin, "rotationAnimation");
-  LayerAnimation pulse;
-  pulse.keyPath = "opacity";
+  LayerAnimation pulse("opacity");
   pulse.duration = 0.5;
   pulse.repeatCount = 2;
   pulse.didStop = [&](bool f) { stops.push_back({"pulse", f}); };
@@ -343,8 +341,7 @@ TEST_F(AnimationTest, AnAnimationReplacedUnderItsKeyLeavesTheNewOneItsWholeLengt
     SCOPED_TRACE(c.what);
     auto layer = Layer::create();
     std::vector<std::pair<std::string, bool>> stops;
-    LayerAnimation first;
-    first.keyPath = "opacity";
+    LayerAnimation first("opacity");
     first.duration = c.firstDuration;
     first.didStop = [&](bool f) { stops.push_back({"first", f}); };
     layer->addAnimation(first, "fade");

@@ -492,8 +492,7 @@ TEST_F(ControllerTest, AnAnimationTransactionCompletesWhenItsLastAnimationEnds) 
   AnimationTransaction::begin();
   AnimationTransaction::setCompletionBlock([&] { ++completions; });
   View::animate(0.3, [&] { view->setAlpha(0.5f); });
-  LayerAnimation fade;
-  fade.keyPath = "opacity-pulse";
+  LayerAnimation fade("opacity-pulse");
   fade.duration = 0.5;
   view->layer().addAnimation(fade, "pulse");
   AnimationTransaction::commit();

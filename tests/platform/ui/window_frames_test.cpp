@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "controller_fixture.h"
@@ -178,6 +180,44 @@ class WindowFramesTest : public test_ui::ControllerTest {
   std::shared_ptr<Layer> dot;
   std::unique_ptr<WindowHost> host;
 };
+
+// The damage's rectangles merged: touching ones become one, also through a rectangle that
+// comes later and joins two kept apart until then, and a box grown by a merge takes in what it
+// reaches then; empty ones go; past 16 apart, one box of them all.
+TEST(MergedFrameRects, TouchingRectanglesBecomeOneWhateverTheirOrder) {
+  struct Case {
+    const char* what;
+    std::vector<FrameRect> in;
+    std::vector<FrameRect> out;
+  };
+  std::vector<FrameRect> apart;
+  for (int i = 0; i < 17; ++i) apart.push_back({i * 10, 0, 4, 4});
+  const Case cases[] = {
+      {"apart", {{0, 0, 4, 4}, {10, 0, 4, 4}}, {{0, 0, 4, 4}, {10, 0, 4, 4}}},
+      {"touching edges", {{0, 0, 4, 4}, {4, 0, 4, 4}}, {{0, 0, 8, 4}}},
+      {"a later one joins two", {{0, 0, 4, 4}, {10, 0, 4, 4}, {3, 1, 8, 1}}, {{0, 0, 14, 4}}},
+      {"a grown box reaches another", {{0, 10, 4, 4}, {20, 0, 4, 4}, {0, 0, 10, 4}, {9, 0, 2, 20}}, {{0, 0, 11, 20}, {20, 0, 4, 4}}},
+      {"the merged box reaches a kept one", {{20, 0, 4, 4}, {0, 0, 4, 4}, {2, 2, 12, 12}, {10, 0, 11, 2}}, {{0, 0, 24, 14}}},
+      {"empty ones go", {{0, 0, 0, 4}, {5, 5, 2, 2}, {1, 1, 3, 0}}, {{5, 5, 2, 2}}},
+      {"past 16: one box", apart, {{0, 0, 164, 4}}},
+  };
+  const auto sorted = [](std::vector<FrameRect> rects) {
+    std::sort(rects.begin(), rects.end(), [](const FrameRect& a, const FrameRect& b) {
+      return std::tie(a.x, a.y, a.width, a.height) < std::tie(b.x, b.y, b.width, b.height);
+    });
+    return rects;
+  };
+  const auto same = [](const std::vector<FrameRect>& a, const std::vector<FrameRect>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FrameRect& x, const FrameRect& y) {
+      return x.x == y.x && x.y == y.y && x.width == y.width && x.height == y.height;
+    });
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(same(sorted(mergedFrameRects(c.in)), sorted(c.out))) << c.what;
+    std::vector<FrameRect> reversed(c.in.rbegin(), c.in.rend());
+    EXPECT_TRUE(same(sorted(mergedFrameRects(reversed)), sorted(c.out))) << c.what << ", reversed";
+  }
+}
 
 TEST_F(WindowFramesTest, EveryChangeDrawnAloneGivesTheSnapshot) {
   struct Change {
@@ -434,8 +474,7 @@ TEST_F(WindowFramesTest, AnAnimationIsDrawnMidWayAndAtItsEnd) {
 // frames while it runs: consecutive frames differ, each is the snapshot, and the end is drawn.
 TEST_F(WindowFramesTest, ALayerAnimationUnderAKeyOfItsOwnIsDrawnAndAsksFrames) {
   const auto make = [](const char* keyPath, AnimationValue from, AnimationValue to) {
-    LayerAnimation animation;
-    animation.keyPath = keyPath;
+    LayerAnimation animation(keyPath);
     animation.fromValue = std::move(from);
     animation.toValue = std::move(to);
     animation.duration = 1;

@@ -179,8 +179,7 @@ TEST_F(WindowHostTest, AnAnimationAsksForFramesUntilItEnds) {
   // A spinner's endless turn under a key of its own moves the picture: it asks for frames for as
   // long as it runs, and its removal for the one that shows the layer still.
   drawn();
-  LayerAnimation spin;
-  spin.keyPath = "transform.rotation.z";
+  LayerAnimation spin("transform.rotation.z");
   spin.toValue = 6.283185307179586;
   spin.repeatCount = std::numeric_limits<float>::max();
   view->layer().addAnimation(spin, "spin");
@@ -200,8 +199,7 @@ TEST_F(WindowHostTest, AnAnimationAsksForFramesUntilItEnds) {
 TEST_F(WindowHostTest, AnAnimationThatComesIntoViewOrEndsUnseenAsksForItsFrames) {
   // A second-long slide that stays on the layer once it has ended.
   const auto slide = [] {
-    LayerAnimation animation;
-    animation.keyPath = "position";
+    LayerAnimation animation("position");
     animation.fromValue = Point{0, 0};
     animation.toValue = Point{50, 50};
     animation.duration = 1;
