@@ -105,9 +105,15 @@ bool MelvoDefaultConfig::isUsableReply(const Value& reply) {
   return Util::isNonEmptyDictionary(reply) && !MelvoApiUtil::checkAndReturnApiError(reply);
 }
 
-bool MelvoDefaultConfig::takeReply(std::uint64_t request) {
-  if (request < lastApplied_) return false;
-  lastApplied_ = request;
+MelvoDefaultConfig::Ask MelvoDefaultConfig::nextAsk() { return {++lastRequest_, UserData::singleton().sessionChanges()}; }
+
+bool MelvoDefaultConfig::isCurrent(const Ask& ask) const {
+  return ask.request >= lastApplied_ && ask.session == UserData::singleton().sessionChanges();
+}
+
+bool MelvoDefaultConfig::takeReply(const Ask& ask) {
+  if (!isCurrent(ask)) return false;
+  lastApplied_ = ask.request;
   return true;
 }
 
@@ -136,13 +142,14 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
   postHomePageStatus(kPageStatusFetching);
   event_tracking::trackPageView(kRequestedEvent);
 
-  const std::uint64_t request = ++lastRequest_;
+  const Ask ask = nextAsk();
   API::GETURLWithFacts(
       url, true, true,
-      [this, request](Value reply, const API::ReplyFacts& facts) {
+      [this, ask](Value reply, const API::ReplyFacts& facts) {
         event_tracking::trackPageView(kReceivedEvent);
-        // A newer launch reply is already in force: the home screen has been told by it.
-        if (request < lastApplied_) return;
+        // A newer launch reply is already in force, or the user signed in or out since: the
+        // home screen has been told by the newer reply, or will be by the fetch of that change.
+        if (!isCurrent(ask)) return;
         // Nothing the apply step could use: the home screen stops waiting, the saved data stays.
         if (!isUsableReply(reply)) {
           reportLaunchFailure(launchReplyText(reply, facts));
@@ -163,7 +170,7 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
           }
           appData.needToShowUpgradeScreen(update);
         }
-        takeReply(request);
+        takeReply(ask);
         successAsyncDefaultConfigAtAppLaunch(DataManager::shareReply(std::move(reply)), false);
         launch_ports::checkToRemoveDBOnDataOverflow();
       },
@@ -305,17 +312,17 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) 
     postHomePageStatus(kPageStatusFailure);
     return;
   }
-  const std::uint64_t request = ++lastRequest_;
+  const Ask ask = nextAsk();
   API::GETURLWithFacts(
       url, true, false,
-      [this, handler, request](Value reply, const API::ReplyFacts& facts) {
+      [this, handler, ask](Value reply, const API::ReplyFacts& facts) {
         if (!isUsableReply(reply)) {
           reportLaunchFailure(launchReplyText(reply, facts));
           postHomePageStatus(kPageStatusFailure);
           if (handler) handler(false, nullptr);
           return;
         }
-        if (!takeReply(request)) {
+        if (!takeReply(ask)) {
           if (handler) handler(false, nullptr);
           return;
         }

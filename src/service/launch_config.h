@@ -107,9 +107,18 @@ class MelvoDefaultConfig {
   // Launch requests are numbered as they are sent. A reply is applied only when no reply to a
   // later request has been applied yet: a slow reply (say, the anonymous launch data asked for
   // by a logout) must not overwrite the state of a newer one (the login that followed it).
+  // Nor is a reply applied that was asked for before the user signed in or out since
+  // (`UserData::sessionChanges`): it tells the old session's state, and the sign-in or -out
+  // has asked for launch data of its own.
+  struct Ask {
+    std::uint64_t request;
+    std::uint64_t session;
+  };
   std::uint64_t lastRequest_ = 0;
   std::uint64_t lastApplied_ = 0;
-  bool takeReply(std::uint64_t request);
+  Ask nextAsk();
+  bool isCurrent(const Ask& ask) const;
+  bool takeReply(const Ask& ask);
 
   platform::World& world_;
   // The copy in force is the copy of its network type itself, not a second copy of it (a

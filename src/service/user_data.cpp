@@ -132,6 +132,7 @@ void UserData::loginResponse(const Value& reply, int loginType, bool skipOtpVeri
   if (foundation_detail::flagFrom(Util::get(user, kRequireOtpKey)) && !skipOtpVerification) return;
 
   loggedIn_ = true;
+  ++sessionChanges_;
   launch_ports::showHomeFirstTab();
 
   MelvoDefaultConfig::sharedDefaultConfig().refreshAsyncDefaultConfig(
@@ -261,6 +262,7 @@ void UserData::logOut() {
 void UserData::logOutUser() {
   deleteLoginCoookie();
   loggedIn_ = false;
+  ++sessionChanges_;
   userReady_ = 1;
   userRegisteredPhone_.reset();
   userDefaults().set(kLastNotificationFetchKey, "0");
@@ -284,6 +286,7 @@ void UserData::logoutResponse(const Value& reply) {
   }
   deleteLoginCoookie();
   loggedIn_ = false;
+  ++sessionChanges_;
   userReady_ = 1;
   userRegisteredPhone_.reset();
   launch_ports::showHomeFirstTab();

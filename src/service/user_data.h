@@ -156,6 +156,9 @@ class UserData {
   void setUserData(Value v) { userData_ = std::move(v); }
   bool loggedIn() const { return loggedIn_; }
   void setLoggedIn(bool v) { loggedIn_ = v; }
+  // Counts the local sign-ins and sign-outs (a login reply taken, a logout): a reply asked for
+  // before the count changed speaks of a session that is no longer the user's.
+  std::uint64_t sessionChanges() const { return sessionChanges_; }
   std::uint64_t userReady() const { return userReady_; }
   void setUserReady(std::uint64_t v) { userReady_ = v; }
   std::int32_t loginType() const { return loginType_; }
@@ -250,6 +253,7 @@ class UserData {
 
   Value userData_ = Value::object();
   bool loggedIn_ = false;
+  std::uint64_t sessionChanges_ = 0;
   std::uint64_t userReady_ = 0;
   std::int32_t loginType_ = 0;
   bool isVekUser_ = false;

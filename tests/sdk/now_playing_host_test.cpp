@@ -1,9 +1,13 @@
 // A host program against the local service with the real media backend and the null sink: the
 // SDK's composition plays a queue of three songs of a sample album to its end while the lock
-// screen's commands pause, resume and skip.
+// screen's commands pause, resume and skip. The null sink keeps to the World's virtual clock, so
+// a song plays only as far as the test moves the time on (a song of the sample album lasts 4 s:
+// taken as fast as it was decoded, it could end before the pause came).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/value_guards.h"
@@ -36,7 +40,10 @@ class NowPlayingHostTest : public test::WorldTest {
     installSdk(world());
     pf::DecodingBackendOptions options;
     options.output = pf::AudioOutput::Null;
-    options.nullSinkRealTime = false;
+    options.nullSinkRealTime = true;
+    // The decoding thread looks at the virtual clock again after a moment of real time.
+    options.nullSinkClock = {[&w = world()] { return w.clock().monotonic(); },
+                             [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }};
     world().setService<pf::MediaBackend>(std::make_shared<pf::DecodingMediaBackend>(world(), options));
   }
   void TearDown() override {
@@ -47,6 +54,16 @@ class NowPlayingHostTest : public test::WorldTest {
   Value albumSongs() { return test::sampleAlbumSongs(world(), service); }
   std::string playing() { return PlayerLogic::singleton().getNowPlaying().value("id", std::string()); }
   bool waitFor(const std::function<bool()>& condition) { return world().runUntil(condition, std::chrono::seconds(30)); }
+  // Moves the virtual clock on in steps of a quarter second until `condition` holds (the songs
+  // play meanwhile); false when it does not within 30 s of real time.
+  bool playUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!world().runUntil(condition, std::chrono::milliseconds(20))) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      world().advance(0.25);
+    }
+    return true;
+  }
 
   localservice::LocalService service;
 };
@@ -92,7 +109,7 @@ TEST_F(NowPlayingHostTest, AQueuePlaysToItsEndWhileTheLockScreenPausesResumesAnd
   EXPECT_EQ(playing(), songs[1]["id"]);
 
   // The second and third play through; the last one stays the now-playing item.
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(playUntil([&] {
     return playing() == songs[2]["id"].get<std::string>() &&
            MelvoStreamer::getInstance().getStreamerState() == StreamerStateStopped;
   }));

@@ -18,6 +18,7 @@
 #include "platform/storage/sandbox.h"
 #include "platform/storage/secure_store.h"
 #include "platform/storage/user_defaults.h"
+#include "service/launch_config.h"
 #include "service/user_data.h"
 #include "support/refused_json.h"
 
@@ -394,6 +395,40 @@ TEST_F(VekUserManagerTest, PhoneLoginSignsTheUserInWithoutACarrierSession) {
   service.clearRequests();
   ASSERT_TRUE(loginAndWait(credentials()));
   EXPECT_EQ(firstUserRequest(), kVekLogin);
+}
+
+// The logout before a phone login fetches the launch data without the login cookie; its reply
+// (signed out) may come after the login's own reply, before the launch data the login asks for.
+// The replies are held so that order happens every time: the user stays signed in throughout.
+TEST_F(VekUserManagerTest, TheLogoutsLateLaunchReplyDoesNotUndoTheNewerPhoneLogin) {
+  ASSERT_TRUE(loginAndWait(credentials()));
+  ASSERT_TRUE(settle());
+  service.clearRequests();
+  const char* launch = MelvoDefaultConfig::kLaunchMethod;
+  service.script(launch, ScriptedReply{}.holdUntil("logout launch"));
+  service.script(launch, ScriptedReply{}.holdUntil("login launch"));
+  service.script("user.nonVekSDKLogin", ScriptedReply{}.holdUntil("login"));
+  log->clear();
+  vek().requestVekLogin({{"mobileNumber", "9123456789"}, {"nonVekToken", "tok"}}, VekUserManager::kPhoneLogin);
+  // The logout's launch fetch reached the service before the login's reply went out.
+  ASSERT_TRUE(waitFor([&] {
+    return service.requestsFor(launch).size() == 1 && service.requestsFor("user.nonVekSDKLogin").size() == 1;
+  }));
+  service.release("login");
+  ASSERT_TRUE(waitForLog(R"(post:com.melvo.user {"status":"success","type":"login"})")) << log->dump();
+  ASSERT_TRUE(waitFor([&] { return service.requestsFor(launch).size() == 2; }));
+  EXPECT_TRUE(UserData::singleton().loggedIn());
+
+  log->clear();
+  service.release("logout launch");
+  ASSERT_TRUE(waitForLog("event:iphone:get_launch_data:received;")) << log->dump();
+  EXPECT_TRUE(UserData::singleton().loggedIn());
+  EXPECT_FALSE(log->has("post:UserLoggedInStatusChanged")) << log->dump();
+
+  service.release("login launch");
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(UserData::singleton().loggedIn());
+  EXPECT_EQ(UserData::singleton().getLoggedInUserName(), "9123456789");
 }
 
 TEST_F(VekUserManagerTest, ReplyWithoutCarrierBlockStoresTheRequestRecord) {

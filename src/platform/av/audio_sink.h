@@ -66,7 +66,8 @@ class RealTimePacer {
 
 class NullAudioSink : public AudioSink {
  public:
-  explicit NullAudioSink(bool realTime) : realTime_(realTime) {}
+  explicit NullAudioSink(bool realTime, PacerClock clock = PacerClock::steady())
+      : realTime_(realTime), pacer_(std::move(clock)) {}
   bool open(int sampleRate, int channels) override;
   bool write(const float* interleaved, std::size_t frames, const std::atomic<bool>& stop) override;
   std::size_t pendingFrames() const override { return realTime_ ? pacer_.pendingFrames() : 0; }

@@ -1286,7 +1286,7 @@ void DecodingMediaBackend::stopProbes() {
 std::unique_ptr<AudioSink> DecodingMediaBackend::makeSink() const {
   switch (options_.output) {
     case AudioOutput::Null:
-      return std::make_unique<NullAudioSink>(options_.nullSinkRealTime);
+      return std::make_unique<NullAudioSink>(options_.nullSinkRealTime, options_.nullSinkClock);
     case AudioOutput::WavFile:
       return std::make_unique<WavFileSink>(options_.wavPath, options_.wavFileRealTime);
     case AudioOutput::PulseAudio:

@@ -11,13 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/av/audio_sink.h"
 #include "platform/av/media_backend.h"
 #include "platform/av/media_fetch.h"
 #include "platform/runtime/world.h"
 
 namespace melvo::platform {
 
-class AudioSink;
 class Configuration;
 
 enum class AudioOutput {
@@ -31,6 +31,9 @@ struct DecodingBackendOptions {
   AudioOutput output = AudioOutput::Automatic;
   // false: the null sink takes audio as fast as it is decoded (tests run faster than real time).
   bool nullSinkRealTime = true;
+  // The clock the real-time null sink keeps to: the steady clock, or a test's virtual clock, so
+  // that a song plays only as far as the test moves its time on.
+  PacerClock nullSinkClock = PacerClock::steady();
   std::filesystem::path wavPath;
   // true: the WAV file is written at the pace the audio plays (the audioOutput setting's "wav").
   bool wavFileRealTime = false;
