@@ -181,6 +181,7 @@ pf::TableViewCellPtr VideoPlayerVC::cellForRow(pf::TableView& table, const pf::I
   const bool queueRow = section == kQueueSection;
   cell->inPlayerView = true;
   cell->inPlayerQueue = queueRow;
+  cell->showsReorderControl = queueRow;
   cell->setEditing(queueRow, false);
   cell->isBulkEditing = isBulkEditing_ && queueRow;
   cell->indexPath = indexPath;
