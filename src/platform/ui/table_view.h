@@ -440,6 +440,9 @@ class TableView : public ScrollView {
   // a target where the row started ends with didCancelReorderingRow instead, and a target
   // outside the table too (false). Refused (false, nothing called) when the row cannot move.
   bool reorderRow(const IndexPath& from, const IndexPath& to);
+  // A proposal kept in the moving row's own section, for a delegate's targetIndexPathForMove:
+  // one in a later section becomes the section's last row, one in an earlier section its first.
+  static IndexPath keptInSection(TableView& table, const IndexPath& from, const IndexPath& proposed);
   // A reorder drag that is let go where it started: willBeginReorderingRow then
   // didCancelReorderingRow.
   bool cancelReorderingRow(const IndexPath& indexPath);

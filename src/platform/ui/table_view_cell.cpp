@@ -48,6 +48,22 @@ ImagePtr controlImage(const char* name, Size size) {
 constexpr Size kEditBadgeSize{22, 22};
 constexpr Size kReorderGripSize{15, 10};
 
+// The grip: three bars of two points across its width, four points apart (a template: the
+// screens' tint paints it).
+ImagePtr gripImage() {
+  Image::Pixels pixels;
+  pixels.width = static_cast<int>(kReorderGripSize.width);
+  pixels.height = static_cast<int>(kReorderGripSize.height);
+  pixels.rgba.assign(static_cast<size_t>(pixels.width * pixels.height * 4), 0);
+  for (int y = 0; y < pixels.height; ++y) {
+    if (y % 4 >= 2) continue;
+    for (int x = 0; x < pixels.width; ++x) pixels.rgba[static_cast<size_t>((y * pixels.width + x) * 4 + 3)] = 255;
+  }
+  return Image::make(std::move(pixels))
+      ->withName(TableViewCell::kReorderControlImageName)
+      ->withRenderingMode(RenderingMode::AlwaysTemplate);
+}
+
 }  // namespace
 
 TableViewCellEditingControl::TableViewCellEditingControl(const char* className, const Rect& frame)
@@ -355,7 +371,7 @@ void TableViewCell::updateEditControls() {
   bool wantsReorder = editing_ && showsReorderControl && movesFromTable_;
   if (wantsReorder && !reorderControl_) {
     reorderControl_ = std::make_shared<TableViewCellReorderControl>(Rect(0, 0, kReorderControlWidth, bounds().height()));
-    reorderControl_->imageView()->setImage(controlImage(kReorderControlImageName, kReorderGripSize));
+    reorderControl_->imageView()->setImage(gripImage());
     addGestureRecognizer(reorderControl_, TableView::makeReorderRecognizer());
     addSubview(reorderControl_);
   } else if (!wantsReorder && reorderControl_) {

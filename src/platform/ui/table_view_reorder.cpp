@@ -190,6 +190,14 @@ std::optional<IndexPath> TableView::resolveReorderTarget(const IndexPath& from, 
   return target;
 }
 
+IndexPath TableView::keptInSection(TableView& table, const IndexPath& from, const IndexPath& proposed) {
+  if (proposed.section() == from.section()) return proposed;
+  if (proposed.section() > from.section()) {
+    return IndexPath::forRow(std::max(0L, table.numberOfRows(from.section()) - 1), from.section());
+  }
+  return IndexPath::forRow(0, from.section());
+}
+
 bool TableView::finishReorder(const IndexPath& from, const std::optional<IndexPath>& target) {
   if (!target || *target == from) {
     // Let go where it started, or somewhere the table has no place for.

@@ -55,8 +55,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
     into.insert(into.begin() + to.row(), item);
   }
   IndexPath targetIndexPathForMove(TableView& table, const IndexPath& from, const IndexPath& proposed) override {
-    if (!keepInSection || proposed.section() == from.section()) return proposed;
-    return IndexPath::forRow(table.numberOfRows(from.section()) - 1, from.section());
+    return keepInSection ? TableView::keptInSection(table, from, proposed) : proposed;
   }
   void willBeginReorderingRow(TableView&, const IndexPath& p) override { log.push_back("begin " + p.description()); }
   void didEndReorderingRow(TableView&, const IndexPath& p) override { log.push_back("end " + p.description()); }
