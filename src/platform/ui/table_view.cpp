@@ -645,12 +645,7 @@ void TableView::placeCell(const IndexPath& p, TableViewCell& cell) {
   if (cell.isSelected() != selected) cell.setSelected(selected, false);
   if (cell.superviewPtr() != this) {
     // Cells sit under the section headers and the table's header and footer views.
-    size_t index = 0;
-    if (backgroundView_ && backgroundView_->superviewPtr() == this) {
-      const auto& subs = subviews();
-      index = static_cast<size_t>(std::find(subs.begin(), subs.end(), backgroundView_) - subs.begin()) + 1;
-    }
-    insertSubview(cell.shared(), index);
+    insertSubview(cell.shared(), rowsBottomIndex());
   }
 }
 

@@ -541,6 +541,10 @@ class TableView : public ScrollView {
   void retarget();
   void slideRows(double duration, const std::function<void()>& after);
   void keepLiftedInFront();
+  void placeReorderGap();
+  // Where a row goes among the subviews: under the headers, above the background view and the
+  // lifted row's gap.
+  size_t rowsBottomIndex() const;
   void updateReorderScroll();
   void reorderScrollStep(uint64_t generation);
   CGFloat reorderScrollSpeed() const;

@@ -60,6 +60,9 @@ struct TableView::Lift {
   bool scrolling = false;  // a scroll step is due
   bool stepping = false;   // the steps follow one another (lastStep is the last that moved)
   double lastStep = 0;
+  // Under the rows from where the row was lifted to where it would land, the colour the rows are
+  // seen on: the gap they open shows it, never what lies behind a clear table.
+  ViewPtr gap;
 };
 
 // Begins at the finger's first move over the grip, when the table lets the row be lifted; the
@@ -257,6 +260,10 @@ bool TableView::liftRow(TableViewCell& cell, const Point& grabPoint, const Point
   layer.setShadowOpacity(kLiftShadowOpacity);
   layer.setShadowRadius(kLiftShadowRadius);
   layer.setShadowOffset(kLiftShadowOffset);
+  lift->gap = View::create(rectForRow(*path));
+  lift->gap->setBackgroundColor(backdropOf(*this));
+  lift->gap->setUserInteractionEnabled(false);
+  insertSubview(lift->gap, rowsBottomIndex());
   keepLiftedInFront();
   moveLiftedRow(windowPoint, recognizer);
   return true;
@@ -306,17 +313,14 @@ void TableView::dropLiftedRow(bool cancelled, const GestureRecognizer* recognize
   const auto place = [this] {
     for (auto& [p, c] : visible_) c->setFrame(rectForRow(p));
   };
-  const auto after = [weakTable, weakCell](bool) {
+  // The gap shows until the rows have settled over it.
+  const auto after = [weakTable, weakCell, gap = lift->gap](bool) {
+    if (gap) gap->removeFromSuperview();
     auto table = std::static_pointer_cast<TableView>(weakTable.lock());
     auto c = weakCell.lock();
     if (!table || !c || c->superviewPtr() != table.get()) return;
     // Back under the section headers, as every row is.
-    size_t index = 0;
-    const auto& subs = table->subviews();
-    if (table->backgroundView_ && table->backgroundView_->superviewPtr() == table.get()) {
-      index = static_cast<size_t>(std::find(subs.begin(), subs.end(), table->backgroundView_) - subs.begin()) + 1;
-    }
-    table->insertSubview(c, index);
+    table->insertSubview(c, table->rowsBottomIndex());
   };
   if (View::areAnimationsEnabled()) {
     View::animate(kReorderSettleDuration, 0, kAnimationCurveEaseOut, place, after);
@@ -416,6 +420,7 @@ void TableView::retarget() {
   auto target = resolveReorderTarget(lift_->from, proposed);
   if (!lift_ || !target || *target == lift_->target) return;
   lift_->target = *target;
+  placeReorderGap();
   slideRows(kReorderSlideDuration, nullptr);
 }
 
@@ -435,6 +440,22 @@ void TableView::slideRows(double duration, const std::function<void()>& after) {
     place();
     if (after) after();
   }
+}
+
+void TableView::placeReorderGap() {
+  if (!lift_ || !lift_->gap) return;
+  lift_->gap->setFrame(rectForRow(lift_->from).unionWith(rectForRow(lift_->target)));
+}
+
+size_t TableView::rowsBottomIndex() const {
+  const auto& subs = subviews();
+  size_t index = 0;
+  for (const View* under : {static_cast<const View*>(backgroundView_.get()), lift_ ? static_cast<const View*>(lift_->gap.get()) : nullptr}) {
+    if (!under || under->superviewPtr() != this) continue;
+    const auto at = std::find_if(subs.begin(), subs.end(), [under](const ViewPtr& v) { return v.get() == under; });
+    index = std::max(index, static_cast<size_t>(at - subs.begin()) + 1);
+  }
+  return index;
 }
 
 void TableView::keepLiftedInFront() {

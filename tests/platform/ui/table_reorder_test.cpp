@@ -177,6 +177,33 @@ TEST_F(TableReorderTest, TheRowsPassedOpenTheGapAndFixedRowsStay) {
   world().advance(1);
 }
 
+// A clear table over something else (the player's queue over its video): opaque rows cover it,
+// and the gap the held row leaves open shows the colour the rows are seen on, not what is behind.
+TEST_F(TableReorderTest, TheGapShowsTheRowsBackdropNotWhatLiesBehindAClearTable) {
+  make({6});
+  window->setBackgroundColor(Color::whiteColor());
+  auto behind = View::create(window->bounds());
+  behind->setBackgroundColor(Color::redColor());
+  window->insertSubview(behind, 0);
+  table->setBackgroundColor(Color::clearColor());
+  for (long r = 0; r < 6; ++r) table->cellForRow(IndexPath::forRow(r, 0))->setBackgroundColor(Color::whiteColor());
+  const auto redAt = [&](CGFloat y) {
+    const ImagePtr picture = window->snapshot(1);
+    const auto& rgba = picture->pixels().rgba;
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(picture->pixelWidth()) + 100) * 4;
+    return rgba[i] > 200 && rgba[i + 1] < 100 && rgba[i + 2] < 100;
+  };
+  ASSERT_FALSE(redAt(kRow * 2 + 3)) << "the rows cover what is behind";
+  // The first row held two rows down and 6 points more: the strip above it is the gap's.
+  auto touch = grab(kRow / 2, {10, 30, 30, 24});
+  world().advance(1);
+  ASSERT_EQ(table->liftedRowTarget(), IndexPath::forRow(2, 0));
+  for (CGFloat y : {kRow * 2 + 1, kRow * 2 + 5}) EXPECT_FALSE(redAt(y)) << "at " << y;
+  test::touchUp(touch);
+  world().advance(1);
+  EXPECT_FALSE(redAt(kRow * 2 + 3)) << "landed";
+}
+
 TEST_F(TableReorderTest, HeldAtTheBottomEdgeTheTableScrollsAndTheRowLandsFarDown) {
   make({40});
   auto touch = grab(kRow + kRow / 2, {100, 100, 100, 140});
