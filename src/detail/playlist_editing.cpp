@@ -58,7 +58,16 @@ std::optional<std::vector<platform::TableViewRowAction>> PlaylistVC::editActions
   return std::vector<platform::TableViewRowAction>{action};
 }
 
-bool PlaylistVC::canMoveRow(platform::TableView& table, const platform::IndexPath&) { return table.isEditing(); }
+// Only the list's songs move, and only among themselves: moveRow moves songs of the list by their
+// rows, which a row of another section is not.
+bool PlaylistVC::canMoveRow(platform::TableView& table, const platform::IndexPath& indexPath) {
+  return table.isEditing() && indexPath.section() == listSectionIndex_;
+}
+
+platform::IndexPath PlaylistVC::targetIndexPathForMove(platform::TableView& table, const platform::IndexPath& from,
+                                                       const platform::IndexPath& proposed) {
+  return platform::TableView::keptInSection(table, from, proposed);
+}
 
 void PlaylistVC::moveRow(platform::TableView&, const platform::IndexPath& from, const platform::IndexPath& to) {
   if (!editedList_.is_array()) return;

@@ -364,7 +364,10 @@ void PlaylistVC::likeTapped() {
 
 platform::TableViewCellPtr PlaylistVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
   if (isButtonRowSection(table, indexPath.section())) return buttonRowCell(table, indexPath);
-  return DetailVC::cellForRow(table, indexPath);
+  auto cell = DetailVC::cellForRow(table, indexPath);
+  // The songs of the user's own list show their grip while editing.
+  if (cell) cell->showsReorderControl = isUserPlaylist_ && indexPath.section() == listSectionIndex_;
+  return cell;
 }
 
 std::optional<platform::CGFloat> PlaylistVC::heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) {

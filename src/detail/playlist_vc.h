@@ -148,7 +148,9 @@ class PlaylistVC : public DetailVC, public platform::SearchBarDelegate {
   bool canEditRow(platform::TableView&, const platform::IndexPath& indexPath) override;
   std::optional<std::vector<platform::TableViewRowAction>> editActionsForRow(platform::TableView& table,
                                                                              const platform::IndexPath& indexPath) override;
-  bool canMoveRow(platform::TableView& table, const platform::IndexPath&) override;
+  bool canMoveRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
+  platform::IndexPath targetIndexPathForMove(platform::TableView& table, const platform::IndexPath& from,
+                                             const platform::IndexPath& proposed) override;
   void moveRow(platform::TableView&, const platform::IndexPath& from, const platform::IndexPath& to) override;
   void commitEditing(platform::TableView&, platform::TableViewCellEditingStyle, const platform::IndexPath&) override {}
   void viewWillDisappear(bool animated) override;

@@ -181,6 +181,7 @@ pf::TableViewCellPtr VideoPlayerVC::cellForRow(pf::TableView& table, const pf::I
   const bool queueRow = section == kQueueSection;
   cell->inPlayerView = true;
   cell->inPlayerQueue = queueRow;
+  cell->showsReorderControl = queueRow;
   cell->setEditing(queueRow, false);
   cell->isBulkEditing = isBulkEditing_ && queueRow;
   cell->indexPath = indexPath;
@@ -293,12 +294,7 @@ bool VideoPlayerVC::canMoveRow(pf::TableView&, const pf::IndexPath& indexPath) {
 
 pf::IndexPath VideoPlayerVC::targetIndexPathForMove(pf::TableView& table, const pf::IndexPath& from,
                                                     const pf::IndexPath& proposed) {
-  if (proposed.section() == from.section()) return proposed;
-  // A row stays in its own section: clamped to its first or last row.
-  if (proposed.section() > from.section()) {
-    return pf::IndexPath::forRow(std::max(0L, table.numberOfRows(from.section()) - 1), from.section());
-  }
-  return pf::IndexPath::forRow(0, from.section());
+  return pf::TableView::keptInSection(table, from, proposed);
 }
 
 void VideoPlayerVC::moveRow(pf::TableView&, const pf::IndexPath& from, const pf::IndexPath& to) {

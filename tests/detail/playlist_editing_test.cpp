@@ -9,6 +9,7 @@
 #include "detail/playlist_vc.h"
 #include "library/library_manager.h"
 #include "library/user_playlist_manager.h"
+#include "support/touch_input.h"
 
 namespace melvo::test {
 namespace {
@@ -137,6 +138,48 @@ TEST_F(PlaylistEditingTest, CancelAndLeavingBringTheOldOrderBackAndSendNothing) 
     if (!leave) nc->pop(false);
     world().runUntilIdle();
   }
+}
+
+TEST_F(PlaylistEditingTest, ASongDraggedByItsGripWhileEditingTakesItsNewPlace) {
+  auto page = open(kOwnId, 4);
+  auto& table = *page->mainTable;
+  const platform::IndexPath first = platform::IndexPath::forRow(0, 0);
+  table.scrollToRow(first, platform::TableViewScrollPosition::Top, false);
+  table.layoutIfNeeded();
+  ASSERT_TRUE(table.cellForRow(first));
+  EXPECT_FALSE(table.cellForRow(first)->reorderControl()) << "no grip outside edit mode";
+  page->beginEditing();
+  world().advance(1.0);
+  table.layoutIfNeeded();
+  const platform::CGFloat row = table.rectForRow(first).height();
+  // The first song two rows down, then the last one dragged past the end of the list.
+  struct Case {
+    long from;
+    double by;
+    std::vector<std::string> order;
+  };
+  for (const Case& c : {Case{0, 2 * row, {"e1", "e2", "e0", "e3"}}, Case{1, 6 * row, {"e1", "e0", "e3", "e2"}}}) {
+    auto cell = table.cellForRow(platform::IndexPath::forRow(c.from, 0));
+    ASSERT_TRUE(cell && cell->reorderControl()) << "the list's songs show their grip while editing";
+    const auto& grip = *cell->reorderControl();
+    platform::Point at = grip.convertPointTo({grip.bounds().midX(), grip.bounds().midY()}, nullptr);
+    auto touch = touchDown(*window, at);
+    for (int step = 0; step < 6; ++step) {
+      at.y += static_cast<platform::CGFloat>(c.by / 6);
+      touchMove(touch, at);
+      world().advance(0.05);
+    }
+    ASSERT_TRUE(table.liftedRow());
+    touchUp(touch);
+    world().advance(1.0);
+    world().runUntilIdle();
+    EXPECT_EQ(ids(*page), c.order);
+    EXPECT_EQ(table.updateErrorCount(), 0) << table.lastError();
+  }
+  EXPECT_TRUE(service.requestsFor("playlist.save").empty()) << "nothing is sent for a move";
+  page->cancelEditingTapped();
+  world().runUntilIdle();
+  EXPECT_EQ(ids(*page), (std::vector<std::string>{"e0", "e1", "e2", "e3"}));
 }
 
 TEST_F(PlaylistEditingTest, SavingSendsTheNewOrderAndKeepsItOnlyWhenTheServiceTakesIt) {

@@ -209,6 +209,48 @@ TEST_F(PlayerQueueTest, ReorderStaysInTheQueueAndDropsTheDismissalDuringTheDrag)
   EXPECT_FALSE(app().playerOpen);
 }
 
+TEST_F(PlayerQueueTest, DraggingAQueueRowByItsGripReordersTheQueue) {
+  auto screen = openWith({"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga", "Pm9Ds3Ku"});
+  auto& table = *screen->mainTable;
+  ASSERT_GE(logic().autoplayQueueLength(), 1u) << "the local service's preview station";
+  struct Case {
+    const char* what;
+    long row;
+    double by;  // points the finger moves, in six steps
+    std::vector<std::string> order;
+  };
+  // One after the other, on the same queue.
+  const Case cases[] = {
+      {"down two rows", 0, 2 * 57, {"Tz1Cv6Ga", "Pm9Ds3Ku", "Hb4Wn8Ry"}},
+      {"up one row", 2, -57, {"Tz1Cv6Ga", "Hb4Wn8Ry", "Pm9Ds3Ku"}},
+      {"into the autoplay rows: the last queue row", 0, 5 * 57, {"Hb4Wn8Ry", "Pm9Ds3Ku", "Tz1Cv6Ga"}},
+      {"back where it started", 1, 0, {"Hb4Wn8Ry", "Pm9Ds3Ku", "Tz1Cv6Ga"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    table.scrollToRow(queueRow(0), platform::TableViewScrollPosition::Top, false);
+    table.layoutIfNeeded();
+    auto cell = table.cellForRow(queueRow(c.row));
+    ASSERT_TRUE(cell && cell->reorderControl()) << "queue rows show their grip";
+    if (auto preview = table.cellForRow(previewRow(0))) EXPECT_FALSE(preview->reorderControl());
+    const auto& grip = *cell->reorderControl();
+    platform::Point at = grip.convertPointTo({grip.bounds().midX(), grip.bounds().midY()}, nullptr);
+    auto touch = touchDown(*window, at);
+    for (int step = 0; step < 6; ++step) {
+      at.y += static_cast<platform::CGFloat>(c.by / 6);
+      if (step == 5 && c.by == 0) at.y += 1;  // a finger that barely moved: held all the same
+      touchMove(touch, at);
+      world().advance(0.05);
+    }
+    ASSERT_EQ(table.liftedRow(), queueRow(c.row));
+    touchUp(touch);
+    finish();
+    EXPECT_EQ(upcoming(), c.order);
+    EXPECT_EQ(playing(), "Qk7Lm2Zx") << "a drag plays nothing";
+    EXPECT_TRUE(app().playerOpen) << "nor dismisses the player";
+  }
+}
+
 TEST_F(PlayerQueueTest, SwipeDeleteRemovesThatOneRow) {
   auto screen = openWith({"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga", "Pm9Ds3Ku"});
   auto& table = *screen->mainTable;

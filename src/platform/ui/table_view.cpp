@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "platform/ui/interface_style.h"
@@ -12,6 +13,14 @@ namespace melvo::platform {
 namespace {
 
 CGFloat sanitiseHeight(CGFloat h) { return std::isfinite(h) && h > 0 ? h : 0; }
+
+}  // namespace
+
+// A section's header and footer in the order of the table's content (before and after its rows).
+const long TableView::kHeaderRow = -1;
+const long TableView::kFooterRow = std::numeric_limits<long>::max();
+
+namespace {
 
 // The index of the last entry of the ascending tops that is <= y (0 when none is).
 size_t lastAtOrBefore(const std::vector<CGFloat>& tops, CGFloat y) {
@@ -46,6 +55,7 @@ const std::string& TableView::defaultHeaderReuseId() {
 // --- data source, delegate ---
 
 void TableView::setDataSource(const std::weak_ptr<TableViewDataSource>& dataSource) {
+  cancelLift();
   dataSource_ = dataSource;
   if (loaded_) {
     recycleAllViews(false);
@@ -56,6 +66,7 @@ void TableView::setDataSource(const std::weak_ptr<TableViewDataSource>& dataSour
 }
 
 void TableView::setDelegate(const std::weak_ptr<TableViewDelegate>& delegate) {
+  cancelLift();
   tableDelegate_ = delegate;
   std::weak_ptr<ScrollViewDelegate> scroll;
   if (auto d = delegate.lock()) scroll = std::static_pointer_cast<ScrollViewDelegate>(d);
@@ -108,6 +119,7 @@ void TableView::loadIfNeeded() {
 
 void TableView::reloadData() {
   auto keep = shared();
+  cancelLift();
   recycleAllViews(true);
   selected_.clear();
   loaded_ = true;
@@ -531,18 +543,25 @@ void TableView::tile() {
 void TableView::tileOnce(bool* changed) {
   Rect visible = bounds();
   std::set<IndexPath> wanted;
+  // While a row is lifted the rows on show are the ones near the view by as much as the gap
+  // moves them, and the lifted row's (held wherever the table scrolls).
+  Rect near = visible;
+  if (lift_) {
+    near = visible.insetBy(0, -rectForRow(*liftedRow()).height());
+    wanted.insert(*liftedRow());
+  }
   if (visible.height() > 0 && visible.width() > 0) {
     for (long s = 0; s < static_cast<long>(sections_.size()); ++s) {
       const SectionLayout& sec = sections_[static_cast<size_t>(s)];
       CGFloat rowsTop = sec.top + sec.headerHeight;
-      if (rowsTop + sec.rowsHeight <= visible.minY()) continue;
-      if (rowsTop >= visible.maxY()) break;
+      if (rowsTop + sec.rowsHeight <= near.minY()) continue;
+      if (rowsTop >= near.maxY()) break;
       if (sec.rowTops.empty()) continue;
-      size_t first = lastAtOrBefore(sec.rowTops, visible.minY() - rowsTop);
+      size_t first = lastAtOrBefore(sec.rowTops, near.minY() - rowsTop);
       for (size_t r = first; r < sec.rowTops.size(); ++r) {
         CGFloat top = rowsTop + sec.rowTops[r];
-        if (top >= visible.maxY()) break;
-        if (sec.rowHeights[r] <= 0 || top + sec.rowHeights[r] <= visible.minY()) continue;
+        if (top >= near.maxY()) break;
+        if (sec.rowHeights[r] <= 0 || top + sec.rowHeights[r] <= near.minY()) continue;
         wanted.insert(IndexPath::forRow(static_cast<long>(r), s));
       }
     }
@@ -594,6 +613,7 @@ void TableView::tileOnce(bool* changed) {
     return;
   }
   tileHeadersFooters(visible);
+  keepLiftedInFront();
 }
 
 TableViewCellPtr TableView::makeCell(const IndexPath& p) {
@@ -608,12 +628,15 @@ TableViewCellPtr TableView::makeCell(const IndexPath& p) {
 }
 
 void TableView::placeCell(const IndexPath& p, TableViewCell& cell) {
-  cell.setFrame(rectForRow(p));
+  cell.setFrame(displayedRect(p));
   if (!cell.hasCustomSeparatorInset()) cell.separatorInset_ = separatorInset_;
   TableViewCellEditingStyle style = editing_ ? editingStyleForRow(p) : TableViewCellEditingStyle::None;
   bool indents = indentsWhileEditing(p);
-  if (cell.editingStyle() != style || cell.indentsFromTable_ != indents) {
+  bool moves = editing_ && cell.showsReorderControl && canLiftRow(p);
+  if (cell.editingStyle() != style || cell.indentsFromTable_ != indents || cell.movesFromTable_ != moves ||
+      (cell.reorderControl_ != nullptr) != (moves && cell.isEditing())) {
     cell.indentsFromTable_ = indents;
+    cell.movesFromTable_ = moves;
     cell.setEditingStyleFromTable(style);
     cell.updateEditControls();
   }
@@ -622,12 +645,7 @@ void TableView::placeCell(const IndexPath& p, TableViewCell& cell) {
   if (cell.isSelected() != selected) cell.setSelected(selected, false);
   if (cell.superviewPtr() != this) {
     // Cells sit under the section headers and the table's header and footer views.
-    size_t index = 0;
-    if (backgroundView_ && backgroundView_->superviewPtr() == this) {
-      const auto& subs = subviews();
-      index = static_cast<size_t>(std::find(subs.begin(), subs.end(), backgroundView_) - subs.begin()) + 1;
-    }
-    insertSubview(cell.shared(), index);
+    insertSubview(cell.shared(), rowsBottomIndex());
   }
 }
 
@@ -708,6 +726,7 @@ void TableView::tileHeadersFooters(const Rect& visible) {
     std::map<long, Rect> rects;
     for (long s = 0; s < static_cast<long>(sections_.size()); ++s) {
       Rect r = header ? displayedHeaderRect(s, visible) : rectForFooterInSection(s);
+      r.origin.y += reorderShift(s, header ? kHeaderRow : kFooterRow);
       if (r.height() <= 0) continue;
       if (r.maxY() <= visible.minY() || r.minY() >= visible.maxY() || visible.height() <= 0) continue;
       wanted.insert(s);
@@ -765,6 +784,8 @@ void TableView::tileHeadersFooters(const Rect& visible) {
 
 void TableView::beginUpdates() {
   loadIfNeeded();
+  // Rows that change under a lifted row end its drag first (let go where it started).
+  if (updateDepth_ == 0) cancelLift();
   if (updateDepth_++ == 0) {
     pending_ = std::make_unique<PendingUpdate>();
     for (const SectionLayout& sec : sections_) pending_->batch.oldCounts.push_back(sec.rows);
@@ -1190,6 +1211,7 @@ void TableView::tapAccessoryButton(const IndexPath& p) {
 void TableView::setEditing(bool editing, bool animated) {
   if (editing_ == editing) return;
   auto keep = shared();
+  cancelLift();
   editing_ = editing;
   bool keepSelection = editing ? allowsSelectionDuringEditing : allowsSelection;
   if (!keepSelection) {
@@ -1200,6 +1222,7 @@ void TableView::setEditing(bool editing, bool animated) {
     for (auto& [p, cell] : visible_) {
       TableViewCellEditingStyle style = editing ? editingStyleForRow(p) : TableViewCellEditingStyle::None;
       cell->indentsFromTable_ = indentsWhileEditing(p);
+      cell->movesFromTable_ = editing && canLiftRow(p);
       cell->setEditingStyleFromTable(style);
       cell->setEditing(editing, animated);
       cell->updateEditControls();
@@ -1292,44 +1315,6 @@ bool TableView::commitEditingRow(const IndexPath& p) {
   TableViewCellEditingStyle style = editingStyleForRow(p);
   if (style == TableViewCellEditingStyle::None) return false;
   if (auto ds = dataSource()) ds->commitEditing(*this, style, p);
-  return true;
-}
-
-bool TableView::reorderRow(const IndexPath& from, const IndexPath& to) {
-  auto keep = shared();
-  loadIfNeeded();
-  auto ds = dataSource();
-  if (!ds || !rowExists(from) || !ds->canMoveRow(*this, from)) return false;
-  auto d = delegate();
-  if (d) d->willBeginReorderingRow(*this, from);
-  IndexPath target = d ? d->targetIndexPathForMove(*this, from, to) : to;
-  // A target outside the table ends the drag where it started.
-  long limit = sectionExists(target.section())
-                   ? sections_[static_cast<size_t>(target.section())].rows - (target.section() == from.section() ? 1 : 0)
-                   : -1;
-  if (target.row() < 0 || target.row() > limit) {
-    if (d) d->didCancelReorderingRow(*this, from);
-    return false;
-  }
-  if (target != from) {
-    ds->moveRow(*this, from, target);
-    // The data source has moved its row: the table follows without asking for cells again.
-    record([&](BatchUpdate& b) { b.movedItems.emplace_back(from, target); });
-  }
-  if (auto d2 = delegate()) d2->didEndReorderingRow(*this, target);
-  return true;
-}
-
-bool TableView::cancelReorderingRow(const IndexPath& p) {
-  auto keep = shared();
-  loadIfNeeded();
-  auto ds = dataSource();
-  if (!ds || !rowExists(p) || !ds->canMoveRow(*this, p)) return false;
-  auto d = delegate();
-  if (d) {
-    d->willBeginReorderingRow(*this, p);
-    d->didCancelReorderingRow(*this, p);
-  }
   return true;
 }
 

@@ -29,6 +29,7 @@
 namespace melvo::platform {
 
 class TableView;
+class GestureRecognizer;
 
 enum class TableViewStyle { Plain = 0, Grouped = 1, InsetGrouped = 2 };
 enum class TableViewScrollPosition { None = 0, Top = 1, Middle = 2, Bottom = 3 };
@@ -433,14 +434,35 @@ class TableView : public ScrollView {
   bool performTrailingAction(const IndexPath& indexPath, size_t actionIndex);
   // The edit control of a row in editing mode: commitEditing with the row's style.
   bool commitEditingRow(const IndexPath& indexPath);
-  // Drags a row by its reorder control: willBeginReorderingRow, targetIndexPathForMove
-  // (proposal = to), the data source's moveRow(from, target) and the table's own move, then
-  // didEndReorderingRow(target). Refused (false, nothing called) when the row cannot move.
+  // A reorder drag in one call, the road a drag by the grip takes when it is let go:
+  // willBeginReorderingRow, the target (the proposal `to` as the drag resolves it, below), then
+  // the data source's moveRow(from, target), the table's own move and didEndReorderingRow(target);
+  // a target where the row started ends with didCancelReorderingRow instead, and a target
+  // outside the table too (false). Refused (false, nothing called) when the row cannot move.
   bool reorderRow(const IndexPath& from, const IndexPath& to);
+  // A proposal kept in the moving row's own section, for a delegate's targetIndexPathForMove:
+  // one in a later section becomes the section's last row, one in an earlier section its first.
+  static IndexPath keptInSection(TableView& table, const IndexPath& from, const IndexPath& proposed);
   // A reorder drag that is let go where it started: willBeginReorderingRow then
   // didCancelReorderingRow.
   bool cancelReorderingRow(const IndexPath& indexPath);
   static constexpr const char* kDeleteTitle = "Delete";
+
+  // --- reordering by the grip (README "Reordering") ---
+  // The row a finger lifted by its reorder control and holds, and the place it would take if
+  // let go now; nullopt when no row is lifted.
+  std::optional<IndexPath> liftedRow() const;
+  std::optional<IndexPath> liftedRowTarget() const;
+  // The rows that open the gap slide for this long; a row let go settles into it for this long.
+  static constexpr double kReorderSlideDuration = 0.2;
+  static constexpr double kReorderSettleDuration = 0.25;
+  // A lifted row this close to the top or bottom edge of the rows on show scrolls the table,
+  // the faster the nearer (points per second at the edge).
+  static constexpr CGFloat kReorderScrollZone = 44;
+  static constexpr CGFloat kReorderScrollSpeed = 600;
+  // The recogniser a cell attaches to its reorder control: it begins at the finger's first move
+  // (before the table's pan, which then fails) and lifts, moves and lets go the row.
+  static std::shared_ptr<GestureRecognizer> makeReorderRecognizer();
 
   // --- view overrides ---
   void layoutSubviews() override;
@@ -500,6 +522,32 @@ class TableView : public ScrollView {
   void remap(const RowMap& map, const std::vector<IndexPath>& recycleOld);
   bool multipleSelectionActive() const;
   void setCellSelected(const IndexPath& indexPath, bool selected, bool animated);
+  // Reordering (table_view_reorder.cpp).
+  friend class TableViewReorderRecognizer;
+  struct Lift;
+  static const long kHeaderRow, kFooterRow;
+  bool canLiftRow(const IndexPath& indexPath);
+  bool liftRow(TableViewCell& cell, const Point& grabPoint, const Point& windowPoint,
+               const GestureRecognizer* recognizer);
+  void moveLiftedRow(const Point& windowPoint, const GestureRecognizer* recognizer);
+  void dropLiftedRow(bool cancelled, const GestureRecognizer* recognizer);
+  void cancelLift();
+  std::optional<IndexPath> resolveReorderTarget(const IndexPath& from, const IndexPath& proposed);
+  bool finishReorder(const IndexPath& from, const std::optional<IndexPath>& target);
+  IndexPath reorderProposalAt(CGFloat top) const;
+  Rect liftedRect() const;
+  CGFloat reorderShift(long section, long row) const;
+  Rect displayedRect(const IndexPath& indexPath);
+  void retarget();
+  void slideRows(double duration, const std::function<void()>& after);
+  void keepLiftedInFront();
+  void placeReorderGap();
+  // Where a row goes among the subviews: under the headers, above the background view and the
+  // lifted row's gap.
+  size_t rowsBottomIndex() const;
+  void updateReorderScroll();
+  void reorderScrollStep(uint64_t generation);
+  CGFloat reorderScrollSpeed() const;
   std::optional<CGFloat> estimatedRowFor(const IndexPath& indexPath);
   CGFloat offsetForRow(const IndexPath& indexPath, TableViewScrollPosition position);
   static const std::string& defaultHeaderReuseId();
@@ -545,6 +593,8 @@ class TableView : public ScrollView {
 
   std::vector<IndexPath> selected_;  // in selection order
   bool editing_ = false;
+  std::shared_ptr<Lift> lift_;  // the row a finger holds by its grip
+  uint64_t liftGeneration_ = 0;  // bumped when a lift ends (its scroll steps stop)
 
   int updateDepth_ = 0;
   std::unique_ptr<PendingUpdate> pending_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/interface_style.h"
 #include "platform/ui/table_view.h"
 
@@ -47,6 +48,22 @@ ImagePtr controlImage(const char* name, Size size) {
 constexpr Size kEditBadgeSize{22, 22};
 constexpr Size kReorderGripSize{15, 10};
 
+// The grip: three bars of two points across its width, four points apart (a template: the
+// screens' tint paints it).
+ImagePtr gripImage() {
+  Image::Pixels pixels;
+  pixels.width = static_cast<int>(kReorderGripSize.width);
+  pixels.height = static_cast<int>(kReorderGripSize.height);
+  pixels.rgba.assign(static_cast<size_t>(pixels.width * pixels.height * 4), 0);
+  for (int y = 0; y < pixels.height; ++y) {
+    if (y % 4 >= 2) continue;
+    for (int x = 0; x < pixels.width; ++x) pixels.rgba[static_cast<size_t>((y * pixels.width + x) * 4 + 3)] = 255;
+  }
+  return Image::make(std::move(pixels))
+      ->withName(TableViewCell::kReorderControlImageName)
+      ->withRenderingMode(RenderingMode::AlwaysTemplate);
+}
+
 }  // namespace
 
 TableViewCellEditingControl::TableViewCellEditingControl(const char* className, const Rect& frame)
@@ -60,6 +77,14 @@ void TableViewCellEditingControl::layoutSubviews() {
   imageView_->setFrame({std::floor((b.width() - s.width) / 2), std::floor((b.height() - s.height) / 2), s.width,
                         s.height});
 }
+
+TableViewCellReorderControl::TableViewCellReorderControl(const Rect& frame)
+    : TableViewCellEditingControl(TableViewCell::kReorderControlClassName, frame) {}
+
+void TableViewCellReorderControl::touchesBegan(const TouchSet&, const Event*) {}
+void TableViewCellReorderControl::touchesMoved(const TouchSet&, const Event*) {}
+void TableViewCellReorderControl::touchesEnded(const TouchSet&, const Event*) {}
+void TableViewCellReorderControl::touchesCancelled(const TouchSet&, const Event*) {}
 
 // The cell's contentView. A new text or font of a label in it, or a new image, marks it for
 // layout; the labels and image of the cell's style are placed by the cell, so it passes that on.
@@ -343,11 +368,11 @@ void TableViewCell::updateEditControls() {
     if (!current || current->name() != name) editControl_->imageView()->setImage(controlImage(name, kEditBadgeSize));
     editControl_->setNeedsLayout();
   }
-  bool wantsReorder = editing_ && showsReorderControl;
+  bool wantsReorder = editing_ && showsReorderControl && movesFromTable_;
   if (wantsReorder && !reorderControl_) {
-    reorderControl_ = std::make_shared<TableViewCellEditingControl>(
-        kReorderControlClassName, Rect(0, 0, kReorderControlWidth, bounds().height()));
-    reorderControl_->imageView()->setImage(controlImage(kReorderControlImageName, kReorderGripSize));
+    reorderControl_ = std::make_shared<TableViewCellReorderControl>(Rect(0, 0, kReorderControlWidth, bounds().height()));
+    reorderControl_->imageView()->setImage(gripImage());
+    addGestureRecognizer(reorderControl_, TableView::makeReorderRecognizer());
     addSubview(reorderControl_);
   } else if (!wantsReorder && reorderControl_) {
     reorderControl_->removeFromSuperview();

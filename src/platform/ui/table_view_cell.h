@@ -46,6 +46,17 @@ class TableViewCellEditingControl : public View {
   std::shared_ptr<ImageView> imageView_;
 };
 
+// The reorder control: a finger on it that moves lifts its row (the table's reorder recogniser
+// is attached to it). It keeps the touches it is given: a press on the grip selects no row.
+class TableViewCellReorderControl final : public TableViewCellEditingControl {
+ public:
+  explicit TableViewCellReorderControl(const Rect& frame);
+  void touchesBegan(const TouchSet& touches, const Event* event) override;
+  void touchesMoved(const TouchSet& touches, const Event* event) override;
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
+  void touchesCancelled(const TouchSet& touches, const Event* event) override;
+};
+
 class TableViewCell : public View {
  public:
   explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default,
@@ -228,6 +239,7 @@ class TableViewCell : public View {
   std::shared_ptr<TableViewCellEditingControl> editControl_;
   std::shared_ptr<TableViewCellEditingControl> reorderControl_;
   bool indentsFromTable_ = true;  // the table delegate's shouldIndentWhileEditingRow
+  bool movesFromTable_ = true;    // the data source's canMoveRow: the grip shows only then
   bool indentsWhileEditing() const { return shouldIndentWhileEditing && indentsFromTable_; }
   TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
   TableViewCellAccessoryType editingAccessoryType_ = TableViewCellAccessoryType::None;

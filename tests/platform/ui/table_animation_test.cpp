@@ -27,6 +27,8 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
     return p.row() == 1 ? TableViewCellEditingStyle::Insert : TableViewCellEditingStyle::Delete;
   }
   bool shouldIndentWhileEditingRow(TableView&, const IndexPath& p) override { return p.row() != 2; }
+  // The grip shows only on rows that can move.
+  bool canMoveRow(TableView&, const IndexPath&) override { return true; }
   std::vector<long> counts{5, 5, 5};
 };
 
