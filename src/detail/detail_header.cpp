@@ -490,7 +490,31 @@ void DetailHeader_n::setArtistGradient() {
   if (imageView) bgFill_->addSubview(imageView);
 }
 
-void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& preloadedImage) {
+void DetailHeader_n::setPageDataOnLayout(const platform::ImagePtr& preloadedImage) {
+  fillPending_ = true;
+  pendingPreloaded_ = preloadedImage;
+}
+
+bool DetailHeader_n::fillIfPending() {
+  if (!fillPending_) return false;
+  auto page = page_.lock();
+  if (!page) {
+    fillPending_ = false;
+    pendingPreloaded_.reset();
+    return false;
+  }
+  const platform::ImagePtr preloaded = pendingPreloaded_;
+  setData(page->mediaDetails(), preloaded);
+  return true;
+}
+
+void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& preloadedArg) {
+  // A fill still to come is this one: its picture shows until this entity's art comes, as it
+  // would have had the first fill been made.
+  const platform::ImagePtr preloadedImage = preloadedArg ? preloadedArg : pendingPreloaded_;
+  fillPending_ = false;
+  pendingPreloaded_.reset();
+  ++fills_;
   if (!Util::isNonEmptyDictionary(entity)) {
     if (titleLabel_) titleLabel_->setText(kEmptyTitle);
     layoutForWidth(bounds().width());
@@ -652,6 +676,7 @@ void DetailHeader_n::hideLoading() {
 }
 
 void DetailHeader_n::showEmptyState() {
+  fillIfPending();
   isEmptyState_ = true;
   auto page = page_.lock();
   auto parent = std::dynamic_pointer_cast<platform::TableView>(parentView_.lock());

@@ -63,6 +63,16 @@ class DetailHeader_n : public platform::View {
 
   // ---- filling (detail_header.cpp)
   void setData(const Value& entity, const platform::ImagePtr& preloadedImage);
+  // The page's record (with the opener's picture) shown when the header is next laid out or
+  // filled, not now: a page opened with a record whose reply comes before its first frame fills
+  // the header once, with the reply (and the picture, until the reply's art comes). A setData
+  // before then takes its place.
+  void setPageDataOnLayout(const platform::ImagePtr& preloadedImage);
+  // The fill setPageDataOnLayout asked for, done now if it is still to come; whether it was.
+  bool fillIfPending();
+  bool fillPending() const { return fillPending_; }
+  // How often the header was filled (setData): tests read it.
+  int fills() const { return fills_; }
   void showLoading();
   void hideLoading();
   void showEmptyState();
@@ -204,6 +214,10 @@ class DetailHeader_n : public platform::View {
   std::string metaText_;
 
   platform::ImagePtr headerPreloadedImage_;
+  // setPageDataOnLayout: the fill to come and its picture.
+  bool fillPending_ = false;
+  int fills_ = 0;
+  platform::ImagePtr pendingPreloaded_;
   bool buttonsReady_ = false;
   bool isEmptyState_ = false;
   bool isPinned_ = false;

@@ -143,7 +143,9 @@ void DetailVC::viewDidLoad() {
     view()->bringSubviewToFront(fauxNav);
     fauxNav->bringExtrasToFront();
   }
-  if (header && Util::isNonEmptyDictionary(mediaDetails_)) header->setData(mediaDetails_, preloadedImage);
+  // The record the page opens with (the tapped tile) fills the header at its first layout: a
+  // reply that comes before then fills it once, in its place.
+  if (header && Util::isNonEmptyDictionary(mediaDetails_)) header->setPageDataOnLayout(preloadedImage);
   initMiniPlayer();
   pageObservers_.push_back(center.addObserver(kPlayerClearNotification, nullptr, [weak](const platform::Notification&) {
     if (auto self = weak.lock()) self->clearNowPlaying();
@@ -152,6 +154,8 @@ void DetailVC::viewDidLoad() {
 
 void DetailVC::viewWillLayoutSubviews() {
   MelvoVC_n::viewWillLayoutSubviews();
+  // The spinner stays below the header the record made.
+  if (header && header->fillIfPending() && spinner_) placeSpinner();
   updateHeaderPinPosition();
   // The page's own mini player stands in for the shared one where the window shows none; in a
   // window that shows the shared one (a host's, over its tab bar or at its foot) it would be a
@@ -344,15 +348,19 @@ void DetailVC::showLoading() {
                                                        ? platform::ActivityIndicatorStyle::White
                                                        : platform::ActivityIndicatorStyle::Gray);
     spinner_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
-    const double headerHeight = header ? header->bounds().height() : 0;
-    // Below the header, where the rows will come: in its last points it stood 8 points under the
-    // meta line, as if part of it.
-    spinner_->setFrame({0, static_cast<platform::CGFloat>(headerHeight + kSpinnerGap), view()->bounds().width(),
-                        static_cast<platform::CGFloat>(kSpinnerHeight)});
+    placeSpinner();
     spinner_->setUserInteractionEnabled(false);
     view()->addSubview(spinner_);
   }
   spinner_->startAnimating();
+}
+
+void DetailVC::placeSpinner() {
+  const double headerHeight = header ? header->bounds().height() : 0;
+  // Below the header, where the rows will come: in its last points it stood 8 points under the
+  // meta line, as if part of it.
+  spinner_->setFrame({0, static_cast<platform::CGFloat>(headerHeight + kSpinnerGap), view()->bounds().width(),
+                      static_cast<platform::CGFloat>(kSpinnerHeight)});
 }
 
 void DetailVC::hideLoading() {

@@ -408,6 +408,8 @@ class DetailVC : public MelvoVC_n,
   bool artTinted_ = false;
   bool barInked_ = false;
   std::shared_ptr<platform::ActivityIndicator> spinner_;
+  // The spinner's frame below the header as it is now.
+  void placeSpinner();
   double topPin_ = kUnsetPin;
   bool isDragging_ = false;
   std::map<std::string, std::function<void()>> rowActions_;

@@ -123,6 +123,39 @@ TEST_F(AlbumPageTest, TheTappedTileShowsInTheHeaderBeforeTheReply) {
   service.release("details");
 }
 
+// The record the page opens with (the tapped tile) fills the header at the page's first layout:
+// a reply handed over before then (as the request road hands it when it is already there) fills
+// it once, showing the reply's title and the opener's picture until the reply's art comes; a
+// reply after the first layout finds the tile's fill shown and fills it again.
+TEST_F(AlbumPageTest, TheHeaderIsFilledOnceWhenTheReplyComesBeforeTheFirstLayout) {
+  service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()).holdUntil("details").always());
+  Value tile = kAlbumTile;
+  tile["title"] = "A Tile's Own Title";
+  const auto image = platform::Image::filled(40, 40, platform::Color::rgb(0.2f, 0.4f, 0.6f));
+  for (const bool replyFirst : {true, false}) {
+    SCOPED_TRACE(replyFirst ? "the reply before the first layout" : "the reply after it");
+    auto page = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, tile, nullptr, root, image));
+    ASSERT_NE(page, nullptr);
+    nc->push(page, false);
+    page->view();
+    if (!replyFirst) {
+      window->layoutIfNeeded();
+      EXPECT_EQ(page->header->fills(), 1);
+      EXPECT_EQ(page->header->titleLabel()->text(), "A Tile's Own Title");
+    }
+    page->parseAlbumData(albumReply());
+    window->layoutIfNeeded();
+    EXPECT_EQ(page->header->fills(), replyFirst ? 1 : 2);
+    EXPECT_EQ(page->header->titleLabel()->text(), "Harbour of Small Lights");
+    // The opener's picture (pixellated: it is smaller than the art) shows until the art comes.
+    ASSERT_NE(page->header->headerPreloadedImage(), nullptr);
+    EXPECT_EQ(page->header->imageView->image(), page->header->headerPreloadedImage());
+    nc->pop(false);
+    settle();
+  }
+  service.release("details");
+}
+
 TEST_F(AlbumPageTest, ThePinWaitsForThePlayButtonsSpring) {
   auto page = openScripted(albumReply());
   // openScripted let the spring end; a new page checks the step before it ends.

@@ -68,10 +68,23 @@ struct PictureScaling {
   std::vector<ScalingUnderWay> underWay;
 };
 
+// False while nothing of the view's picture can show: the view or one around it hidden or fully
+// transparent, or a template painted in a clear tint (a button's unused decoration). Such a
+// picture is not scaled ahead; it is asked for again when the view is laid out, gets a picture or
+// joins a window once it can show (a frame that draws it first scales it itself, as always).
+bool canShowPicture(const ImageView& view) {
+  // Template pixels keep only their alpha, painted in a clear colour: nothing at all.
+  if (view.rendersAsTemplate() && view.templateColor().alpha() <= 0) return false;
+  for (const View* v = &view; v; v = v->superviewPtr()) {
+    if (v->isHidden() || v->alpha() <= 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ImageView::WantedPicture ImageView::wantedPicture() const {
-  if (!World::exists()) return {};
+  if (!World::exists() || !canShowPicture(*this)) return {};
   ImagePtr image = displayedImage();
   const std::shared_ptr<Window> shownIn = image && !image->isEmpty() ? window() : nullptr;
   if (!shownIn) return {};

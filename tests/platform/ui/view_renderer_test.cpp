@@ -938,6 +938,61 @@ TEST_F(WindowRendererTest, AnImageViewHasItsPictureScaledAheadToThePixelsItIsDra
   EXPECT_FALSE(ScaledPicture::isKept(*picture, 101, 60)) << "scaled ahead to a size the frame does not draw";
 }
 
+// A picture that cannot show (its view or one around it hidden or fully transparent, or a
+// template painted in a clear tint: a button's unused decoration) has nothing scaled ahead on the
+// worker at each layout; once it can show, its next layout asks for it, and the frames are those
+// of a picture shown at once.
+TEST_F(WindowRendererTest, APictureThatCannotShowIsScaledAheadOnlyOnceItCanShow) {
+  Screen::main().setScale(1);
+  struct Case {
+    const char* what;
+    bool asTemplate;
+    std::function<void(View& view, View& holder)> hide, reveal;
+    Color shown[2];  // left and right halves once shown
+  };
+  const Case cases[] = {
+      {"the view hidden", false, [](View& v, View&) { v.setHidden(true); }, [](View& v, View&) { v.setHidden(false); },
+       {kRed, kGreen}},
+      {"the view fully transparent", false, [](View& v, View&) { v.setAlpha(0); },
+       [](View& v, View&) { v.setAlpha(1); }, {kRed, kGreen}},
+      {"the view around it hidden", false, [](View&, View& h) { h.setHidden(true); },
+       [](View&, View& h) { h.setHidden(false); }, {kRed, kGreen}},
+      {"a template tinted clear", true, [](View& v, View&) { v.setTintColor(Color::clearColor()); },
+       [](View& v, View&) { v.setTintColor(kBlue); }, {kBlue, kBlue}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto screen = screenOf("screen", kWhite);
+    auto window = show(screen);
+    auto holder = View::create({10, 10, 200, 120});
+    auto view = ImageView::create({0, 0, 100, 60});
+    holder->addSubview(view);
+    screen->view()->addSubview(holder);
+    ImagePtr picture = halves(500, 300);
+    if (c.asTemplate) picture = picture->withRenderingMode(RenderingMode::AlwaysTemplate);
+    c.hide(*view, *holder);
+    view->setImage(picture);
+    view->setNeedsLayout();
+    window->layoutIfNeeded();
+    world().runUntilIdle();
+    EXPECT_FALSE(ScaledPicture::isKept(*picture, 100, 60)) << "scaled ahead while it cannot show";
+    ImagePtr frame = window->snapshot(1);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(near(at(frame, 30, 40), kWhite));
+    EXPECT_TRUE(near(at(frame, 90, 40), kWhite));
+
+    c.reveal(*view, *holder);
+    view->setNeedsLayout();
+    window->layoutIfNeeded();
+    world().runUntilIdle();
+    EXPECT_TRUE(ScaledPicture::isKept(*picture, 100, 60)) << "not scaled ahead once it can show";
+    frame = window->snapshot(1);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(near(at(frame, 30, 40), c.shown[0]));
+    EXPECT_TRUE(near(at(frame, 90, 40), c.shown[1]));
+  }
+}
+
 TEST_F(WindowRendererTest, APushedScreenMidTransitionIsDrawnPartWay) {
   auto first = screenOf("first", kRed);
   auto nav = NavigationController::create(first, nullptr);
