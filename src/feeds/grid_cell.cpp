@@ -20,6 +20,7 @@
 #include "platform/graphics/image_registry.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/label_shown.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/text_view.h"
 #include "shell/framework_images.h"
@@ -484,7 +485,9 @@ pf::AttributedString GridCell_n::composeText(const std::string& title, const std
       carousel ? carouselTitleAttributes_ : description ? descriptionTitleAttributes_ : titleAttributes_;
   const pf::TextAttributes& metaStyle =
       carousel ? carouselMetaAttributes_ : description ? descriptionMetaAttributes_ : metaAttributes_;
-  pf::AttributedString text = tile_text::compose(title, meta, tag, titleStyle, metaStyle, false);
+  // Cut to what the label can show (a text view's lines, unlimited, take the whole text).
+  pf::AttributedString text = tile_text::compose(title, meta, tag, titleStyle, metaStyle, false,
+                                                 label_ && !description ? pf::shownParagraphBytes(*label_) : pf::kWholeText);
   const std::string details = MediaUtil_n::getDescription(cellData_);
   if (carousel && !details.empty()) text.append("\n" + details, carouselDescriptionAttributes_);
   if (description && textViewlabel_) {

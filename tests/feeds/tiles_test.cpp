@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "content/video_data.h"
 #include "content/display_texts.h"
@@ -538,6 +541,61 @@ class MultiItemTest : public TileTest {
     return tile;
   }
 };
+
+// A title of a megabyte in a tile: the label is given only what its lines can show (the text
+// composed is bounded whatever the title's length), and it shows what it shows for a title that
+// merely fills its lines: the same lines cut at the same place, the meta line under the title.
+TEST_F(MultiItemTest, AMegabyteTitleIsComposedOnlyAsFarAsItsTileShows) {
+  std::string title;
+  while (title.size() < (1u << 20)) title += "Harbour of small lights \xE2\x80\x94 ";
+  // Fills every tile's lines several times over: the short twin.
+  const std::string twin = title.substr(0, 2000);
+  struct Case {
+    const char* what;
+    GridCellType code;  // -1: the multi-item tile
+    platform::Size size;
+    const char* meta;
+    int tag;
+  };
+  const Case cases[] = {
+      {"one-line tile", GT::Basic, {158, 182}, "", 0},
+      {"two-line tile, meta", GT::BasicMeta, {158, 182}, "Lina Moor", 0},
+      {"two-line tile, tagged meta", GT::CondensedMeta, {110, 150}, "Lina Moor", InlineTagExplicit},
+      {"tagged one-line tile", GT::Basic, {158, 182}, "", InlineTagExplicit},
+      {"carousel, four lines", GT::Carousel, {320, 200}, "Lina Moor", 0},
+      {"multi-item tile", -1, {216, 56}, "Lina Moor", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto shownFor = [&](const std::string& t, size_t* length) {
+      std::shared_ptr<platform::Label> label;
+      if (c.code < 0) {
+        auto tile = builtMulti(c.size);
+        tile->setTitle(t, c.meta, c.tag);
+        label = tile->label();
+      } else {
+        auto tile = builtTile(c.code, c.size);
+        tile->setTitle(t, c.meta, c.tag);
+        label = tile->label();
+      }
+      *length = label->attributedText().length();
+      platform::AttributedString shown;
+      platform::Point origin;
+      const platform::TextLayout layout = label->shownLayout(shown, origin);
+      std::vector<std::pair<std::string, bool>> lines;
+      for (const auto& line : layout.lines) lines.emplace_back(shown.substring(line.range).string(), line.truncated);
+      return lines;
+    };
+    size_t longLength = 0, twinLength = 0;
+    const auto longLines = shownFor(title, &longLength);
+    const auto twinLines = shownFor(twin, &twinLength);
+    EXPECT_LT(longLength, 64u * 1024) << "composed from what shows only";
+    // The title is cut on its line (a meta line still shows under it).
+    EXPECT_TRUE(std::any_of(twinLines.begin(), twinLines.end(), [](const auto& line) { return line.second; }))
+        << "the twin fills its lines";
+    EXPECT_EQ(longLines, twinLines);
+  }
+}
 
 TEST_F(MultiItemTest, BuildsOnceWithTheMarginOnTheRightAndBottom) {
   auto tile = builtMulti();
