@@ -222,12 +222,20 @@ void DetailVC::fillRemoteSection(const Value& reply, const Value& module, const 
   if (items.is_array()) {
     for (const auto& item : items) {
       if (!item.is_object()) continue;
+      // The item copied once with its tracking keys, the streaming keys written in place (as
+      // appendStreamingInfoToDict does on another copy): items of megabyte titles stay cheap.
       Value withKeys = Util_n::appendTrackingKeysToOject(&item, &tracking);
-      tracked.push_back(Util_n::appendStreamingInfoToDict(&withKeys, &item));
+      if (Util::isNonEmptyDictionary(item)) {
+        Value& bottom = withKeys[tracking_keys::kBotSrc];
+        if (!Util::isNonEmptyDictionary(bottom)) bottom = Value::object();
+        const Util_n::StreamingTexts texts = Util_n::streamingTextsForItem(&item);
+        Util_n::writeStreamingInfo(bottom, texts.type, texts.name, texts.id);
+      }
+      tracked.push_back(std::move(withKeys));
     }
   }
   const Value headerAction = getHeaderActionForRemoteAPI(method, tracked);
-  if (addFetchedData(tracked, index, headerAction)) {
+  if (addFetchedData(std::move(tracked), index, headerAction)) {
     Layout::cacheHeights(mediaData, this);
     if (mainTable) mainTable->reloadSections(platform::IndexSet{static_cast<long>(index)}, platform::TableViewRowAnimation::Automatic);
   } else {
@@ -235,13 +243,13 @@ void DetailVC::fillRemoteSection(const Value& reply, const Value& module, const 
   }
 }
 
-bool DetailVC::addFetchedData(const Value& items, std::size_t index, const Value& headerAction) {
+bool DetailVC::addFetchedData(Value items, std::size_t index, const Value& headerAction) {
   if (!Util::isNonEmptyArray(items)) return false;
   Value section = MediaUtil_n::getSectionData(static_cast<long>(index), mediaData);
   if (!Util::isNonEmptyDictionary(section)) return false;
-  section["contents"] = items;
+  section["contents"] = std::move(items);
   if (Util::isNonEmptyDictionary(headerAction)) section["headerAction"] = headerAction;
-  if (mediaData.is_array() && index < mediaData.size()) mediaData[index] = section;
+  if (mediaData.is_array() && index < mediaData.size()) mediaData[index] = std::move(section);
   return true;
 }
 
