@@ -193,18 +193,21 @@ void DetailVC::fillRemoteSection(const Value& reply, const Value& module, const 
   const long found = sectionIndexForModule(key);
   if (found < 0) return;
   const auto index = static_cast<std::size_t>(found);
-  Value items = Util::isNonEmptyArray(reply) ? reply : Value::array();
-  if (!Util::isNonEmptyDictionary(reply) && items.empty()) {
+  // A reply that is the list itself is read where it stands (its titles may be megabytes).
+  const bool replyIsList = Util::isNonEmptyArray(reply);
+  if (!Util::isNonEmptyDictionary(reply) && !replyIsList) {
     remoteModules->removeIndex(index);
     return;
   }
   const std::string method = DataUtil::getSourceInfo(module);
   if (method.empty()) return;
-  if (!items.empty()) {
-    handleRemoteAPI(method, items);
+  Value content;
+  if (replyIsList) {
+    handleRemoteAPI(method, reply);
   } else {
-    items = getContentFromRemoteAPI(method, reply);
+    content = getContentFromRemoteAPI(method, reply);
   }
+  const Value& items = replyIsList ? reply : content;
   const Value action = getHeaderActionForRemoteAPI(method, items);
   const Value* labelValue = Util::get(action, "label");
   const std::string label = Util::isNonEmptyString(labelValue) ? labelValue->get<std::string>() : std::string();
@@ -228,8 +231,7 @@ void DetailVC::fillRemoteSection(const Value& reply, const Value& module, const 
       if (Util::isNonEmptyDictionary(item)) {
         Value& bottom = withKeys[tracking_keys::kBotSrc];
         if (!Util::isNonEmptyDictionary(bottom)) bottom = Value::object();
-        const Util_n::StreamingTexts texts = Util_n::streamingTextsForItem(&item);
-        Util_n::writeStreamingInfo(bottom, texts.type, texts.name, texts.id);
+        Util_n::writeStreamingInfo(bottom, Util_n::streamingTextsForItem(&item));
       }
       tracked.push_back(std::move(withKeys));
     }

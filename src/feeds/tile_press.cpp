@@ -94,12 +94,17 @@ bool showsEnd(const platform::TextAttributes& style) {
 
 }  // namespace
 
+size_t tile_text::cutFor(const platform::TextAttributes& titleStyle, const platform::TextAttributes& metaStyle,
+                         size_t shownBytes) {
+  return showsEnd(titleStyle) || showsEnd(metaStyle) ? platform::kWholeText : shownBytes;
+}
+
 platform::AttributedString tile_text::compose(const std::string& wholeTitle, const std::string& wholeMeta, int tag,
                                               const platform::TextAttributes& titleStyle,
                                               const platform::TextAttributes& metaStyle, bool keepEmptyMetaLine,
                                               size_t shownBytes) {
   using platform::AttributedString;
-  const size_t cut = showsEnd(titleStyle) || showsEnd(metaStyle) ? platform::kWholeText : shownBytes;
+  const size_t cut = cutFor(titleStyle, metaStyle, shownBytes);
   const std::string_view title = platform::shownBeginning(wholeTitle, cut);
   const std::string_view meta = platform::shownBeginning(wholeMeta, cut);
   if (tag != 0) {

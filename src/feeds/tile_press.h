@@ -140,6 +140,10 @@ platform::AttributedString compose(const std::string& title, const std::string& 
                                    const platform::TextAttributes& titleStyle,
                                    const platform::TextAttributes& metaStyle, bool keepEmptyMetaLine,
                                    size_t shownBytes = platform::kWholeText);
+// The bound compose cuts title and meta to with these styles: shownBytes, or the whole text
+// where a style shows its paragraph's end.
+size_t cutFor(const platform::TextAttributes& titleStyle, const platform::TextAttributes& metaStyle,
+              size_t shownBytes);
 }  // namespace tile_text
 
 }  // namespace melvo

@@ -10,6 +10,8 @@
 
 #include "content/video_data.h"
 #include "content/display_texts.h"
+#include "content/media_util.h"
+#include "content/module_sections.h"
 #include "foundation/colors.h"
 #include "foundation/text_helpers.h"
 #include "foundation_ui/text_measure.h"
@@ -314,6 +316,43 @@ TEST_F(TileTest, TitleAndMetaEachKeepTheirLineInTheLabel) {
     EXPECT_EQ(layout.lines[0].truncated, c.titleCut) << what;
     EXPECT_NE(shown.substring(layout.lines[1].range).string().find("2,104 Followers"), std::string::npos) << what;
     EXPECT_FALSE(layout.lines[1].truncated) << what;
+  }
+}
+
+// A tile filled from an item of megabyte texts (read cut near what its label shows) shows what
+// it shows when given the whole item's title and meta: plain, dense in HTML references (which
+// shorten when decoded), a long meta under a short title.
+TEST_F(TileTest, AnItemOfMegabyteTextsShowsWhatItsWholeTextsShow) {
+  const auto repeated = [](const std::string& part) {
+    std::string text;
+    while (text.size() < (1u << 20)) text += part;
+    return text;
+  };
+  const std::string plain = repeated("Harbour of small lights \xE2\x80\x94 ");
+  const std::string references = repeated("&quot;&amp;");
+  struct Case {
+    const char* what;
+    GridCellType code;
+    platform::Size size;
+    std::string title;
+    std::string subtitle;
+  };
+  const Case cases[] = {
+      {"plain title", GT::BasicMeta, {158, 182}, plain, "Lina Moor"},
+      {"title of references", GT::BasicMeta, {158, 182}, references, "Lina Moor"},
+      {"long meta", GT::BasicMeta, {158, 182}, "Night Drive", references + plain},
+      {"carousel", GT::Carousel, {320, 200}, plain, "Lina Moor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Value item = tileItem("m1", "album", c.title, c.subtitle);
+    auto filled = builtTile(c.code, c.size);
+    filled->setData(item);
+    auto whole = builtTile(c.code, c.size);
+    whole->setTitle(MediaUtil_n::titleFor(item), MediaUtil_n::metaFor(item, MetaStyle::Tile), MediaUtil_n::tagType(item));
+    const std::string shown = filled->label()->attributedText().string();
+    EXPECT_LT(shown.size(), 64u * 1024);
+    EXPECT_EQ(shown, whole->label()->attributedText().string());
   }
 }
 
