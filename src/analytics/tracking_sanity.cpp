@@ -67,6 +67,12 @@ void writeStreamingInfo(Value& source, const std::string& type, const std::strin
   setIfText(source, k::kStreamEntityId, id);
 }
 
+void writeStreamingInfo(Value& source, StreamingTexts&& texts) {
+  if (!texts.type.empty()) source[k::kStreamEntityType] = std::move(texts.type);
+  if (!texts.name.empty()) source[k::kStreamEntityName] = std::move(texts.name);
+  if (!texts.id.empty()) source[k::kStreamEntityId] = std::move(texts.id);
+}
+
 Value streamingInfoFrom(const StreamingTexts& texts) {
   Value out = Value::object();
   writeStreamingInfo(out, texts.type, texts.name, texts.id);

@@ -50,6 +50,8 @@ Value streamingInfoFrom(const StreamingTexts& texts);
 // The stream keys written over `source` from texts a caller keeps (each when non-empty), as
 // streamingInfoFrom makes them: a page that holds its entity's title once writes it from there.
 void writeStreamingInfo(Value& source, const std::string& type, const std::string& name, const std::string& id);
+// The same taking the texts over: a title of a megabyte moves into the source, not copied.
+void writeStreamingInfo(Value& source, StreamingTexts&& texts);
 Value extractStreamingDictFromBottomSrc(const Value* dict);
 Value removeStreamingInfoFromBottomSrc(const Value* dict);
 // Keeps only the allowed keys inside top_src, mid_src and bot_src; top-level keys pass.

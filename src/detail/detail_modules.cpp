@@ -193,18 +193,21 @@ void DetailVC::fillRemoteSection(const Value& reply, const Value& module, const 
   const long found = sectionIndexForModule(key);
   if (found < 0) return;
   const auto index = static_cast<std::size_t>(found);
-  Value items = Util::isNonEmptyArray(reply) ? reply : Value::array();
-  if (!Util::isNonEmptyDictionary(reply) && items.empty()) {
+  // A reply that is the list itself is read where it stands (its titles may be megabytes).
+  const bool replyIsList = Util::isNonEmptyArray(reply);
+  if (!Util::isNonEmptyDictionary(reply) && !replyIsList) {
     remoteModules->removeIndex(index);
     return;
   }
   const std::string method = DataUtil::getSourceInfo(module);
   if (method.empty()) return;
-  if (!items.empty()) {
-    handleRemoteAPI(method, items);
+  Value content;
+  if (replyIsList) {
+    handleRemoteAPI(method, reply);
   } else {
-    items = getContentFromRemoteAPI(method, reply);
+    content = getContentFromRemoteAPI(method, reply);
   }
+  const Value& items = replyIsList ? reply : content;
   const Value action = getHeaderActionForRemoteAPI(method, items);
   const Value* labelValue = Util::get(action, "label");
   const std::string label = Util::isNonEmptyString(labelValue) ? labelValue->get<std::string>() : std::string();
@@ -222,12 +225,19 @@ void DetailVC::fillRemoteSection(const Value& reply, const Value& module, const 
   if (items.is_array()) {
     for (const auto& item : items) {
       if (!item.is_object()) continue;
+      // The item copied once with its tracking keys, the streaming keys written in place (as
+      // appendStreamingInfoToDict does on another copy): items of megabyte titles stay cheap.
       Value withKeys = Util_n::appendTrackingKeysToOject(&item, &tracking);
-      tracked.push_back(Util_n::appendStreamingInfoToDict(&withKeys, &item));
+      if (Util::isNonEmptyDictionary(item)) {
+        Value& bottom = withKeys[tracking_keys::kBotSrc];
+        if (!Util::isNonEmptyDictionary(bottom)) bottom = Value::object();
+        Util_n::writeStreamingInfo(bottom, Util_n::streamingTextsForItem(&item));
+      }
+      tracked.push_back(std::move(withKeys));
     }
   }
   const Value headerAction = getHeaderActionForRemoteAPI(method, tracked);
-  if (addFetchedData(tracked, index, headerAction)) {
+  if (addFetchedData(std::move(tracked), index, headerAction)) {
     Layout::cacheHeights(mediaData, this);
     if (mainTable) mainTable->reloadSections(platform::IndexSet{static_cast<long>(index)}, platform::TableViewRowAnimation::Automatic);
   } else {
@@ -235,13 +245,13 @@ void DetailVC::fillRemoteSection(const Value& reply, const Value& module, const 
   }
 }
 
-bool DetailVC::addFetchedData(const Value& items, std::size_t index, const Value& headerAction) {
+bool DetailVC::addFetchedData(Value items, std::size_t index, const Value& headerAction) {
   if (!Util::isNonEmptyArray(items)) return false;
   Value section = MediaUtil_n::getSectionData(static_cast<long>(index), mediaData);
   if (!Util::isNonEmptyDictionary(section)) return false;
-  section["contents"] = items;
+  section["contents"] = std::move(items);
   if (Util::isNonEmptyDictionary(headerAction)) section["headerAction"] = headerAction;
-  if (mediaData.is_array() && index < mediaData.size()) mediaData[index] = section;
+  if (mediaData.is_array() && index < mediaData.size()) mediaData[index] = std::move(section);
   return true;
 }
 

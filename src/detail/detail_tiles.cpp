@@ -87,18 +87,22 @@ Value DetailVC::entityPageTopSource(const Value& section, const Value& item) con
   return top;
 }
 
-Value DetailVC::tileTracking(const Value& section, long sectionIndex, const Value& item, long index) const {
-  const Value& sectionCopy = trackingSectionFor(section, sectionIndex);
+Value DetailVC::tileTracking(const Value& sectionCopy, const Value& item, long index, const Value& shownTop) const {
   const Value itemCopy = tilePositioned(item, tracking_keys::kEntityPos, index);
   Value tracking = Util_n::appendBottomSourceToDict(nullptr, &sectionCopy, &itemCopy, this);
   if (isArtistOrChannelPage()) {
     tileMerge(tracking, entityPageTopSource(sectionCopy, itemCopy));
-  } else if (Util::isNonEmptyDictionary(MelvoVC_n::topSrcData)) {
-    tileMerge(tracking, MelvoVC_n::topSrcData);
+  } else if (Util::isNonEmptyDictionary(shownTop)) {
+    tileMerge(tracking, shownTop);
   } else {
     tracking = Util_n::appendTopSourceToDict(&tracking, &sectionCopy, &itemCopy, this);
   }
-  tracking = Util_n::appendStreamingInfoToDict(&tracking, &itemCopy);
+  // The streaming keys written into the bottom source in place (as appendStreamingInfoToDict
+  // does on a copy): the tracking, holding the tile's title, is not copied again.
+  Value& bottom = tracking[tracking_keys::kBotSrc];
+  if (!Util::isNonEmptyDictionary(bottom)) bottom = Value::object();
+  const Util_n::StreamingTexts texts = Util_n::streamingTextsForItem(&itemCopy);
+  Util_n::writeStreamingInfo(bottom, texts.type, texts.name, texts.id);
   if (viewType() == kTileBrandBarView) tracking = Util_n::appendBrandBarToTopSrc(&tracking);
   return tracking;
 }
@@ -123,7 +127,14 @@ platform::CollectionViewCellPtr DetailVC::cellForItem(platform::CollectionView& 
   auto tile = collectionView.dequeueReusableCellAs<GridCell_n>(GridCell_n::reuseIdFor(style), indexPath);
   if (!tile) return std::make_shared<platform::CollectionViewCell>();
   tile->setUpCell();
-  tile->trackingDict = tileTracking(section, tag, item, indexPath.item());
+  // The tracking is built when a press reads it, from what it would have been built from when
+  // shown (the section as kept for tracking, the top source then): a strip's tiles are not given
+  // copies of their titles (a megabyte's at worst) each time a scroll shows them.
+  tile->setTrackingMaker([weak = weakSelf(), kept = keptTrackingSection(section, tag), index = indexPath.item(),
+                          top = std::make_shared<const Value>(MelvoVC_n::topSrcData)](const Value& shown) {
+    auto self = weak.lock();
+    return self ? self->tileTracking(*kept, shown, index, *top) : Value::object();
+  });
   if (MediaUtil_n::isLive(item)) tile->showLiveCallout();
   tile->setData(item);
   const AccessibleCell& readOut = *tile;

@@ -114,7 +114,7 @@ class DetailVC : public MelvoVC_n,
   virtual void handleRemoteAPI(const std::string& method, const Value& items);
   virtual Value getContentFromRemoteAPI(const std::string& method, const Value& reply);
   virtual Value getHeaderActionForRemoteAPI(const std::string& method, const Value& items);
-  bool addFetchedData(const Value& items, std::size_t index, const Value& headerAction);
+  bool addFetchedData(Value items, std::size_t index, const Value& headerAction);
   void addDownloadRowAtPosition(std::size_t position);
   void addMoreFromRowAtPosition(std::size_t position);
   void addLibraryMoreRow();
@@ -349,7 +349,9 @@ class DetailVC : public MelvoVC_n,
   // first asked for (most pages show none).
   void registerVideoNibs(platform::TableView& table);
   bool videoNibsRegistered_ = false;
-  Value tileTracking(const Value& section, long sectionIndex, const Value& item, long index) const;
+  // A tile's tracking from its section as kept for tracking, its item and place, and the top
+  // source taken when the tile was shown (MelvoVC_n::topSrcData then).
+  Value tileTracking(const Value& trackingSection, const Value& item, long index, const Value& shownTop) const;
   // The top source a played or opened item carries on artist and channel pages: the deep-link
   // one when there is one, else one built from the section and item, naming the page's entity.
   Value entityPageTopSource(const Value& section, const Value& item) const;

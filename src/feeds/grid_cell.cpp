@@ -20,6 +20,7 @@
 #include "platform/graphics/image_registry.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/label_shown.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/text_view.h"
 #include "shell/framework_images.h"
@@ -30,6 +31,32 @@ namespace {
 
 namespace pf = platform;
 namespace GT = GridCellTypes;
+
+// A tile reads its title and meta from texts cut to this many times what its label shows, and
+// again from the whole item when one comes out shorter than what shows plus this room.
+constexpr size_t kReadRoomFactor = 8;
+constexpr size_t kReferenceRoom = 64;
+
+// The value with every text in it longer than `bytes` cut to its beginning; `cut` set when one was.
+Value withTextsCut(const Value& value, size_t bytes, bool& cut) {
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    if (text.size() <= bytes) return value;
+    cut = true;
+    return std::string(pf::shownBeginning(text, bytes));
+  }
+  if (value.is_object()) {
+    Value out = Value::object();
+    for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = withTextsCut(*it, bytes, cut);
+    return out;
+  }
+  if (value.is_array()) {
+    Value out = Value::array();
+    for (const auto& element : value) out.push_back(withTextsCut(element, bytes, cut));
+    return out;
+  }
+  return value;
+}
 
 constexpr float kWideAspect = 0.5625f;
 constexpr float kPortraitAspect = 1.7777778f;
@@ -448,8 +475,22 @@ void GridCell_n::setData(const Value& mediaObject) {
   isTransparent_ = MediaUtil_n::hasTransparentBg(cellData_);
   if (!cellSetUp_) return;  // nothing to fill before the tile is built
 
-  const std::string title = MediaUtil_n::titleFor(cellData_);
-  const std::string meta = (hasMeta_ || isAdCell) ? MediaUtil_n::metaFor(cellData_, MetaStyle::Tile) : "";
+  // Title and meta are read from the item with its long texts cut well past what the label can
+  // show: a megabyte title is neither copied nor decoded. HTML references only shorten a text
+  // when decoded; one that comes out short of the bound (dense in references) is read again
+  // from the whole item, so the part that shows is the same.
+  const size_t shown = shownTextBytes();
+  bool cut = false;
+  const Value bounded = shown == pf::kWholeText ? Value() : withTextsCut(cellData_, shown * kReadRoomFactor, cut);
+  const auto read = [&](auto reader) {
+    std::string text = reader(cut ? bounded : cellData_);
+    if (cut && text.size() < shown + kReferenceRoom) text = reader(cellData_);
+    return text;
+  };
+  const std::string title = read([](const Value& item) { return MediaUtil_n::titleFor(item); });
+  const std::string meta = (hasMeta_ || isAdCell)
+                               ? read([](const Value& item) { return MediaUtil_n::metaFor(item, MetaStyle::Tile); })
+                               : "";
   const Value url(MediaUtil_n::imageURLFor(cellData_));
   const bool hasVideo = MediaUtil_n::isVideoAvailable(cellData_);
   setTitle(title, meta, MediaUtil_n::tagType(cellData_));
@@ -484,7 +525,8 @@ pf::AttributedString GridCell_n::composeText(const std::string& title, const std
       carousel ? carouselTitleAttributes_ : description ? descriptionTitleAttributes_ : titleAttributes_;
   const pf::TextAttributes& metaStyle =
       carousel ? carouselMetaAttributes_ : description ? descriptionMetaAttributes_ : metaAttributes_;
-  pf::AttributedString text = tile_text::compose(title, meta, tag, titleStyle, metaStyle, false);
+  // Cut to what the label can show (a text view's lines, unlimited, take the whole text).
+  pf::AttributedString text = tile_text::compose(title, meta, tag, titleStyle, metaStyle, false, shownTextBytes());
   const std::string details = MediaUtil_n::getDescription(cellData_);
   if (carousel && !details.empty()) text.append("\n" + details, carouselDescriptionAttributes_);
   if (description && textViewlabel_) {
@@ -496,6 +538,14 @@ pf::AttributedString GridCell_n::composeText(const std::string& title, const std
     if (!details.empty()) text.append("\n\n" + details, descriptionDescriptionAttributes_);
   }
   return text;
+}
+
+size_t GridCell_n::shownTextBytes() const {
+  const bool carousel = type_ == GT::Carousel;
+  const bool description = type_ == GT::Description;
+  if (!label_ || description) return pf::kWholeText;
+  return tile_text::cutFor(carousel ? carouselTitleAttributes_ : titleAttributes_,
+                           carousel ? carouselMetaAttributes_ : metaAttributes_, pf::shownParagraphBytes(*label_));
 }
 
 void GridCell_n::setTitle(const std::string& title, const std::string& meta, int tag) {

@@ -160,6 +160,8 @@ class GridCell_n : public PressableTile<platform::CollectionViewCell>, public Da
   void buildProfileParts(const platform::Size& art);
   void applyColours();
   platform::AttributedString composeText(const std::string& title, const std::string& meta, int tag);
+  // What composeText cuts title and meta to (platform::kWholeText: no cut).
+  size_t shownTextBytes() const;
 
   GridCellType type_ = 0;
   bool cellSetUp_ = false;

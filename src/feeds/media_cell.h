@@ -20,6 +20,7 @@
 #include "foundation_ui/mode_aware.h"
 #include "platform/runtime/value.h"
 #include "platform/ui/index_path.h"
+#include "platform/ui/label_shown.h"
 #include "platform/ui/table_view_cell.h"
 #include "shell/row_kinds.h"
 
@@ -46,9 +47,12 @@ class MediaCell : public platform::TableViewCell, public MediaRow, public DarkMo
  public:
   // A list row to accessibility (its subclasses too), read out by its title.
   AccessCellKind accessCellKind() const override { return AccessCellKind::ListRow; }
+  // The title is read out to at most kAccessTitleBytes (some 300 words, minutes of speech, more
+  // than a person listens to): a title of a megabyte is not copied for each row that shows.
+  static constexpr size_t kAccessTitleBytes = 2048;
   std::string accessTitle() const override {
     const auto& title = existingTextLabel();
-    return title ? title->text() : std::string();
+    return title ? std::string(platform::shownBeginning(title->text(), kAccessTitleBytes)) : std::string();
   }
 
   // ---- reuse ids

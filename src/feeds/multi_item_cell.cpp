@@ -10,6 +10,7 @@
 #include "foundation_ui/text_styles.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/label_shown.h"
 #include "platform/ui/layer.h"
 
 namespace melvo {
@@ -92,7 +93,10 @@ void MultiItemCell::setData(const Value& mediaObject) {
 
 void MultiItemCell::setTitle(const std::string& title, const std::string& meta, int tag) {
   // An empty meta without a tag keeps its (empty) second line.
-  if (label_) label_->setAttributedText(tile_text::compose(title, meta, tag, titleAttributes_, metaAttributes_, true));
+  if (label_) {
+    label_->setAttributedText(
+        tile_text::compose(title, meta, tag, titleAttributes_, metaAttributes_, true, pf::shownParagraphBytes(*label_)));
+  }
 }
 
 void MultiItemCell::enableTouchGestures() {

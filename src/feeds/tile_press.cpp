@@ -83,10 +83,30 @@ void TilePress::touchesCancelled(const platform::TouchSet& touches, const platfo
 
 // ---------------------------------------------------------------- text
 
-platform::AttributedString tile_text::compose(const std::string& title, const std::string& meta, int tag,
+namespace {
+
+// Whether the style's own paragraph mode shows its paragraph's end (a cut would change it).
+bool showsEnd(const platform::TextAttributes& style) {
+  if (!style.paragraphStyle) return false;
+  const platform::LineBreakMode mode = style.paragraphStyle->lineBreakMode;
+  return mode == platform::LineBreakMode::ByTruncatingHead || mode == platform::LineBreakMode::ByTruncatingMiddle;
+}
+
+}  // namespace
+
+size_t tile_text::cutFor(const platform::TextAttributes& titleStyle, const platform::TextAttributes& metaStyle,
+                         size_t shownBytes) {
+  return showsEnd(titleStyle) || showsEnd(metaStyle) ? platform::kWholeText : shownBytes;
+}
+
+platform::AttributedString tile_text::compose(const std::string& wholeTitle, const std::string& wholeMeta, int tag,
                                               const platform::TextAttributes& titleStyle,
-                                              const platform::TextAttributes& metaStyle, bool keepEmptyMetaLine) {
+                                              const platform::TextAttributes& metaStyle, bool keepEmptyMetaLine,
+                                              size_t shownBytes) {
   using platform::AttributedString;
+  const size_t cut = cutFor(titleStyle, metaStyle, shownBytes);
+  const std::string_view title = platform::shownBeginning(wholeTitle, cut);
+  const std::string_view meta = platform::shownBeginning(wholeMeta, cut);
   if (tag != 0) {
     const bool withMeta = !meta.empty();
     const platform::TextAttributes& style = withMeta ? metaStyle : titleStyle;
@@ -105,12 +125,20 @@ platform::AttributedString tile_text::compose(const std::string& title, const st
       if (style.font) tagged.addAttributes(blank, {tagged.length() - before - 1, 1});
     }
     if (!withMeta) return tagged;
-    AttributedString text(title + "\n", titleStyle);
+    AttributedString text(title, titleStyle);
+    text.append("\n", titleStyle);
     text.append(tagged);
     return text;
   }
-  if (meta.empty()) return AttributedString(keepEmptyMetaLine ? title + "\n" : title, titleStyle);
-  AttributedString text(title + "\n" + meta, titleStyle);
+  AttributedString text(title, titleStyle);
+  if (meta.empty()) {
+    if (keepEmptyMetaLine) text.append("\n", titleStyle);
+    return text;
+  }
+  // The meta in the title style with its last occurrence (here, the line itself) in the meta
+  // style.
+  text.append("\n", titleStyle);
+  text.append(meta, titleStyle);
   if (const auto range = text.findLast(meta); range.found()) text.addAttributes(metaStyle, range);
   return text;
 }

@@ -13,6 +13,7 @@
 #include "platform/runtime/value.h"
 #include "platform/text/attributed_string.h"
 #include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/label_shown.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/view.h"
 
@@ -132,9 +133,17 @@ namespace tile_text {
 // without a tag, the title, a line break and the meta in the title style with the meta's last
 // occurrence in the meta style. Without a tag and meta, the title alone, or (keepEmptyMetaLine)
 // the title and an empty second line. The badge is drawn in the colour of the text it joins.
+// Title and meta are each cut to `shownBytes` (platform::shownParagraphBytes of the label): what
+// cannot show is neither copied nor converted (a title of a megabyte costs what one that fills
+// the label costs). A style truncating at the head or middle keeps its text whole.
 platform::AttributedString compose(const std::string& title, const std::string& meta, int tag,
                                    const platform::TextAttributes& titleStyle,
-                                   const platform::TextAttributes& metaStyle, bool keepEmptyMetaLine);
+                                   const platform::TextAttributes& metaStyle, bool keepEmptyMetaLine,
+                                   size_t shownBytes = platform::kWholeText);
+// The bound compose cuts title and meta to with these styles: shownBytes, or the whole text
+// where a style shows its paragraph's end.
+size_t cutFor(const platform::TextAttributes& titleStyle, const platform::TextAttributes& metaStyle,
+              size_t shownBytes);
 }  // namespace tile_text
 
 }  // namespace melvo

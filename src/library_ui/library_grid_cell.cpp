@@ -14,6 +14,7 @@
 #include "foundation_ui/text_styles.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/label_shown.h"
 
 namespace melvo {
 
@@ -87,7 +88,8 @@ void LibraryGridItem::showText(const Value& record) {
   const std::string title = fittedTitle(MediaUtil_n::titleFor(record));
   const std::string count = MediaUtil_n::getSongCount(record);
   if (label_) {
-    label_->setAttributedText(tile_text::compose(title, count, 0, titleAttributes_, metaAttributes_, true));
+    label_->setAttributedText(
+        tile_text::compose(title, count, 0, titleAttributes_, metaAttributes_, true, platform::shownParagraphBytes(*label_)));
   }
   accessibilityValue = title;
 }

@@ -78,9 +78,10 @@ TEST_F(DetailTilesTest, AScrollerSectionIsOneRowOfTilesFedByThePage) {
     ASSERT_NE(tile, nullptr);
     // The tile's tracking names the section and its place (counted from 1), and where the page
     // was opened from.
-    EXPECT_EQ(tile->trackingDict["bot_src"]["sec_pos"], std::to_string(section + 1));
-    EXPECT_EQ(tile->trackingDict["bot_src"]["entity_pos"], "1");
-    EXPECT_TRUE(tile->trackingDict["top_src"].is_object());
+    const Value tracking = tile->tileTracking();
+    EXPECT_EQ(tracking["bot_src"]["sec_pos"], std::to_string(section + 1));
+    EXPECT_EQ(tracking["bot_src"]["entity_pos"], "1");
+    EXPECT_TRUE(tracking["top_src"].is_object());
     // A screen reader finds the tile as a grid tile of its section and reads out its title.
     EXPECT_EQ(tile->accessibilityLabel, "gridcell_" + std::to_string(section));
     ASSERT_NE(tile->label(), nullptr);
@@ -270,7 +271,7 @@ TEST_F(DetailTilesTest, AStripReadsTheRecordsItemsAndHandsOnTheSectionWithThem) 
     auto tile = std::dynamic_pointer_cast<GridCell_n>(strip->cellForItem(platform::IndexPath::forItem(0, 0)));
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->label()->text(), "Tune 1\nTavi Ormond");
-    EXPECT_EQ(tile->trackingDict["bot_src"]["entity_id"], "v1");
+    EXPECT_EQ(tile->tileTracking()["bot_src"]["entity_id"], "v1");
 
     Value expected = page->mediaData[2];
     expected.erase(DetailVC::kRecordItemsKey);

@@ -211,6 +211,30 @@ INSTANTIATE_TEST_SUITE_P(RegisteredAtOnceOrInTheBackground, RowFontsTest, ::test
 
 // A screen filling many rows at once may hand them the code of the screen on top it read: the
 // meta line is the one made for that code; without one, or once the row is reused, the row asks.
+// A row is read out by its title, to a bound a person can listen to: a megabyte's title is cut
+// at a character's boundary, a short one read whole.
+TEST_F(MediaCellTest, ARowIsReadOutByItsTitleToWhatAPersonHears) {
+  std::string longTitle;
+  while (longTitle.size() < (1u << 20)) longTitle += "Harbour \xE2\x80\x94 ";
+  struct Case {
+    const char* what;
+    std::string title;
+    std::string heard;
+  };
+  const Case cases[] = {
+      {"short title", "Quiet Harbour", "Quiet Harbour"},
+      {"megabyte title", longTitle, std::string(platform::shownBeginning(longTitle, MediaCell::kAccessTitleBytes))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Value record = songRecord();
+    record["title"] = c.title;
+    auto cell = row("MC_Song", record);
+    EXPECT_EQ(Util_n::getAccessValueForCell(*cell), c.heard);
+    EXPECT_LE(Util_n::getAccessValueForCell(*cell).size(), MediaCell::kAccessTitleBytes);
+  }
+}
+
 TEST_F(MediaCellTest, TheMetaLineTakesTheScreenCodeItIsHanded) {
   setPreference(0);
   const Value withSubtitle = songRecord();

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "content/video_data.h"
 #include "content/display_texts.h"
+#include "content/media_util.h"
+#include "content/module_sections.h"
 #include "foundation/colors.h"
 #include "foundation/text_helpers.h"
 #include "foundation_ui/text_measure.h"
@@ -314,6 +319,43 @@ TEST_F(TileTest, TitleAndMetaEachKeepTheirLineInTheLabel) {
   }
 }
 
+// A tile filled from an item of megabyte texts (read cut near what its label shows) shows what
+// it shows when given the whole item's title and meta: plain, dense in HTML references (which
+// shorten when decoded), a long meta under a short title.
+TEST_F(TileTest, AnItemOfMegabyteTextsShowsWhatItsWholeTextsShow) {
+  const auto repeated = [](const std::string& part) {
+    std::string text;
+    while (text.size() < (1u << 20)) text += part;
+    return text;
+  };
+  const std::string plain = repeated("Harbour of small lights \xE2\x80\x94 ");
+  const std::string references = repeated("&quot;&amp;");
+  struct Case {
+    const char* what;
+    GridCellType code;
+    platform::Size size;
+    std::string title;
+    std::string subtitle;
+  };
+  const Case cases[] = {
+      {"plain title", GT::BasicMeta, {158, 182}, plain, "Lina Moor"},
+      {"title of references", GT::BasicMeta, {158, 182}, references, "Lina Moor"},
+      {"long meta", GT::BasicMeta, {158, 182}, "Night Drive", references + plain},
+      {"carousel", GT::Carousel, {320, 200}, plain, "Lina Moor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Value item = tileItem("m1", "album", c.title, c.subtitle);
+    auto filled = builtTile(c.code, c.size);
+    filled->setData(item);
+    auto whole = builtTile(c.code, c.size);
+    whole->setTitle(MediaUtil_n::titleFor(item), MediaUtil_n::metaFor(item, MetaStyle::Tile), MediaUtil_n::tagType(item));
+    const std::string shown = filled->label()->attributedText().string();
+    EXPECT_LT(shown.size(), 64u * 1024);
+    EXPECT_EQ(shown, whole->label()->attributedText().string());
+  }
+}
+
 TEST_F(TileTest, CarouselAppendsTheDescriptionAndDescriptionTilesPutADividerUnderTitleAndMeta) {
   Value item = tileItem("c1", "album", "Harbour Lights", "Lina Moor");
   item["description"] = "Songs for the late ferry.";
@@ -538,6 +580,61 @@ class MultiItemTest : public TileTest {
     return tile;
   }
 };
+
+// A title of a megabyte in a tile: the label is given only what its lines can show (the text
+// composed is bounded whatever the title's length), and it shows what it shows for a title that
+// merely fills its lines: the same lines cut at the same place, the meta line under the title.
+TEST_F(MultiItemTest, AMegabyteTitleIsComposedOnlyAsFarAsItsTileShows) {
+  std::string title;
+  while (title.size() < (1u << 20)) title += "Harbour of small lights \xE2\x80\x94 ";
+  // Fills every tile's lines several times over: the short twin.
+  const std::string twin = title.substr(0, 2000);
+  struct Case {
+    const char* what;
+    GridCellType code;  // -1: the multi-item tile
+    platform::Size size;
+    const char* meta;
+    int tag;
+  };
+  const Case cases[] = {
+      {"one-line tile", GT::Basic, {158, 182}, "", 0},
+      {"two-line tile, meta", GT::BasicMeta, {158, 182}, "Lina Moor", 0},
+      {"two-line tile, tagged meta", GT::CondensedMeta, {110, 150}, "Lina Moor", InlineTagExplicit},
+      {"tagged one-line tile", GT::Basic, {158, 182}, "", InlineTagExplicit},
+      {"carousel, four lines", GT::Carousel, {320, 200}, "Lina Moor", 0},
+      {"multi-item tile", -1, {216, 56}, "Lina Moor", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto shownFor = [&](const std::string& t, size_t* length) {
+      std::shared_ptr<platform::Label> label;
+      if (c.code < 0) {
+        auto tile = builtMulti(c.size);
+        tile->setTitle(t, c.meta, c.tag);
+        label = tile->label();
+      } else {
+        auto tile = builtTile(c.code, c.size);
+        tile->setTitle(t, c.meta, c.tag);
+        label = tile->label();
+      }
+      *length = label->attributedText().length();
+      platform::AttributedString shown;
+      platform::Point origin;
+      const platform::TextLayout layout = label->shownLayout(shown, origin);
+      std::vector<std::pair<std::string, bool>> lines;
+      for (const auto& line : layout.lines) lines.emplace_back(shown.substring(line.range).string(), line.truncated);
+      return lines;
+    };
+    size_t longLength = 0, twinLength = 0;
+    const auto longLines = shownFor(title, &longLength);
+    const auto twinLines = shownFor(twin, &twinLength);
+    EXPECT_LT(longLength, 64u * 1024) << "composed from what shows only";
+    // The title is cut on its line (a meta line still shows under it).
+    EXPECT_TRUE(std::any_of(twinLines.begin(), twinLines.end(), [](const auto& line) { return line.second; }))
+        << "the twin fills its lines";
+    EXPECT_EQ(longLines, twinLines);
+  }
+}
 
 TEST_F(MultiItemTest, BuildsOnceWithTheMarginOnTheRightAndBottom) {
   auto tile = builtMulti();

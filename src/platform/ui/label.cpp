@@ -6,6 +6,7 @@
 #include "platform/runtime/world.h"
 #include "platform/text/text_measurer.h"
 #include "platform/ui/interface_style.h"
+#include "platform/ui/label_shown.h"
 
 namespace melvo::platform {
 
@@ -397,6 +398,35 @@ TextLayout Label::shownLayout(AttributedString& text, Point& origin) const {
   }
   origin = {x, b.origin.y + (b.size.height - height) / 2};
   return layout;
+}
+
+std::string_view shownBeginning(std::string_view text, size_t bytes) {
+  if (text.size() <= bytes) return text;
+  return text.substr(0, characterBoundary(text, bytes));
+}
+
+size_t shownParagraphBytes(const Label& label) {
+  // As the label's first beginning of a long text (layoutText), four times over.
+  constexpr float kNarrowestAdvance = 0.2f;  // of the font size
+  constexpr float kSmallestFont = 8;
+  constexpr size_t kSlack = 32;
+  const CGFloat width = label.bounds().size.width;
+  const int lines = label.numberOfLines();
+  if (lines == 0 || !(width > 0) || width >= 1.0e7f) return kWholeText;
+  const bool oneLine = lines == 1;
+  const LineBreakMode mode = label.lineBreakMode();
+  if (oneLine && (mode == LineBreakMode::ByTruncatingHead || mode == LineBreakMode::ByTruncatingMiddle)) {
+    return kWholeText;
+  }
+  float scale = 1;
+  if (oneLine && label.adjustsFontSizeToFitWidth) {
+    if (!(label.minimumScaleFactor > 0)) return kWholeText;
+    scale = std::min<float>(1, label.minimumScaleFactor);
+  }
+  const float room = oneLine ? 2 * width : width * static_cast<float>(lines);
+  const float size = std::min(label.font() ? label.font()->pointSize() : Label::kDefaultFontSize, kSmallestFont);
+  const float narrowest = std::max(kNarrowestAdvance * size * scale, 0.1f);
+  return 4 * 4 * (static_cast<size_t>(room / narrowest) + kSlack);
 }
 
 Size Label::measure(Size constraint, const FontPtr& font) const {

@@ -6,9 +6,13 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics/drawing_context.h"
 #include "platform/ui/button.h"
+#include "platform/ui/label_shown.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/view_renderer.h"
 #include "ui_fixture.h"
@@ -366,6 +370,78 @@ TEST_F(LabelTest, ALongTitleIsMeasuredAndDrawnFromWhatShowsOnly) {
   EXPECT_EQ(label->intrinsicContentSize(), (Size{170000, 21}));
   label->sizeToFit();
   EXPECT_EQ(label->frame(), (Rect{0, 0, 170000, 21}));
+}
+
+// What a caller may cut of a long text before a label sees it (shownParagraphBytes): a label
+// given the cut title shows and fits exactly what it does given the whole title of a megabyte,
+// plain or attributed (a smaller font of its own in the text), for every mode and line count;
+// where a cut would change what shows (the end of a line shown, lines without limit, no width
+// yet, a font shrunk without a smallest scale) nothing is cut. The cut falls between characters.
+TEST_F(LabelTest, WhatALabelCanShowBoundsWhatACallerGivesIt) {
+  const std::string title = longTitle(200000, "Harbour of small lights \xF0\x9F\x8E\xB5 ") + " The End";
+  struct Case {
+    const char* what;
+    int lines;
+    LineBreakMode mode;
+    float width;
+    bool attributed;
+    bool shrinks;
+    float minimumScale;
+    bool bounded;
+  };
+  const Case cases[] = {
+      {"one line", 1, LineBreakMode::ByTruncatingTail, 200, false, false, 0, true},
+      {"three lines", 3, LineBreakMode::ByTruncatingTail, 200, false, false, 0, true},
+      {"two lines clipping", 2, LineBreakMode::ByClipping, 150, false, false, 0, true},
+      {"two lines, attributed", 2, LineBreakMode::ByWordWrapping, 150, true, false, 0, true},
+      {"one line shrinking to half", 1, LineBreakMode::ByTruncatingTail, 200, false, true, 0.5f, true},
+      {"one line, middle", 1, LineBreakMode::ByTruncatingMiddle, 200, false, false, 0, false},
+      {"one line, head", 1, LineBreakMode::ByTruncatingHead, 200, false, false, 0, false},
+      {"unlimited lines", 0, LineBreakMode::ByTruncatingTail, 200, false, false, 0, false},
+      {"no width yet", 2, LineBreakMode::ByTruncatingTail, 0, false, false, 0, false},
+      {"one line shrinking without a floor", 1, LineBreakMode::ByTruncatingTail, 200, false, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto made = [&](std::string_view text) {
+      auto label = Label::create({0, 0, c.width, 60});
+      label->setNumberOfLines(c.lines);
+      label->setLineBreakMode(c.mode);
+      label->adjustsFontSizeToFitWidth = c.shrinks;
+      label->minimumScaleFactor = c.minimumScale;
+      if (c.attributed) {
+        AttributedString attributed(text.substr(0, 30));
+        TextAttributes small;
+        small.font = Font::systemFont(9);
+        attributed.append(text.substr(30), small);
+        label->setAttributedText(attributed);
+      } else {
+        label->setText(std::string(text));
+      }
+      return label;
+    };
+    auto whole = made(title);
+    const size_t bytes = shownParagraphBytes(*whole);
+    const std::string_view cut = shownBeginning(title, bytes);
+    EXPECT_EQ(bytes != kWholeText, c.bounded);
+    if (c.bounded) EXPECT_LT(bytes, 64u * 1024);
+    EXPECT_TRUE(cut.size() == title.size() || (static_cast<unsigned char>(title[cut.size()]) & 0xC0) != 0x80)
+        << "cut between characters";
+    auto given = made(cut);
+    given->setFrame(whole->frame());
+    EXPECT_EQ(given->sizeThatFits({c.width, 0}), whole->sizeThatFits({c.width, 0}));
+    auto drawn = [](Label& label) {
+      DrawingContext ctx(label.bounds().size, false, 1);
+      drawViewHierarchy(ctx, label);
+      std::vector<std::pair<std::string, float>> texts;
+      for (const auto& draw : ctx.textDraws()) texts.emplace_back(draw.text, draw.fontSize);
+      return texts;
+    };
+    EXPECT_EQ(drawn(*given), drawn(*whole));
+  }
+  // A cut inside a character moves back to its start.
+  EXPECT_EQ(shownBeginning("ab\xF0\x9F\x8E\xB5", 4), "ab");
+  EXPECT_EQ(shownBeginning("ab\xF0\x9F\x8E\xB5", 6), "ab\xF0\x9F\x8E\xB5");
 }
 
 // Labels of more lines given a width lay out the same lines from the beginnings of their
