@@ -25,7 +25,9 @@
 // control's list length so that both draw the same kind of rows): what a list of 100 costs is
 // what a list of N should cost on screen. step_vs_control is the long run's frame p95 over the
 // control's (goal: at most 1.2); rss_over_control_mb the resident memory of home over the
-// control's (goal: tens of MB at most); album_kept_mb what the album left behind after leaving
+// control's (goal: tens of MB at most), of which service_replies_mb is the local service's
+// (in this process, unlike a client's): the texts of its scripted launch and album replies,
+// kept for the run; client_over_control_mb is what is left, the client's own; album_kept_mb what the album left behind after leaving
 // (goal: a few MB). The control runs first: a process that held a long list before keeps some of
 // the memory the C library freed, which would flatter the control.
 #include <benchmark/benchmark.h>
@@ -118,6 +120,7 @@ struct Figures {
   double longestLaunchTurn = 0;  // while home comes up
   std::vector<double> stepFrames;
   double rssHome = 0, rssPeak = 0, rssAfter = 0;
+  double serviceMb = 0;  // the service's scripted reply texts, held in this process for the run
   std::string error;
 };
 
@@ -127,8 +130,11 @@ class ScaleRun {
       : scene_([this, count] {
           auto& service = scene_.service();
           const Value list = songs(service.catalogue(), count);
-          service.script("app.getLaunchData", ScriptedReply::json(launchReply(service.catalogue(), list)).always());
-          service.script("content.getAlbumDetails", ScriptedReply::json(albumReply(service.catalogue(), list)).always());
+          ScriptedReply launch = ScriptedReply::json(launchReply(service.catalogue(), list)).always();
+          ScriptedReply album = ScriptedReply::json(albumReply(service.catalogue(), list)).always();
+          figures.serviceMb = static_cast<double>(launch.body->size() + album.body->size()) / (1024.0 * 1024.0);
+          service.script("app.getLaunchData", std::move(launch));
+          service.script("content.getAlbumDetails", std::move(album));
           // The turns that bring home up (the launch reply applied, home made), timed as the
           // later ones; no window to draw yet.
           World& world = World::current();
@@ -318,6 +324,8 @@ void BM_WindowLongLists(benchmark::State& state) {
   state.counters["control_rss_home_mb"] = control.rssHome;
   state.counters["control_rss_after_mb"] = control.rssAfter;
   state.counters["rss_over_control_mb"] = run.rssHome - control.rssHome;
+  state.counters["service_replies_mb"] = run.serviceMb - control.serviceMb;
+  state.counters["client_over_control_mb"] = run.rssHome - control.rssHome - (run.serviceMb - control.serviceMb);
   state.counters["album_kept_mb"] = run.rssAfter - run.rssHome;
   double load[1] = {0};
   if (::getloadavg(load, 1) == 1) state.counters["load_1min"] = load[0];

@@ -32,17 +32,32 @@ void setIfText(Value& source, const char* key, const Value* value) {
 
 Value appendStreamingInfoToDict(const Value* dict, const Value* item) {
   Value result = copyOrNew(dict);
-  if (!isNonEmptyDictionary(item)) return result;
-  try {
-    Value bot = copyOrNew(get(result, k::kBotSrc));
-    setIfText(bot, k::kStreamEntityType, getmediaTypeForTracking(item));
-    setIfText(bot, k::kStreamEntityName, content_port::titleFor(item));
-    setIfText(bot, k::kStreamEntityId, content_port::idFor(item));
-    result[k::kBotSrc] = std::move(bot);
-  } catch (const std::exception&) {
-    return copyOrNew(dict);
-  }
+  appendStreamingInfo(result, item);
   return result;
+}
+
+void appendStreamingInfo(Value& dict, const Value* item) {
+  // The texts are read before anything is written (the item may lie inside the dictionary): an
+  // item that cannot be read leaves the dictionary as it was.
+  StreamingTexts texts;
+  bool readable = isNonEmptyDictionary(item);
+  if (readable) {
+    try {
+      texts = streamingTextsForItem(item);
+    } catch (const std::exception&) {
+      readable = false;
+    }
+  }
+  if (!isNonEmptyDictionary(&dict)) dict = Value::object();
+  if (!readable) return;
+  Value& bot = dict[k::kBotSrc];
+  if (!isNonEmptyDictionary(&bot)) bot = Value::object();
+  const auto set = [&bot](const char* key, std::string& text) {
+    if (!text.empty()) bot[key] = std::move(text);
+  };
+  set(k::kStreamEntityType, texts.type);
+  set(k::kStreamEntityName, texts.name);
+  set(k::kStreamEntityId, texts.id);
 }
 
 Value appendStreaminginfoToDict(const Value* dict, const Value* station) {

@@ -34,6 +34,9 @@ inline constexpr std::string_view kVekAnalyticsAppKeySetting = platform::setting
 
 // bot_src gains the item's stream keys (type word, title, id), each when a non-empty text.
 Value appendStreamingInfoToDict(const Value* dict, const Value* item);
+// The same on the caller's dictionary, in place (one that is not a non-empty dictionary becomes
+// an empty one first): a tracking dictionary, and a long title it may carry, is not copied.
+void appendStreamingInfo(Value& dict, const Value* item);
 // The same from a radio station (stationType, stationName, stationId).
 Value appendStreaminginfoToDict(const Value* dict, const Value* station);
 Value createStreamingInfoForItem(const Value* item);

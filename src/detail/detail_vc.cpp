@@ -101,14 +101,20 @@ constexpr std::size_t kReleasedApartItems = 1000;
 // A page of a long list holds its record as a tree of values (an album of 20,000 songs: some
 // 200 MB): freeing it on the main thread stopped the window for a quarter of a second as the
 // page was left. It is freed on a queue of its own instead, whose worker gives the allocator's
-// free pages back once it has rested, so leaving such a page also gives its memory back.
+// free pages back right after, so leaving such a page also gives its memory back (the workers'
+// trim when idle would not: the worker that freed it is the first handed the next task).
 DetailVC::~DetailVC() {
   if (itemsHeld(mediaDetails_, mediaData) < kReleasedApartItems) return;
-  static const std::shared_ptr<platform::DispatchQueue> released = platform::DispatchQueue::serial("melvo.detail.release");
-  released->async([record = std::move(mediaDetails_), sections = std::move(mediaData)]() mutable {
+  releaseQueue().async([record = std::move(mediaDetails_), sections = std::move(mediaData)]() mutable {
     record = Value();
     sections = Value();
+    platform::giveFreedMemoryBack();
   });
+}
+
+platform::DispatchQueue& DetailVC::releaseQueue() {
+  static const std::shared_ptr<platform::DispatchQueue> released = platform::DispatchQueue::serial("melvo.detail.release");
+  return *released;
 }
 
 std::shared_ptr<DetailVC> DetailVC::selfPtr() { return std::static_pointer_cast<DetailVC>(shared()); }

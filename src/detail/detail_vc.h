@@ -22,6 +22,7 @@
 #include "feed_layout/layout.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/value.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
@@ -75,6 +76,9 @@ class DetailVC : public MelvoVC_n,
 
   DetailVC();
   ~DetailVC() override;
+  // The queue on which a page of a long list frees its record as it goes (melvo.detail.release);
+  // a task put on it after a page went runs once that record is freed.
+  static platform::DispatchQueue& releaseQueue();
   const char* className() const override { return "DetailVC"; }
 
   // ---- life cycle

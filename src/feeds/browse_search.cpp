@@ -370,7 +370,8 @@ void BrowseVC::playSurpriseMe(const Value& reply) {
   Value songs = Value::array();
   for (const auto& song : *list) {
     Value tracked = Util_n::appendTrackingKeysToOject(&song, &surpriseMeTracking);
-    songs.push_back(Util_n::appendStreamingInfoToDict(&tracked, &tracked));
+    Util_n::appendStreamingInfo(tracked, &tracked);
+    songs.push_back(std::move(tracked));
   }
   PlayerLogic::singleton().replaceQueue(songs);
   const Value historyId(Util::getUniqueHistoryIdFromSongs(songs));

@@ -266,7 +266,8 @@ platform::TableViewCellPtr BrowseVC::cellForRow(platform::TableView& table, cons
       entity[tracking_keys::kEntityPos] = position;
       Value tracking = Util_n::appendBottomSourceToDict(&tile.trackingDict, &section, &entity, this);
       tracking = topSource(tracking, entity);
-      tile.trackingDict = Util_n::appendStreamingInfoToDict(&tracking, &entity);
+      Util_n::appendStreamingInfo(tracking, &entity);
+      tile.trackingDict = std::move(tracking);
     };
     fill(*cell->leftItem(), (*element)[0], row * 2);
     if (element->size() > 1) {

@@ -226,7 +226,7 @@ platform::CollectionViewCellPtr GridVC::cellForItem(platform::CollectionView& co
   const Value ownTop = getTopSourceDict();
   tracking = Util::isNonEmptyDictionary(ownTop) ? merged(std::move(tracking), ownTop)
                                                  : Util_n::appendBottomSourceToDict(&tracking, &section, &entity, this);
-  tracking = Util_n::appendStreamingInfoToDict(&tracking, &entity);
+  Util_n::appendStreamingInfo(tracking, &entity);
   if (viewType() == kBrandChannelPlaylistsView) tracking = Util_n::appendBrandBarToTopSrc(&tracking);
   tile->trackingDict = std::move(tracking);
   tile->setData(item);

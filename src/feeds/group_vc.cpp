@@ -488,10 +488,11 @@ Value GroupVC::trackingOf(const Value& tracked, const Value& shown, long positio
   if (as == TrackedAs::Tile) {
     Value tracking = topSourceFor(tracked, item);
     tracking = Util_n::appendBottomSourceToDict(&tracking, &tracked, &item, this);
-    return Util_n::appendStreamingInfoToDict(&tracking, &item);
+    Util_n::appendStreamingInfo(tracking, &item);
+    return tracking;
   }
   Value tracking = Util_n::appendBottomSourceToDict(nullptr, &tracked, &item, this);
-  tracking = Util_n::appendStreamingInfoToDict(&tracking, &item);
+  Util_n::appendStreamingInfo(tracking, &item);
   const Value deepLinkTop = getDeeplinkTopSourceDict();
   if (Util::isNonEmptyDictionary(deepLinkTop)) return merged(std::move(tracking), deepLinkTop);
   if (isListScreen()) return merged(std::move(tracking), getTopSourceDict());
@@ -554,13 +555,13 @@ void GroupVC::didSelectRow(platform::TableView& table, const platform::IndexPath
     if (DataUtil::flag(Util::get(section, kVekTuneModuleKey))) {
       ModalUtil::showVekTunesPrompt(item, section, image());
     } else {
-      tracking = Util_n::appendStreamingInfoToDict(&tracking, &item);
+      Util_n::appendStreamingInfo(tracking, &item);
       player.contextualPlay(item, indexPath.row(), playParentOf(Util_n::currentVC()), &tracking);
     }
   } else if (mediaType == MediaTypes::RadioStation) {
     player.startRadio(PlayerLogic::radioModeFor(item), &item, nullptr, &tracking);
   } else if (mediaType == MediaTypes::Video) {
-    tracking = Util_n::appendStreamingInfoToDict(&tracking, &item);
+    Util_n::appendStreamingInfo(tracking, &item);
     player.fetchAndPlay(MediaUtil_n::idFor(item), MediaTypes::Video, nullptr, &tracking);
     player.fetchAndAddRecos(item);
   } else {
@@ -584,7 +585,7 @@ void GroupVC::didSelectItem(platform::CollectionView& collectionView, const plat
   const int mediaType = MediaUtil_n::mediaType(item);
   PlayerLogic& player = PlayerLogic::singleton();
   if (mediaType == MediaTypes::Video || mediaType == MediaTypes::RadioStation) {
-    tracking = Util_n::appendStreamingInfoToDict(&tracking, &item);
+    Util_n::appendStreamingInfo(tracking, &item);
     tracking = merged(std::move(tracking), getTopSourceDict());
     if (mediaType == MediaTypes::Video) {
       player.contextualPlay(item, 0, std::dynamic_pointer_cast<PlayParentScreen>(shared()), &tracking);

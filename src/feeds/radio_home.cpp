@@ -149,7 +149,7 @@ void RadioHomeVC::didSelectItem(platform::CollectionView& collectionView, const 
   if (section.is_object()) section[tracking_keys::kSecPos] = tag;
   Util_n::trackPageView(kClickEvent, Util_n::appendBottomSourceToDict(nullptr, &section, &station, this));
   Value tracking = Util_n::appendBottomSourceToDict(nullptr, &section, &station, this);
-  tracking = Util_n::appendStreamingInfoToDict(&tracking, &station);
+  Util_n::appendStreamingInfo(tracking, &station);
   const Value top = getTopSourceDict();
   for (const auto& [key, value] : top.items()) tracking[key] = value;
   const Value seed = Util_n::appendTrackingKeysToOject(&station, &tracking);

@@ -286,7 +286,8 @@ pf::CollectionReusableViewPtr SideScroller_n::getFeatureFor(pf::CollectionView& 
     if (!view) return nullptr;
     Value tracking = Util_n::appendTopSourceToDict(&view->trackingDict, &section, &feature, parent);
     tracking = Util_n::appendBottomSourceToDict(&tracking, &section, &feature, parent);
-    view->trackingDict = Util_n::appendStreamingInfoToDict(&tracking, &feature);
+    Util_n::appendStreamingInfo(tracking, &feature);
+    view->trackingDict = std::move(tracking);
     view->setData(feature);
     return view;
   }
@@ -302,7 +303,8 @@ pf::CollectionReusableViewPtr SideScroller_n::getFeatureFor(pf::CollectionView& 
   } else {
     tracking = Util_n::appendTopSourceToDict(&tracking, &section, &feature, parent);
   }
-  view->trackingDict = Util_n::appendStreamingInfoToDict(&tracking, &feature);
+  Util_n::appendStreamingInfo(tracking, &feature);
+  view->trackingDict = std::move(tracking);
   view->setData(feature);
   return view;
 }

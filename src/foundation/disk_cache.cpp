@@ -866,7 +866,7 @@ DiskCache::Written DiskCache::takeForSave(const std::string& file, const fs::pat
   Written last = std::move(it->second);
   written_.erase(it);
   // The same bytes under the same key setting decode to the same object.
-  if (present && readBuffer_ == last.bytes && last.keyString == key) {
+  if (present && !last.bytesDropped && readBuffer_ == last.bytes && last.keyString == key) {
     readBack(true);
     return last;
   }
@@ -936,6 +936,19 @@ void DiskCache::save(std::string file, std::string key, std::optional<Value> val
   save(std::move(file), std::move(entries));
 }
 
+void DiskCache::saveCopyOf(std::string file, std::string key, const Value& value) {
+  Change change;
+  change.key = std::move(key);
+  if (!disk_cache_file::appendArchive(value, change.archive.bytes, platform::kMaxJsonDepth)) {
+    platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + change.key);
+    return;
+  }
+  if (change.archive.bytes.size() <= kValueKeptBytes) change.value = value;
+  std::vector<Change> changes;
+  changes.push_back(std::move(change));
+  enqueue(file, std::move(changes));
+}
+
 void DiskCache::save(std::string file, std::vector<Entry> entries) {
   // Each value is archived here, by the caller, who has just built it and has its memory near at
   // hand (on the queue's thread the same walk takes several times as long); the queue lays the
@@ -954,7 +967,13 @@ void DiskCache::save(std::string file, std::vector<Entry> entries) {
         platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + change.key);
         continue;
       }
-      change.value = std::move(entry.value);
+      // A large value lives on as its archive; its tree is freed by the releaser, off the
+      // caller's turn.
+      if (change.archive.bytes.size() <= kValueKeptBytes) {
+        change.value = std::move(entry.value);
+      } else {
+        releaser_->release(std::move(*entry.value));
+      }
     } else {
       change.remove = true;
     }
@@ -1067,12 +1086,32 @@ void DiskCache::writeWaiting(const std::string& file) {
       return;
     }
   }
+  // What was decoded of the file for loads is stale once it is written again.
+  readBack_.erase(file);
   if (writeAssembled(path, next.archives, cipherKey, next.bytes, inPlace)) {
     next.keyString = cipherKey;
     next.identity = identityOf(path);
+    next.bytesDropped = false;
     written_[file] = std::move(next);
   } else {
     keepSavedValues(file, next);
+  }
+  letGoOfLargeBuffers();
+}
+
+void DiskCache::letGoOfLargeBuffers() {
+  // A launch reply with a long list makes a file of a hundred MB: its bytes, kept for the room
+  // they hold and to be compared when the file's identity changed, would stay beside the
+  // archives of its values for the rest of the run. The identity decides without them; when it
+  // does not, the file is decoded again.
+  for (auto& [file, written] : written_) {
+    if (written.bytes.capacity() > kValueKeptBytes) {
+      std::string().swap(written.bytes);
+      written.bytesDropped = true;
+    }
+  }
+  for (std::string* buffer : {&readBuffer_, &loadBuffer_}) {
+    if (buffer->capacity() > kValueKeptBytes) std::string().swap(*buffer);
   }
 }
 
@@ -1109,6 +1148,7 @@ void DiskCache::waitUntilIdle() {
 std::optional<Value> DiskCache::load(const std::string& file, const std::string& key) {
   std::optional<Value> result;
   onQueue([&] {
+    const LetGoAtEnd letGo{*this};
     // A save of the key still waiting to be gathered is written first: the load answers it.
     if (keyWaiting(file, key)) writeWaiting(file);
     if (auto it = memory_.find({file, key}); it != memory_.end()) {
@@ -1232,8 +1272,11 @@ platform::DispatchQueue& backgroundQueue() { return DiskCache::current().queue()
 fs::path pathForDataFile(std::string_view name) { return DiskCache::current().pathFor(name); }
 
 void saveDataToDisk(std::string_view file, std::string_view key, const Value* data) {
-  DiskCache::current().save(std::string(file), std::string(key),
-                            data ? std::optional<Value>(*data) : std::nullopt);
+  if (data == nullptr) {
+    DiskCache::current().save(std::string(file), std::string(key), std::nullopt);
+    return;
+  }
+  DiskCache::current().saveCopyOf(std::string(file), std::string(key), *data);
 }
 
 void saveDataToDisk(std::string_view file, std::string_view key, Value&& data) {

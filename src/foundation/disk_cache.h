@@ -176,6 +176,13 @@ class DiskCache {
   };
   void save(std::string file, std::string key, std::optional<Value> value);
   void save(std::string file, std::vector<Entry> entries);
+  // Saves the value without copying it: its archive is made here, and the value is copied
+  // only when that archive is small (see kValueKeptBytes).
+  void saveCopyOf(std::string file, std::string key, const Value& value);
+  // A saved value whose archive is larger than this is kept as its archive alone (decoded
+  // when loaded), not beside it as a tree of values several times its size; file bytes and
+  // read buffers larger than this are let go once used, not kept for the room they hold.
+  static constexpr std::size_t kValueKeptBytes = 1u << 20;
   std::optional<Value> load(const std::string& file, const std::string& key);
   std::optional<Value> loadAll(const std::string& file);
   void saveLRU(const std::string& file, const std::string& key, Value& data);
@@ -246,6 +253,7 @@ class DiskCache {
   // Each file's object and bytes as this cache last wrote them, with the archive of each value.
   struct Written {
     std::string bytes;
+    bool bytesDropped = false;  // the bytes were let go (kValueKeptBytes): the file is read to compare
     std::string keyString;
     Value dict;  // the file's values, but for those saved as archives alone
     disk_cache_file::Archives archives;  // of the values of dict, where known, and of those saved as archives
@@ -265,6 +273,12 @@ class DiskCache {
   // dropped) into the in-memory map.
   void keepSavedValues(const std::string& file, Written& written);
   std::string keyString() const;
+  // Lets go of the file bytes and read buffers above kValueKeptBytes. On the queue.
+  void letGoOfLargeBuffers();
+  struct LetGoAtEnd {
+    DiskCache& cache;
+    ~LetGoAtEnd() { cache.letGoOfLargeBuffers(); }
+  };
   void onQueue(const std::function<void()>& task);
 
   platform::Sandbox& sandbox_;
@@ -323,7 +337,8 @@ std::filesystem::path pathForDataFile(std::string_view name);
 // Archives the value on the caller's thread (about 1-2 ms for a 1 MB reply, microseconds for
 // the usual small values), queues the rest of the save and returns. With a value the key is set; with nothing (nullptr) the
 // key is removed from the file and from the in-memory map. The rvalue form takes the value
-// over instead of copying it.
+// over; the other copies it only when its archive is small (DiskCache::kValueKeptBytes): a
+// larger value is kept as its archive alone.
 void saveDataToDisk(std::string_view file, std::string_view key, const Value* data);
 inline void saveDataToDisk(std::string_view file, std::string_view key, const Value& data) {
   saveDataToDisk(file, key, &data);

@@ -225,7 +225,7 @@ void LibraryEmptyState::initData() {
     return;
   }
   data = Value::array();
-  const Value home = DataManager::sharedManager().getHomeData();
+  const Value& home = DataManager::sharedManager().homepageData();  // read in place: it may hold long lists
   if (Util::isNonEmptyDictionary(&home)) {
     if (variant_ == Variant::Artists) {
       for (const auto& artist : artistData) {

@@ -191,11 +191,13 @@ void saveWhole(std::string_view key, const Value* data) {
 }
 
 // Saves the value as it stands, archived on the cache's queue from the same shared value: the
-// caller neither copies nor walks it.
-void saveShared(std::string_view key, const DataManager::SharedValue& data) {
+// caller neither copies nor walks it. A value saved under one key alone (`alone`) has an archive
+// of its own, leaving the one that the launch and home keys of a reply share where it is.
+void saveShared(std::string_view key, const DataManager::SharedValue& data, bool alone = false) {
   if (!savedCopies().remember(key, data)) return;
   Util::DiskCacheEntry entry{std::string(key), std::nullopt, std::nullopt, {}};
-  entry.makeArchive = [data, once = savedCopies().archiveFor(data)]() { return once->of(*data); };
+  auto once = alone ? std::make_shared<DefaultConfigSavedCopies::ArchiveOnce>() : savedCopies().archiveFor(data);
+  entry.makeArchive = [data, once = std::move(once)]() { return once->of(*data); };
   std::vector<Util::DiskCacheEntry> entries;
   entries.push_back(std::move(entry));
   Util::saveDataToDisk(kDefaultConfigFile, std::move(entries));
@@ -301,7 +303,7 @@ DataManager::DataManager(platform::World& world) : world_(world) {
   launchDataSavedAtStart_ = !appLaunchData_->is_null();
   homepageData_ = share(optionalOrNull(getSavedHomeData()));
   loggedUserData_ = optionalOrNull(getSavedUserData());
-  browseData_ = optionalOrNull(getSavedBrowseData());
+  browseData_ = share(optionalOrNull(getSavedBrowseData()));
   // Read now, while the cache's queue is idle, and answered from memory after: home asks for it
   // on the main thread as it shows, when the queue may be writing a launch reply of thousands
   // of items (seconds, the main thread waiting its turn on the queue).
@@ -350,6 +352,7 @@ void DataManager::writeSavedCopiesNow() { DiskCache::current().writeNow(std::str
 void DataManager::savedCurrentHomeData(const Value& data) { saveSplit(Util::kHomeKey, share(data)); }
 void DataManager::savedCurrentUserData(const Value& data) { saveSplit(Util::kUserMyMusicKey, share(data)); }
 void DataManager::savedBrowseData(const Value& data) { saveWhole(kBrowseDataKey, &data); }
+void DataManager::savedBrowseData(const SharedValue& data) { saveShared(kBrowseDataKey, data, true); }
 
 void DataManager::savedDazUserData(const Value& data) {
   platform::SecureStore::current().setString(kDazUserDataKey, data.dump());
@@ -546,24 +549,28 @@ void DataManager::parseSourceData(const Value& reply, const std::string& source)
 void DataManager::fetchBrowsepageData() {
   post(kFetchBrowsePageStatusNotification, {{kPageStatusKey, kPageStatusFetching}});
   const Value params = Value::object();
-  API::GET(
+  API::GETTaking(
       kBrowseMethod, &params, true, true,
-      [this](const Value& reply) {
+      [this](Value reply) {
         if (!Util::isNonEmptyDictionary(reply) || MelvoApiUtil::checkAndReturnApiError(reply)) {
           post(kFetchBrowsePageStatusNotification, {{kPageStatusKey, kPageStatusFailure}});
           return;
         }
-        parseBrowsepageData(reply);
+        parseBrowsepageData(shareReply(std::move(reply)));
       },
       [this](const OptionalError&) { post(kFetchBrowsePageStatusNotification, {{kPageStatusKey, kPageStatusFailure}}); });
 }
 
-void DataManager::parseBrowsepageData(const Value& data) {
-  if (!Util::isNonEmptyDictionary(data)) return;
+void DataManager::parseBrowsepageData(Value data) { parseBrowsepageData(share(std::move(data))); }
+
+void DataManager::parseBrowsepageData(SharedValue data) {
+  // The reply is taken over and shared by the browse data and its saved copy, as the home data
+  // is: a browse reply of megabytes is not copied for either.
+  if (!data || !Util::isNonEmptyDictionary(*data)) return;
   topShowsArray_ = Value::array();
-  if (const Value* radio = Util::get(data, kRadioKey)) radioData_ = *radio;
+  if (const Value* radio = Util::get(*data, kRadioKey)) radioData_ = *radio;
   savedBrowseData(data);
-  browseData_ = data;
+  browseData_ = std::move(data);
   post(kFetchBrowsePageStatusNotification, {{kPageStatusKey, kPageStatusSuccess}});
 }
 
@@ -576,19 +583,19 @@ Value arrayOrEmpty(const Value* v) { return Util::isNonEmptyArray(v) ? *v : Valu
 
 Value DataManager::getLaunchData() const { return dictOrEmpty(appLaunchData_.get()); }
 Value DataManager::getUserData() const { return dictOrEmpty(&loggedUserData_); }
-Value DataManager::getBrowseData() const { return dictOrEmpty(&browseData_); }
+Value DataManager::getBrowseData() const { return dictOrEmpty(browseData_.get()); }
 Value DataManager::getDeferredLoginConfigData() const { return dictOrEmpty(&deferredLoginConfig_); }
 Value DataManager::getGlobalConfig() const { return dictOrEmpty(&globalConfig_); }
 Value DataManager::getHomeData() const { return dictOrEmpty(homepageData_.get()); }
 Value DataManager::getTopSearchesData() const { return arrayOrEmpty(&topSearchesData_); }
 Value DataManager::getFeaturedStation() const { return arrayOrEmpty(Util::get(radioData_, kFeaturedStationsKey)); }
-Value DataManager::getNewTrending() const { return arrayOrEmpty(Util::get(browseData_, kNewTrendingKey)); }
-Value DataManager::getChannels() const { return arrayOrEmpty(Util::get(browseData_, kBrowseDiscoverKey)); }
+Value DataManager::getNewTrending() const { return arrayOrEmpty(Util::get(*browseData_, kNewTrendingKey)); }
+Value DataManager::getChannels() const { return arrayOrEmpty(Util::get(*browseData_, kBrowseDiscoverKey)); }
 Value DataManager::getSuggestions() const { return arrayOrEmpty(Util::get(*homepageData_, kSuggestsKey)); }
 
 Value DataManager::browseItemsOfType(const char* listKey, const char* type) const {
   Value out = Value::array();
-  const Value* list = Util::get(browseData_, listKey);
+  const Value* list = Util::get(*browseData_, listKey);
   if (!Util::isNonEmptyArray(list)) return out;
   for (const auto& item : *list) {
     const Value* itemType = Util::get(item, kTypeKey);
@@ -605,7 +612,7 @@ Value DataManager::getCharts() const { return browseItemsOfType(kChartsKey, kPla
 
 Value DataManager::getTopShows() {
   if (Util::isNonEmptyArray(topShowsArray_)) return topShowsArray_;
-  const Value* topShows = Util::get(browseData_, kTopShowsKey);
+  const Value* topShows = Util::get(*browseData_, kTopShowsKey);
   const Value* shows = Util::get(topShows, kShowsKey);
   if (!Util::isNonEmptyDictionary(topShows) || !Util::isNonEmptyArray(shows)) return Value::array();
   // Server order throughout.

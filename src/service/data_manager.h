@@ -108,6 +108,7 @@ class DataManager {
   static void savedCurrentUserData(const Value& data);
   static void savedDazUserData(const Value& data);  // secure store
   static void savedBrowseData(const Value& data);
+  static void savedBrowseData(const SharedValue& data);
   // Any key of the file; nothing removes it.
   static void savedCurrentData(const Value* data, std::string_view key);
   static void flushCachedData();
@@ -137,7 +138,8 @@ class DataManager {
 
   // ---- browse
   void fetchBrowsepageData();
-  void parseBrowsepageData(const Value& data);
+  void parseBrowsepageData(Value data);
+  void parseBrowsepageData(SharedValue data);
 
   // ---- getters (empty collections instead of nothing)
   Value getLaunchData() const;
@@ -212,8 +214,8 @@ class DataManager {
   void setTopSearchesData(Value v) { topSearchesData_ = std::move(v); }
   const Value& radioData() const { return radioData_; }
   void setRadioData(Value v) { radioData_ = std::move(v); }
-  const Value& browseData() const { return browseData_; }
-  void setBrowseData(Value v) { browseData_ = std::move(v); }
+  const Value& browseData() const { return *browseData_; }
+  void setBrowseData(Value v) { browseData_ = share(std::move(v)); }
   const Value& deferredLoginConfig() const { return deferredLoginConfig_; }
   void setDeferredLoginConfig(Value v) { deferredLoginConfig_ = std::move(v); }
   const Value& viewedChannel() const { return viewedChannel_; }
@@ -247,7 +249,7 @@ class DataManager {
   Value topSearchesData_;
   Value radioData_;
   Value viewedChannel_ = Value::object();
-  Value browseData_;
+  SharedValue browseData_ = share(Value());
   Value deferredLoginConfig_;
 };
 

@@ -292,6 +292,33 @@ TEST_F(TrackingTest, StreamKeys) {
   EXPECT_FALSE(Util_n::appendStreamingInfoToDict(nullptr, &untyped)["bot_src"].contains("stream_entity_type"));
   EXPECT_EQ(Util_n::appendStreamingInfoToDict(&tracking, nullptr), tracking);
 
+  // In place, the same dictionary as the copying form gives, whatever the dictionary and item
+  // (the item lying inside the dictionary, or being it, included).
+  struct Case {
+    const char* what;
+    Value dict;
+    std::optional<Value> item;  // nothing: no item; "self": the dictionary itself
+  };
+  const Case cases[] = {
+      {"bot_src kept and added to", tracking, item},
+      {"no dictionary", Value(), item},
+      {"a bot_src that is not a dictionary", {{"bot_src", "x"}, {"a", 1}}, item},
+      {"an untyped item", tracking, untyped},
+      {"no item", tracking, std::nullopt},
+      {"an item that is not a dictionary", tracking, Value("song")},
+      {"the dictionary as its own item", {{"type", "album"}, {"id", "al1"}, {"title", "LP"}}, Value("self")},
+      {"an item inside the dictionary", {{"item", item}, {"bot_src", {{"k", 1}}}}, Value("inside")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Value inPlace = c.dict;
+    const Value* of = !c.item ? nullptr : *c.item == "self" ? &inPlace : *c.item == "inside" ? &inPlace["item"] : &*c.item;
+    const Value* copyOf = !c.item ? nullptr : *c.item == "self" ? &c.dict : *c.item == "inside" ? &c.dict["item"] : &*c.item;
+    const Value expected = Util_n::appendStreamingInfoToDict(&c.dict, copyOf);
+    Util_n::appendStreamingInfo(inPlace, of);
+    EXPECT_EQ(inPlace, expected);
+  }
+
   Value station = {{"stationId", "st1"}, {"stationName", "Hits"}, {"stationType", 3}};
   Value radio = Util_n::appendStreaminginfoToDict(nullptr, &station);
   EXPECT_EQ(radio["bot_src"], (Value{{"stream_entity_id", "st1"}, {"stream_entity_name", "Hits"}}));

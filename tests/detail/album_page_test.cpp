@@ -24,6 +24,7 @@
 #include "player_ui/mini_player.h"
 #include "playback/player_logic.h"
 #include "platform/graphics/drawing_context.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/log.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view_renderer.h"
@@ -1244,6 +1245,37 @@ TEST_F(AlbumPageTest, AnAlbumWithATitleOfAMegabyteOpensShowingItCut) {
   auto row = shownRow(*page, 0);
   ASSERT_NE(row, nullptr);
   EXPECT_NE(drawnText(*row).find(ellipsis), std::string::npos);
+}
+
+// A page left goes with all it held: nothing keeps it once it is off the stack. One of a long
+// list frees its record on the release queue and gives the allocator's free pages back there
+// right after (the workers' trim when idle may never come while work arrives every few
+// seconds); a small one frees its record in place.
+TEST_F(AlbumPageTest, ALongPageLeftIsFreedAndItsMemoryGivenBack) {
+  struct Case {
+    int songs;
+    std::size_t givenBack;
+  };
+  for (const Case& c : {Case{300, 0}, Case{1001, 1}}) {
+    SCOPED_TRACE(c.songs);
+    Value songs = Value::array();
+    const Value song = catalogueSong("Qk7Lm2Zx");
+    for (int i = 0; i < c.songs; ++i) songs.push_back(song);
+    auto page = AlbumVC::initWithLibraryAlbum(kAlbumTile, songs);
+    songs = Value();
+    nc->push(page, false);
+    page->view();
+    world().runUntilIdle();
+    const std::weak_ptr<AlbumVC> left = page;
+    const std::size_t before = platform::serialWorkerStats().givenBack;
+    page.reset();
+    nc->pop(false);
+    world().advance(1.0);
+    world().runUntilIdle();
+    EXPECT_TRUE(left.expired());
+    DetailVC::releaseQueue().sync([] {});
+    EXPECT_EQ(platform::serialWorkerStats().givenBack - before, c.givenBack);
+  }
 }
 
 }  // namespace

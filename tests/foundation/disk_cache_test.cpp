@@ -801,6 +801,48 @@ TEST_F(DiskCacheTest, EverySaveWritesTheWholeObject) {
   }
 }
 
+// A value whose archive is over DiskCache::kValueKeptBytes is kept as its archive alone, and the
+// file's bytes are let go after the write: however it was saved, the file holds the same bytes,
+// the value loads back whole, and later writes (the file untouched, or rewritten behind the
+// cache's back with the same bytes, which only its identity tells) keep it.
+TEST_F(DiskCacheTest, LargeValuesKeptAsArchivesWriteAndLoadTheSame) {
+  Value big = Value::array();
+  for (int i = 0; big.size() * 300 <= DiskCache::kValueKeptBytes + 200000; ++i) {
+    big.push_back(Value{{"id", "s" + std::to_string(i)}, {"title", std::string(300, static_cast<char>('a' + i % 26))}, {"n", i}});
+  }
+  const fs::path path = Util::pathForDataFile("defaultconfig");
+  struct Case {
+    const char* what;
+    std::function<void()> save;
+  };
+  const Case cases[] = {
+      {"copied", [&] { Util::saveDataToDisk("defaultconfig", "home", big); }},
+      {"taken over", [&] { Util::saveDataToDisk("defaultconfig", "home", Value(big)); }},
+      {"taken over, small", [&] { Util::saveDataToDisk("defaultconfig", "home", Value(big[0])); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Util::removeDataFile("defaultconfig");
+    tw.restart();
+    const Value home = std::string(c.what).ends_with("small") ? big[0] : big;
+    c.save();
+    Util::saveDataToDisk("defaultconfig", "other", Value(1));
+    DiskCache::current().waitUntilIdle();
+    EXPECT_TRUE(fileBytes(path) == disk_cache_file::encode(Value{{"home", home}, {"other", 1}}, keyString()));
+    EXPECT_EQ(Util::loadDataFromDisk("defaultconfig", "home"), home);
+    // The same bytes written again behind the cache's back: a new identity.
+    const std::string same = fileBytes(path);
+    fs::remove(path);
+    put("defaultconfig", same);
+    Util::saveDataToDisk("defaultconfig", "other", Value(2));
+    DiskCache::current().waitUntilIdle();
+    EXPECT_TRUE(fileBytes(path) == disk_cache_file::encode(Value{{"home", home}, {"other", 2}}, keyString()));
+    EXPECT_EQ(Util::loadDataFromDisk("defaultconfig", "home"), home);
+    tw.restart();
+    EXPECT_EQ(Util::loadAllDataFromDisk("defaultconfig"), (Value{{"home", home}, {"other", 2}}));
+  }
+}
+
 // Keys saved together, and saves of one file that wait for the queue together, go out in one
 // write: the file is replaced once (inotify sees one file moved into Documents), and holds all
 // of them. A value saved as its archive alone reads back as the value.

@@ -114,6 +114,21 @@ TEST_F(DataManagerTest, AHomeReplyHandedOverIsNotCopied) {
   EXPECT_EQ(&data().homepageData()["long"][0], item);
 }
 
+// A browse reply handed over is the browse data and its saved copy at once, not a copy for
+// each; the saved copy reads back as the reply, in this run and after a restart.
+TEST_F(DataManagerTest, ABrowseReplyHandedOverIsNotCopied) {
+  Value reply{{"charts", Value::array({Value{{"id", "1"}, {"type", "playlist"}}})}, {"stamp", "x"}};
+  const Value expected = reply;
+  const Value* item = &reply["charts"][0];
+  data().parseBrowsepageData(std::move(reply));
+  EXPECT_EQ(&data().browseData()["charts"][0], item);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "in memory" : "after a restart");
+    EXPECT_EQ(DataManager::getSavedBrowseData(), expected);
+    if (round == 0) restart();
+  }
+}
+
 // Pages join a copy of the home data the manager owns: made once from the shared reply, then
 // changed in place, unless someone holds it, who keeps the value it took as it was.
 TEST_F(DataManagerTest, PagesChangeOnlyAHomeCopyNoOneElseHolds) {

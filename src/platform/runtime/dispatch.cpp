@@ -258,9 +258,10 @@ class SerialWorkers {
     join(std::move(ended));
   }
 
+  void countGivenBack() { ++givenBack_; }
   SerialWorkerStats stats() {
     std::lock_guard<std::mutex> lock(m_);
-    return {made_, idle_.size(), idleLimits_};
+    return {made_, idle_.size(), idleLimits_, givenBack_.load()};
   }
   void setIdleLimit(Duration limit) {
     std::lock_guard<std::mutex> lock(m_);
@@ -372,6 +373,7 @@ class SerialWorkers {
   Duration idleLimit_ = kSerialWorkerIdleLimit;
   size_t made_ = 0;   // threads started
   size_t idleLimits_ = 0;  // idle limits reached by parked workers
+  std::atomic<size_t> givenBack_{0};  // giveFreedMemoryBack calls
 };
 
 class SerialQueue final : public QueueBase {
@@ -843,6 +845,13 @@ bool Semaphore::wait(std::optional<Duration> timeout) {
 }
 
 SerialWorkerStats serialWorkerStats() { return detail::SerialWorkers::shared().stats(); }
+
+void giveFreedMemoryBack() {
+  detail::SerialWorkers::shared().countGivenBack();
+#if MELVO_LIBC_ALLOCATOR
+  malloc_trim(0);
+#endif
+}
 
 void setSerialWorkerIdleLimit(Duration limit) { detail::SerialWorkers::shared().setIdleLimit(limit); }
 

@@ -83,8 +83,14 @@ struct SerialWorkerStats {
   std::size_t made = 0;
   std::size_t parked = 0;
   std::size_t idleLimits = 0;
+  std::size_t givenBack = 0;  // calls of giveFreedMemoryBack
 };
 SerialWorkerStats serialWorkerStats();
+// Hands the allocator's free pages back to the system now, on the calling thread: for the
+// thread that has just freed a large structure. The idle limit's trim does not follow it: the
+// worker that went idle last is the first handed the next task, so with work every few seconds
+// (a running host's timers) it never rests long enough, and the freed pages stay resident.
+void giveFreedMemoryBack();
 // The idle limit of a parked worker (kSerialWorkerIdleLimit); a test shortens it.
 void setSerialWorkerIdleLimit(Duration limit);
 
