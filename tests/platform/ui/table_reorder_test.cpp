@@ -16,7 +16,7 @@
 namespace melvo::platform {
 namespace {
 
-using CallLog = std::vector<std::string>;
+using ReorderCalls = std::vector<std::string>;
 
 constexpr CGFloat kRow = 44;
 constexpr CGFloat kGripX = 320 - TableViewCell::kReorderControlWidth / 2;
@@ -28,7 +28,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
   std::vector<std::vector<std::string>> items;
   std::set<std::string> fixed;
   bool keepInSection = false;
-  CallLog log;
+  ReorderCalls log;
 
   explicit Rows(std::vector<long> counts) {
     for (size_t s = 0; s < counts.size(); ++s) {
@@ -103,7 +103,7 @@ TEST_F(TableReorderTest, DraggingTheGripMovesTheRowWhereItIsLetGo) {
     long row;                    // the row lifted (section 0)
     std::vector<CGFloat> steps;  // the finger's moves
     bool cancelTouch;            // the window system takes the finger away
-    CallLog log;
+    ReorderCalls log;
     std::vector<std::string> order;
   };
   const Case cases[] = {
@@ -218,7 +218,7 @@ TEST_F(TableReorderTest, HeldAtTheBottomEdgeTheTableScrollsAndTheRowLandsFarDown
   EXPECT_FLOAT_EQ(table->contentOffset().y, table->maximumContentOffset().y) << "until the end, then it stops";
   test::touchUp(touch);
   world().advance(1);
-  EXPECT_EQ(rows->log, (CallLog{"begin [0, 1]", "move [0, 1] [0, 39]", "end [0, 39]"}));
+  EXPECT_EQ(rows->log, (ReorderCalls{"begin [0, 1]", "move [0, 1] [0, 39]", "end [0, 39]"}));
   EXPECT_EQ(order().back(), "a1");
 }
 
@@ -229,7 +229,7 @@ TEST_F(TableReorderTest, AGripPressTapsNothingAndDragsElsewhereStillScroll) {
   EXPECT_TRUE(rows->log.empty()) << rows->log.front();
   // The row itself still taps, and a drag on it scrolls the table (no row lifted).
   test::tap(*window, {100, 2 * kRow + kRow / 2});
-  EXPECT_EQ(rows->log, (CallLog{"select [0, 2]"}));
+  EXPECT_EQ(rows->log, (ReorderCalls{"select [0, 2]"}));
   test::pan(*window, {100, 400}, {100, 200}, 0.5, 10);
   world().advance(5);
   EXPECT_GT(table->contentOffset().y, 150);
