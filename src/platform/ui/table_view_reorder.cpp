@@ -416,8 +416,10 @@ IndexPath TableView::reorderProposalAt(CGFloat top) const {
 
 void TableView::retarget() {
   const IndexPath proposed = reorderProposalAt(liftedRect().minY());
-  // A proposal the table has no place for, or the delegate sends nowhere, keeps the gap.
-  auto target = resolveReorderTarget(lift_->from, proposed);
+  // A proposal the table has no place for, or the delegate sends nowhere, keeps the gap. The
+  // row's start is copied: a delegate that reloads while asked ends the lift under the call.
+  const IndexPath from = lift_->from;
+  auto target = resolveReorderTarget(from, proposed);
   if (!lift_ || !target || *target == lift_->target) return;
   lift_->target = *target;
   placeReorderGap();

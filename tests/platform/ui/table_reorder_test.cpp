@@ -28,6 +28,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
   std::vector<std::vector<std::string>> items;
   std::set<std::string> fixed;
   bool keepInSection = false;
+  bool reloadWhenAsked = false;  // the delegate reloads the table while it is asked for a target
   ReorderCalls log;
 
   explicit Rows(std::vector<long> counts) {
@@ -55,6 +56,11 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
     into.insert(into.begin() + to.row(), item);
   }
   IndexPath targetIndexPathForMove(TableView& table, const IndexPath& from, const IndexPath& proposed) override {
+    if (reloadWhenAsked) {
+      reloadWhenAsked = false;
+      table.reloadData();
+      log.push_back("asked " + from.description());
+    }
     return keepInSection ? TableView::keptInSection(table, from, proposed) : proposed;
   }
   void willBeginReorderingRow(TableView&, const IndexPath& p) override { log.push_back("begin " + p.description()); }
@@ -245,6 +251,19 @@ TEST_F(TableReorderTest, AGripPressTapsNothingAndDragsElsewhereStillScroll) {
   test::touchUp(touch);
   world().advance(1);
   EXPECT_EQ(rows->log.back(), "cancel " + held.description());
+}
+
+// A delegate that reloads the table while it is asked where the row goes ends the drag there:
+// the held row is let go where it started, and what it was asked about stays readable.
+TEST_F(TableReorderTest, ADelegateThatReloadsWhileAskedEndsTheDragSafely) {
+  make({6});
+  rows->reloadWhenAsked = true;
+  auto touch = grab(kRow + kRow / 2, {30, 30});
+  test::touchUp(touch);
+  world().advance(1);
+  EXPECT_FALSE(table->liftedRow());
+  EXPECT_EQ(rows->log, (ReorderCalls{"begin [0, 1]", "cancel [0, 1]", "asked [0, 1]"}));
+  EXPECT_EQ(order(), (std::vector<std::string>{"a0", "a1", "a2", "a3", "a4", "a5"}));
 }
 
 }  // namespace
