@@ -37,22 +37,32 @@ namespace GT = GridCellTypes;
 constexpr size_t kReadRoomFactor = 8;
 constexpr size_t kReferenceRoom = 64;
 
-// The value with every text in it longer than `bytes` cut to its beginning; `cut` set when one was.
-Value withTextsCut(const Value& value, size_t bytes, bool& cut) {
+// Whether any text in the value is longer than `bytes` (read in place: most items have none).
+bool holdsTextLongerThan(const Value& value, size_t bytes) {
+  if (value.is_string()) return value.get_ref<const std::string&>().size() > bytes;
+  if (value.is_structured()) {
+    for (const auto& element : value) {
+      if (holdsTextLongerThan(element, bytes)) return true;
+    }
+  }
+  return false;
+}
+
+// The value with every text in it longer than `bytes` cut to its beginning.
+Value withTextsCut(const Value& value, size_t bytes) {
   if (value.is_string()) {
     const auto& text = value.get_ref<const std::string&>();
     if (text.size() <= bytes) return value;
-    cut = true;
     return std::string(pf::shownBeginning(text, bytes));
   }
   if (value.is_object()) {
     Value out = Value::object();
-    for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = withTextsCut(*it, bytes, cut);
+    for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = withTextsCut(*it, bytes);
     return out;
   }
   if (value.is_array()) {
     Value out = Value::array();
-    for (const auto& element : value) out.push_back(withTextsCut(element, bytes, cut));
+    for (const auto& element : value) out.push_back(withTextsCut(element, bytes));
     return out;
   }
   return value;
@@ -480,8 +490,9 @@ void GridCell_n::setData(const Value& mediaObject) {
   // when decoded; one that comes out short of the bound (dense in references) is read again
   // from the whole item, so the part that shows is the same.
   const size_t shown = shownTextBytes();
-  bool cut = false;
-  const Value bounded = shown == pf::kWholeText ? Value() : withTextsCut(cellData_, shown * kReadRoomFactor, cut);
+  // Only an item holding a text past the room is copied cut; the others are read in place.
+  const bool cut = shown != pf::kWholeText && holdsTextLongerThan(cellData_, shown * kReadRoomFactor);
+  const Value bounded = cut ? withTextsCut(cellData_, shown * kReadRoomFactor) : Value();
   const auto read = [&](auto reader) {
     std::string text = reader(cut ? bounded : cellData_);
     if (cut && text.size() < shown + kReferenceRoom) text = reader(cellData_);
