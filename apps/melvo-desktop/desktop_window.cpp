@@ -3,6 +3,8 @@
 #include "desktop_window.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xproto.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,12 +34,18 @@ float desktopScaleFromEnvironment() {
 // BadDrawable, which Xlib's own handler answers by ending the program (exit 1).
 ::Window openXWindow = 0;
 bool xWindowGone = false;
+// A read of the window's pixels failed (a window not shown answers BadMatch).
+bool xReadFailed = false;
 XErrorHandler previousXHandler = nullptr;
 
 int onXError(Display* display, XErrorEvent* error) {
   if (openXWindow != 0 && error->resourceid == openXWindow &&
       (error->error_code == BadWindow || error->error_code == BadDrawable)) {
     xWindowGone = true;
+    return 0;
+  }
+  if (error->request_code == X_GetImage) {
+    xReadFailed = true;
     return 0;
   }
   return previousXHandler ? previousXHandler(display, error) : 0;
@@ -81,19 +89,19 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const pf::Size& points, float
                            inUnits(melvo::kHostWindowMinimumHeight));
   SDL_SetWindowMaximumSize(self->window_, inUnits(melvo::kHostWindowMaximumWidth),
                            inUnits(melvo::kHostWindowMaximumHeight));
-  // The frames are drawn by the CPU at the window's pixel size: the renderer only copies them
-  // to the window, which SDL's software renderer does straight into the window's own
-  // framebuffer (shared memory on X11, memory offscreen). The GL renderer SDL picks otherwise
-  // adds a GL stack for that copy, and on a machine without a GPU a software GL with threads
-  // of its own (17 more threads on 8 cores, 3.5 times the CPU time a frame).
+  // The frames are drawn by the CPU at the window's pixel size and copied into the window's own
+  // framebuffer (shared memory on X11, memory offscreen), of which only the rectangles a frame
+  // wrote go to the display. Not through a renderer: SDL's software renderer sends the whole
+  // window at every present, and the GL renderer SDL would pick adds a GL stack for the copy, on
+  // a machine without a GPU a software GL with threads of its own (17 more threads on 8 cores,
+  // 3.5 times the CPU time a frame); the framebuffer SDL would emulate with a texture the same.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  self->renderer_ = SDL_CreateRenderer(self->window_, -1, SDL_RENDERER_SOFTWARE);
-  if (self->renderer_ == nullptr) {
-    if (error) *error = std::string("no renderer: ") + SDL_GetError();
+  if (SDL_GetWindowSurface(self->window_) == nullptr) {
+    if (error) *error = std::string("no framebuffer for the window: ") + SDL_GetError();
     return nullptr;
   }
   int drawableWidth = width, drawableHeight = height;
-  SDL_GetRendererOutputSize(self->renderer_, &drawableWidth, &drawableHeight);
+  self->windowPixels(&drawableWidth, &drawableHeight);
   // A high-density display gives the window more pixels than window units: the frames are drawn
   // at that many pixels per point, so each frame pixel is one pixel of the display.
   self->pixelScale_ = units * static_cast<float>(drawableWidth) / static_cast<float>(std::max(1, width));
@@ -113,8 +121,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const pf::Size& points, float
 }
 
 DesktopWindow::~DesktopWindow() {
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (frame_) SDL_FreeSurface(frame_);
   if (window_) SDL_DestroyWindow(window_);
   // The errors of destroying a window that is gone already are taken now; the handler stays for
   // any that come later (SDL's own end), so none ends the program with 1.
@@ -134,13 +141,19 @@ void DesktopWindow::fitToWindow(pf::WindowHost& host) {
   showAgain();
 }
 
-SDL_Rect DesktopWindow::framePlace() const {
+void DesktopWindow::windowPixels(int* width, int* height) const {
+  const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  *width = surface ? surface->w : 0;
+  *height = surface ? surface->h : 0;
+}
+
+SDL_Rect DesktopWindow::framePlace(int frameWidth, int frameHeight) const {
   int width = 0, height = 0;
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
-  if (frameWidth_ <= 0 || frameHeight_ <= 0) return {0, 0, width, height};
+  windowPixels(&width, &height);
+  if (frameWidth <= 0 || frameHeight <= 0) return {0, 0, width, height};
   // One pixel a frame pixel, evenly smaller where the window is smaller than the frame; centred.
-  const double fit = std::min({1.0, static_cast<double>(width) / frameWidth_, static_cast<double>(height) / frameHeight_});
-  const int w = static_cast<int>(std::lround(frameWidth_ * fit)), h = static_cast<int>(std::lround(frameHeight_ * fit));
+  const double fit = std::min({1.0, static_cast<double>(width) / frameWidth, static_cast<double>(height) / frameHeight});
+  const int w = static_cast<int>(std::lround(frameWidth * fit)), h = static_cast<int>(std::lround(frameHeight * fit));
   return {(width - w) / 2, (height - h) / 2, w, h};
 }
 
@@ -149,55 +162,121 @@ bool DesktopWindow::drawAndShow(pf::WindowHost& host) {
   if (!host.framePixelSize(pixelScale_, &width, &height)) return false;
   frameWidth_ = width;
   frameHeight_ = height;
-  if (!texture_ || width != pixelWidth_ || height != pixelHeight_) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    // The window draws in its own format, 32-bit words 0xXXRRGGBB in the machine's order:
-    // SDL's RGB888 (XRGB8888), taken as it is.
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!texture_) return false;
-    pixelWidth_ = width;
-    pixelHeight_ = height;
+  if (!frame_ || width != pixelWidth_ || height != pixelHeight_) {
+    if (frame_) SDL_FreeSurface(frame_);
     // New pixels: the window draws the whole frame into them (they are not the last frame's).
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    // The window draws in its own format, 32-bit words 0xXXRRGGBB in the machine's order:
+    // SDL's RGB888 (XRGB8888), copied as it is where the window's framebuffer has that format.
+    frame_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGB888);
+    if (!frame_) return false;
+    SDL_SetSurfaceBlendMode(frame_, SDL_BLENDMODE_NONE);
+    pixelWidth_ = width;
+    pixelHeight_ = height;
+    wholeDue_ = true;
   }
   const pf::HostPixels target{pixels_.data(), width, height, width * 4, pf::HostPixels::Format::Native};
   if (!host.drawFrame(target, pixelScale_, &changed_)) return false;
-  if (changed_.empty()) return true;
-  // Only the rectangles the frame wrote go to the texture.
-  for (const pf::PixelRect& r : changed_) {
-    const SDL_Rect rect{r.x, r.y, r.width, r.height};
-    const uint8_t* first = pixels_.data() + static_cast<std::size_t>(r.y) * static_cast<std::size_t>(target.stride) +
-                           static_cast<std::size_t>(r.x) * 4;
-    SDL_UpdateTexture(texture_, &rect, first, target.stride);
+  return present(changed_);
+}
+
+bool DesktopWindow::present(const std::vector<pf::PixelRect>& rects) {
+  SDL_Surface* shown = SDL_GetWindowSurface(window_);
+  if (!frame_ || !shown) return false;
+  // The frame as it is (its size may be the last one's while a new size waits for its frame).
+  SDL_Rect place = framePlace(pixelWidth_, pixelHeight_);
+  const bool pixelForPixel = place.w == pixelWidth_ && place.h == pixelHeight_;
+  if (wholeDue_ || shown != shownOn_ || !pixelForPixel) {
+    // Around the frame, where the window is larger than the screens' most size: a dark margin.
+    if (place.w < shown->w || place.h < shown->h) SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0x2A, 0x2A, 0x2A));
+    if ((pixelForPixel ? SDL_BlitSurface(frame_, nullptr, shown, &place)
+                       : SDL_BlitScaled(frame_, nullptr, shown, &place)) != 0) {
+      return false;
+    }
+    wholeDue_ = false;
+    shownOn_ = shown;
+    return SDL_UpdateWindowSurface(window_) == 0;
   }
-  showAgain();
-  return true;
+  if (rects.empty()) return true;
+  // Only the rectangles the frame wrote go to the window and on to the display.
+  sent_.clear();
+  for (const pf::PixelRect& r : rects) {
+    SDL_Rect from{r.x, r.y, r.width, r.height};
+    SDL_Rect to{place.x + r.x, place.y + r.y, r.width, r.height};
+    if (SDL_BlitSurface(frame_, &from, shown, &to) != 0) return false;
+    sent_.push_back(to);
+  }
+  return SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size())) == 0;
 }
 
 void DesktopWindow::showAgain() {
-  if (!texture_) return;
-  // Around the frame, where the window is larger than the screens' most size: a dark margin.
-  SDL_SetRenderDrawColor(renderer_, 0x2A, 0x2A, 0x2A, 0xFF);
-  SDL_RenderClear(renderer_);
-  const SDL_Rect place = framePlace();
-  SDL_RenderCopy(renderer_, texture_, nullptr, &place);
-  SDL_RenderPresent(renderer_);
+  wholeDue_ = true;
+  present({});
 }
 
 std::optional<std::vector<uint8_t>> DesktopWindow::shownPixels(int* width, int* height) {
-  if (!texture_) return std::nullopt;
-  const SDL_Rect place = framePlace();
-  const int w = place.w, h = place.h;
-  std::vector<uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-  // What a presented frame leaves behind is undefined: the frame is put back first, read, and
-  // shown again.
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &place);
-  const int read = SDL_RenderReadPixels(renderer_, &place, SDL_PIXELFORMAT_RGBA32, out.data(), w * 4);
-  SDL_RenderPresent(renderer_);
-  if (read != 0) return std::nullopt;
-  *width = w;
-  *height = h;
+  const SDL_Surface* shown = SDL_GetWindowSurface(window_);
+  if (!frame_ || !shown || shown != shownOn_) return std::nullopt;
+  const SDL_Rect place = framePlace(pixelWidth_, pixelHeight_);
+  std::optional<std::vector<uint8_t>> out;
+  if (xDisplay_ != nullptr) {
+    out = xPixels(place);
+  } else {
+    out.emplace(static_cast<std::size_t>(place.w) * static_cast<std::size_t>(place.h) * 4);
+    const auto* first = static_cast<const uint8_t*>(shown->pixels) + static_cast<std::ptrdiff_t>(place.y) * shown->pitch +
+                        static_cast<std::ptrdiff_t>(place.x) * shown->format->BytesPerPixel;
+    if (SDL_ConvertPixels(place.w, place.h, shown->format->format, first, shown->pitch, SDL_PIXELFORMAT_RGBA32,
+                          out->data(), place.w * 4) != 0) {
+      out.reset();
+    }
+  }
+  if (out) {
+    *width = place.w;
+    *height = place.h;
+  }
+  return out;
+}
+
+std::optional<std::vector<uint8_t>> DesktopWindow::xPixels(const SDL_Rect& place) const {
+  auto* display = static_cast<Display*>(xDisplay_);
+  xReadFailed = false;
+  XImage* image = XGetImage(display, openXWindow, place.x, place.y, static_cast<unsigned>(place.w),
+                            static_cast<unsigned>(place.h), AllPlanes, ZPixmap);
+  if (image == nullptr || xReadFailed) {
+    if (image) XDestroyImage(image);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> out(static_cast<std::size_t>(place.w) * static_cast<std::size_t>(place.h) * 4);
+  // A 32-bit image in the machine's byte order converts at once; any other pixel by pixel.
+  const bool machineOrder = (SDL_BYTEORDER == SDL_LIL_ENDIAN) == (image->byte_order == LSBFirst);
+  const Uint32 format = image->bits_per_pixel == 32 && machineOrder
+                            ? SDL_MasksToPixelFormatEnum(32, static_cast<Uint32>(image->red_mask),
+                                                         static_cast<Uint32>(image->green_mask),
+                                                         static_cast<Uint32>(image->blue_mask), 0)
+                            : static_cast<Uint32>(SDL_PIXELFORMAT_UNKNOWN);
+  if (format == SDL_PIXELFORMAT_UNKNOWN ||
+      SDL_ConvertPixels(place.w, place.h, format, image->data, image->bytes_per_line, SDL_PIXELFORMAT_RGBA32,
+                        out.data(), place.w * 4) != 0) {
+    // A channel of the pixel: its mask's bits moved down to eight.
+    const auto channel = [](unsigned long pixel, unsigned long mask) {
+      if (mask == 0) return uint8_t{0};
+      int shift = 0;
+      while (((mask >> shift) & 1) == 0) ++shift;
+      const unsigned long most = mask >> shift;
+      return static_cast<uint8_t>(((pixel & mask) >> shift) * 255 / most);
+    };
+    uint8_t* to = out.data();
+    for (int y = 0; y < place.h; ++y) {
+      for (int x = 0; x < place.w; ++x, to += 4) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        to[0] = channel(pixel, image->red_mask);
+        to[1] = channel(pixel, image->green_mask);
+        to[2] = channel(pixel, image->blue_mask);
+        to[3] = 0xFF;
+      }
+    }
+  }
+  XDestroyImage(image);
   return out;
 }
 
@@ -205,7 +284,7 @@ DesktopWindow::Placing DesktopWindow::placing() const {
   if (frameWidth_ <= 0) return {1, unitsPerPoint_, 0, 0};
   int units = 0, unitsHigh = 0, pixels = 0, pixelsHigh = 0;
   SDL_GetWindowSize(window_, &units, &unitsHigh);
-  SDL_GetRendererOutputSize(renderer_, &pixels, &pixelsHigh);
+  windowPixels(&pixels, &pixelsHigh);
   const SDL_Rect place = framePlace();
   return {units > 0 ? static_cast<double>(pixels) / units : 1,
           pixelScale_ * static_cast<double>(place.w) / frameWidth_, place.x, place.y};

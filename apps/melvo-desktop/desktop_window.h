@@ -1,7 +1,8 @@
 #pragma once
 // The desktop window (SDL2) that shows the SDK's window: the frames the SDK draws into the host's
-// pixels go to a texture of the same pixel size, and the mouse, the wheel and the keys become the
-// SDK's public input (WindowHost). Main thread only.
+// pixels go to the window's own framebuffer (SDL's window surface), the rectangles a frame wrote
+// and no more, and the mouse, the wheel and the keys become the SDK's public input (WindowHost).
+// Main thread only.
 #include <SDL.h>
 
 #include <cstdint>
@@ -43,13 +44,16 @@ class DesktopWindow {
   // pixel, centred where the window is larger than the most size and made smaller evenly where it
   // is smaller than the least; clicks are taken back through the same placing.
   void fitToWindow(platform::WindowHost& host);
-  // Draws what changed of the SDK window's frame, puts the rectangles it wrote into the
-  // texture and shows it. False when it could not.
+  // Draws what changed of the SDK window's frame and shows the rectangles it wrote (the whole
+  // window when it must: the first frame, a new size or place, an uncovered window). False when
+  // it could not.
   bool drawAndShow(platform::WindowHost& host);
-  // Shows the last frame again (the desktop uncovered the window).
+  // Shows the whole last frame again (the desktop uncovered the window, it took a new size).
   void showAgain();
-  // The pixels the window shows of the frame now (R, G, B, A a pixel, rows top to bottom), read
-  // back from the renderer where it places the frame: what the person sees of the last frame.
+  // The pixels the window shows of the frame now (R, G, B, A a pixel, rows top to bottom), where
+  // it places the frame: on X11 read back from the X server (what the person sees, so a
+  // rectangle the window wrote but never sent shows as missing), elsewhere from the window's
+  // framebuffer. Nothing when they cannot be read (an X window not shown).
   std::optional<std::vector<uint8_t>> shownPixels(int* width, int* height);
 
   // Whether the window system destroyed the window (X11: xdotool windowclose); the program
@@ -66,10 +70,18 @@ class DesktopWindow {
  private:
   DesktopWindow() = default;
   platform::Point toPoints(int x, int y) const;
-  // Where the frame shows in the renderer's pixels: centred, evenly smaller where the window is
-  // smaller than the frame (the whole output before the first frame).
-  SDL_Rect framePlace() const;
-  // The renderer's pixels a window unit and a point, and the frame's place in them.
+  // Where a frame of `width` x `height` pixels shows in the window's pixels: centred, evenly
+  // smaller where the window is smaller than the frame (the whole window before the first frame).
+  SDL_Rect framePlace(int width, int height) const;
+  SDL_Rect framePlace() const { return framePlace(frameWidth_, frameHeight_); }
+  // The window's pixel size (its framebuffer's).
+  void windowPixels(int* width, int* height) const;
+  // Sends `rects` of the frame (frame pixels) to the window, or the whole window (its margin
+  // and the frame at its place) when one is due.
+  bool present(const std::vector<platform::PixelRect>& rects);
+  // The X server's pixels of `place` (window pixels) as R, G, B, A.
+  std::optional<std::vector<uint8_t>> xPixels(const SDL_Rect& place) const;
+  // The window's pixels a window unit and a point, and the frame's place in them.
   struct Placing {
     double pixelsPerUnit, pixelsPerPoint;
     int x, y;
@@ -82,8 +94,13 @@ class DesktopWindow {
   void pasteClipboard(platform::WindowHost& host);
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  // pixels_ as a surface, the source of what is sent to the window.
+  SDL_Surface* frame_ = nullptr;
+  // The window surface the whole frame was last sent to: another one (SDL makes a new one when
+  // the window takes a new size) holds nothing of it yet.
+  SDL_Surface* shownOn_ = nullptr;
+  // The next present sends the whole window (its margin too), not only the frame's rectangles.
+  bool wholeDue_ = true;
   int pixelWidth_ = 0, pixelHeight_ = 0;
   float pixelScale_ = 1;
   float unitsPerPoint_ = 1;
@@ -91,8 +108,9 @@ class DesktopWindow {
   int frameWidth_ = 0, frameHeight_ = 0;
   // The window's frame, in its own format: the window draws into it what changed.
   std::vector<uint8_t> pixels_;
-  // The pixel rectangles the last frame wrote.
+  // The pixel rectangles the last frame wrote, and where they show in the window.
   std::vector<platform::PixelRect> changed_;
+  std::vector<SDL_Rect> sent_;
   bool mouseDown_ = false;
   // The host that has this window's pending-input handler.
   platform::WindowHost* pendingFor_ = nullptr;
