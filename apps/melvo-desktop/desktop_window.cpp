@@ -158,6 +158,7 @@ SDL_Rect DesktopWindow::framePlace(int frameWidth, int frameHeight) const {
 }
 
 bool DesktopWindow::drawAndShow(pf::WindowHost& host) {
+  lastSend_ = 0;
   int width = 0, height = 0;
   if (!host.framePixelSize(pixelScale_, &width, &height)) return false;
   frameWidth_ = width;
@@ -177,7 +178,10 @@ bool DesktopWindow::drawAndShow(pf::WindowHost& host) {
   }
   const pf::HostPixels target{pixels_.data(), width, height, width * 4, pf::HostPixels::Format::Native};
   if (!host.drawFrame(target, pixelScale_, &changed_)) return false;
-  return present(changed_);
+  const Uint64 began = SDL_GetPerformanceCounter();
+  const bool shown = present(changed_);
+  lastSend_ = static_cast<double>(SDL_GetPerformanceCounter() - began) / static_cast<double>(SDL_GetPerformanceFrequency());
+  return shown;
 }
 
 bool DesktopWindow::present(const std::vector<pf::PixelRect>& rects) {

@@ -48,6 +48,8 @@ class DesktopWindow {
   // window when it must: the first frame, a new size or place, an uncovered window). False when
   // it could not.
   bool drawAndShow(platform::WindowHost& host);
+  // How long the last drawAndShow took to send its pixels to the window (wall clock, seconds).
+  double lastSendSeconds() const { return lastSend_; }
   // Shows the whole last frame again (the desktop uncovered the window, it took a new size).
   void showAgain();
   // The pixels the window shows of the frame now (R, G, B, A a pixel, rows top to bottom), where
@@ -111,6 +113,7 @@ class DesktopWindow {
   // The pixel rectangles the last frame wrote, and where they show in the window.
   std::vector<platform::PixelRect> changed_;
   std::vector<SDL_Rect> sent_;
+  double lastSend_ = 0;
   bool mouseDown_ = false;
   // The host that has this window's pending-input handler.
   platform::WindowHost* pendingFor_ = nullptr;

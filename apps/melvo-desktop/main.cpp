@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -115,6 +116,13 @@ class FrameGrid {
 // MELVO_DESKTOP_FRAME_LOG=FILE: a line for each frame drawn ("frame AT COST", milliseconds since
 // the window showed and the frame's drawing and showing) and each button released ("up AT"), to
 // count the frames of a slide as a person's display gets them.
+// The calling thread's CPU time, in seconds.
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 class FrameLog {
  public:
   FrameLog() {
@@ -127,8 +135,10 @@ class FrameLog {
   }
   FrameLog(const FrameLog&) = delete;
   FrameLog& operator=(const FrameLog&) = delete;
-  void frame(double at, double cost) {
-    if (file_) std::fprintf(file_, "frame %.3f %.3f\n", at * 1000, cost * 1000);
+  // A frame drawn at `at` that took `cost` (wall clock), `cpu` of it on a core (the main
+  // thread's CPU time: the rest it waited for one), `sent` of it sending to the display.
+  void frame(double at, double cost, double cpu, double sent) {
+    if (file_) std::fprintf(file_, "frame %.3f %.3f %.3f %.3f\n", at * 1000, cost * 1000, cpu * 1000, sent * 1000);
   }
   void up(double at) {
     if (file_) std::fprintf(file_, "up %.3f\n", at * 1000);
@@ -170,10 +180,12 @@ int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf
     if (frameWanted) {
       frameWanted = false;
       const auto began = Clock::now();
+      const double cpuBefore = threadCpuSeconds();
       window.drawAndShow(host);
       ++frames;
       grid.drew(began);
-      log.frame(since(began), std::chrono::duration<double>(Clock::now() - began).count());
+      log.frame(since(began), std::chrono::duration<double>(Clock::now() - began).count(),
+                threadCpuSeconds() - cpuBefore, window.lastSendSeconds());
       if (animation) wait = std::max(pf::Duration(), grid.secondsUntilDue(Clock::now()));
     }
     if (script) {
