@@ -72,17 +72,8 @@ else
 fi
 
 if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
-  # The server picks a display free on this machine and writes its number once it takes
-  # connections (no fixed wait that a busy machine outruns).
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 3> "$dir/display" > /dev/null 2>&1 &
-  xvfb=$!
-  i=0
-  while ! grep -q '[0-9]' "$dir/display" 2>/dev/null; do
-    i=$((i + 1))
-    if [ $i -gt 600 ] || ! kill -0 "$xvfb" 2>/dev/null; then echo "Xvfb did not start"; exit 1; fi
-    sleep 0.1
-  done
-  display=":$(head -n 1 "$dir/display")"
+  . "$(dirname "$0")/xvfb.sh"
+  start_xvfb "$dir" 1280x1024x24 || exit 1
   # SDL's session-bus connection on X11 keeps a buffer to the end (not the host's leak).
   printf 'leak:libdbus-1.so\n' > "$dir/lsan.supp"
   LSAN_OPTIONS="suppressions=$dir/lsan.supp" DISPLAY="$display" start "$@" || exit 1
