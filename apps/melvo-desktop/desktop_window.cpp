@@ -190,16 +190,23 @@ bool DesktopWindow::present(const std::vector<pf::PixelRect>& rects) {
   // The frame as it is (its size may be the last one's while a new size waits for its frame).
   SDL_Rect place = framePlace(pixelWidth_, pixelHeight_);
   const bool pixelForPixel = place.w == pixelWidth_ && place.h == pixelHeight_;
-  if (wholeDue_ || shown != shownOn_ || !pixelForPixel) {
+  // A new framebuffer (SDL makes one when the window takes a new size, at the same address at
+  // times) holds nothing of the frame yet.
+  if (wholeDue_ || shown != shownOn_ || shown->w != shownWidth_ || shown->h != shownHeight_ || !pixelForPixel) {
+    // Until the whole window went out, every next present tries again.
+    wholeDue_ = true;
     // Around the frame, where the window is larger than the screens' most size: a dark margin.
     if (place.w < shown->w || place.h < shown->h) SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0x2A, 0x2A, 0x2A));
     if ((pixelForPixel ? SDL_BlitSurface(frame_, nullptr, shown, &place)
                        : SDL_BlitScaled(frame_, nullptr, shown, &place)) != 0) {
       return false;
     }
+    if (SDL_UpdateWindowSurface(window_) != 0) return false;
     wholeDue_ = false;
     shownOn_ = shown;
-    return SDL_UpdateWindowSurface(window_) == 0;
+    shownWidth_ = shown->w;
+    shownHeight_ = shown->h;
+    return true;
   }
   if (rects.empty()) return true;
   // Only the rectangles the frame wrote go to the window and on to the display.
@@ -207,10 +214,16 @@ bool DesktopWindow::present(const std::vector<pf::PixelRect>& rects) {
   for (const pf::PixelRect& r : rects) {
     SDL_Rect from{r.x, r.y, r.width, r.height};
     SDL_Rect to{place.x + r.x, place.y + r.y, r.width, r.height};
-    if (SDL_BlitSurface(frame_, &from, shown, &to) != 0) return false;
+    if (SDL_BlitSurface(frame_, &from, shown, &to) != 0) {
+      wholeDue_ = true;
+      return false;
+    }
     sent_.push_back(to);
   }
-  return SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size())) == 0;
+  // Rectangles that did not go out are sent with the whole window next time.
+  if (SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size())) == 0) return true;
+  wholeDue_ = true;
+  return false;
 }
 
 void DesktopWindow::showAgain() {
@@ -220,7 +233,7 @@ void DesktopWindow::showAgain() {
 
 std::optional<std::vector<uint8_t>> DesktopWindow::shownPixels(int* width, int* height) {
   const SDL_Surface* shown = SDL_GetWindowSurface(window_);
-  if (!frame_ || !shown || shown != shownOn_) return std::nullopt;
+  if (!frame_ || !shown || shown != shownOn_ || wholeDue_) return std::nullopt;
   const SDL_Rect place = framePlace(pixelWidth_, pixelHeight_);
   std::optional<std::vector<uint8_t>> out;
   if (xDisplay_ != nullptr) {

@@ -98,9 +98,10 @@ class DesktopWindow {
   SDL_Window* window_ = nullptr;
   // pixels_ as a surface, the source of what is sent to the window.
   SDL_Surface* frame_ = nullptr;
-  // The window surface the whole frame was last sent to: another one (SDL makes a new one when
-  // the window takes a new size) holds nothing of it yet.
+  // The window surface the whole frame was last sent to, and its size: another one (SDL makes a
+  // new one when the window takes a new size) holds nothing of it yet.
   SDL_Surface* shownOn_ = nullptr;
+  int shownWidth_ = 0, shownHeight_ = 0;
   // The next present sends the whole window (its margin too), not only the frame's rectangles.
   bool wholeDue_ = true;
   int pixelWidth_ = 0, pixelHeight_ = 0;
