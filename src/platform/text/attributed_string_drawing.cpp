@@ -105,6 +105,8 @@ void renderGlyphs(DrawingContext& ctx, const TextDrawCommand& cmd) {
   noteMissingDrawn(*shaped);
   cairo_save(cr);
   cairo_identity_matrix(cr);
+  // The colour is the source of every outline of the line (a glyph painted otherwise restores it).
+  cairo_set_source_rgba(cr, cmd.color.red(), cmd.color.green(), cmd.color.blue(), cmd.color.alpha());
   for (const ShapedRun& run : shaped->runs) {
     const FontFace& face = *run.face;
     const double unit = pixelSize / face.info().unitsPerEm;
@@ -112,7 +114,7 @@ void renderGlyphs(DrawingContext& ctx, const TextDrawCommand& cmd) {
     const double factor = glyph_painting::prepareFace(face, pixelSize);
     for (const ShapedGlyph& glyph : run.glyphs) {
       const double gx = penX + glyph.xOffset * unit, gy = penY - glyph.yOffset * unit;
-      if (factor > 0) glyph_painting::paintGlyph(cr, face, glyph.glyph, gx, gy, factor, cmd.color);
+      if (factor > 0) glyph_painting::paintGlyph(cr, face, glyph.glyph, gx, gy, factor, cmd.color, true);
       penX += glyph.xAdvance * unit;
       penY -= glyph.yAdvance * unit;
     }
