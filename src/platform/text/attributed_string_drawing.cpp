@@ -3,7 +3,6 @@
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -100,23 +99,26 @@ void renderGlyphs(DrawingContext& ctx, const TextDrawCommand& cmd) {
   Point origin = t.apply(Point{cmd.origin.x, cmd.baseline});
   double penX = origin.x * ctx.scale(), penY = origin.y * ctx.scale();
 
+  // Each run in the face that has its characters (the font's own or a fallback's), shaped once
+  // for every frame that draws the same text.
+  const ShapedTextPtr shaped = shapedForDrawing(cmd.text, *font);
+  noteMissingDrawn(*shaped);
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  // Each run in the face that has its characters (the font's own or a fallback's).
-  shapeForDrawing(cmd.text, *font,
-                  [&](const FontFace& face, const hb_glyph_info_t* info, const hb_glyph_position_t* pos, unsigned n) {
-                    const double unit = pixelSize / face.info().unitsPerEm;
-                    std::lock_guard<std::mutex> lock(face.mutex());
-                    const double factor = glyph_painting::prepareFace(face, pixelSize);
-                    for (unsigned i = 0; i < n; ++i) {
-                      const double gx = penX + pos[i].x_offset * unit, gy = penY - pos[i].y_offset * unit;
-                      if (factor > 0) {
-                        glyph_painting::paintGlyph(cr, face, info[i].codepoint, gx, gy, factor, cmd.color);
-                      }
-                      penX += pos[i].x_advance * unit;
-                      penY -= pos[i].y_advance * unit;
-                    }
-                  });
+  // The colour is the source of every outline of the line (a glyph painted otherwise restores it).
+  cairo_set_source_rgba(cr, cmd.color.red(), cmd.color.green(), cmd.color.blue(), cmd.color.alpha());
+  for (const ShapedRun& run : shaped->runs) {
+    const FontFace& face = *run.face;
+    const double unit = pixelSize / face.info().unitsPerEm;
+    std::lock_guard<std::mutex> lock(face.mutex());
+    const double factor = glyph_painting::prepareFace(face, pixelSize);
+    for (const ShapedGlyph& glyph : run.glyphs) {
+      const double gx = penX + glyph.xOffset * unit, gy = penY - glyph.yOffset * unit;
+      if (factor > 0) glyph_painting::paintGlyph(cr, face, glyph.glyph, gx, gy, factor, cmd.color, true);
+      penX += glyph.xAdvance * unit;
+      penY -= glyph.yAdvance * unit;
+    }
+  }
   cairo_restore(cr);
 }
 

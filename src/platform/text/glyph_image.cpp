@@ -106,12 +106,16 @@ double prepareFace(const FontFace& face, double pixelSize) {
 }
 
 bool paintGlyph(cairo_t* cr, const FontFace& face, unsigned glyphIndex, double x, double y, double factor,
-                const Color& color) {
+                const Color& color, bool colourIsSource) {
   if (!cr || !(factor > 0)) return false;
   const DrawnGlyphs::Glyph* glyph = drawnGlyph(face, glyphIndex);
   if (!glyph) return false;
   auto* s = static_cast<cairo_surface_t*>(glyph->surface.get());
   if (!s) return true;  // a blank glyph
+  if (colourIsSource && glyph->coverage && factor == 1.0) {
+    cairo_mask_surface(cr, s, std::round(x) + glyph->left, std::round(y) - glyph->top);
+    return true;
+  }
   cairo_save(cr);
   if (glyph->coverage && factor == 1.0) {
     cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha());

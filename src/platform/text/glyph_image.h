@@ -29,9 +29,12 @@ namespace glyph_painting {
 double prepareFace(const FontFace& face, double pixelSize);
 // Loads and paints glyph `glyphIndex` with its origin at (x, y) pixels (the baseline) in
 // the colour (outlines) or its own colours (colour bitmaps), scaled by `factor`. Hold the
-// face's mutex. False when the glyph could not be loaded.
+// face's mutex. False when the glyph could not be loaded. With `colourIsSource` the caller has
+// made the colour the context's source (once for a line of glyphs): an outline at the face's
+// own size is masked with it as it stands, without setting it again for each glyph (the same
+// pixels, fewer calls).
 bool paintGlyph(cairo_t* cr, const FontFace& face, unsigned glyphIndex, double x, double y, double factor,
-                const Color& color);
+                const Color& color, bool colourIsSource = false);
 
 }  // namespace glyph_painting
 

@@ -3,6 +3,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/font_face.h"
@@ -257,15 +259,128 @@ void noteMissing(const std::vector<char32_t>& codePoints) {
 
 }  // namespace
 
-void shapeForDrawing(std::string_view utf8, const Font& font, const FaceRunUse& use) {
-  std::vector<char32_t> missing;
+namespace {
+
+// The shapes kept for drawing (see shapedForDrawing): two generations of a table by face and
+// text; a shape found in the older one moves to the newer, and once the newer holds
+// kKeptShapeBytes it becomes the older and the one older still is let go. So what a frame draws
+// stays kept however many frames ask for it, and the table holds at most twice the bound.
+class DrawingShapes {
+ public:
+  ShapedTextPtr find(const FontFace* face, std::string_view text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Probe probe{face, text};
+    if (auto it = newer_.table.find(probe); it != newer_.table.end()) return it->second;
+    auto it = older_.table.find(probe);
+    if (it == older_.table.end()) return nullptr;
+    ShapedTextPtr shape = it->second;
+    keepLocked(Key{face, it->first.text}, shape);
+    return shape;
+  }
+  void keep(const FontFace* face, std::string_view text, ShapedTextPtr shape) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keepLocked(Key{face, std::string(text)}, std::move(shape));
+  }
+  std::uint64_t shaped() const { return shaped_.load(std::memory_order_relaxed); }
+  std::size_t bytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return newer_.bytes + older_.bytes;
+  }
+  void countShaped() { shaped_.fetch_add(1, std::memory_order_relaxed); }
+
+ private:
+  struct Key {
+    const FontFace* face;
+    std::string text;
+  };
+  struct Probe {
+    const FontFace* face;
+    std::string_view text;
+  };
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(const Probe& p) const {
+      return std::hash<std::string_view>()(p.text) ^ (std::hash<const void*>()(p.face) * 31);
+    }
+    std::size_t operator()(const Key& k) const { return (*this)(Probe{k.face, k.text}); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    static Probe probe(const Key& k) { return {k.face, k.text}; }
+    static const Probe& probe(const Probe& p) { return p; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      const Probe& x = probe(a);
+      const Probe& y = probe(b);
+      return x.face == y.face && x.text == y.text;
+    }
+  };
+  struct Generation {
+    std::unordered_map<Key, ShapedTextPtr, Hash, Equal> table;
+    std::size_t bytes = 0;
+  };
+  static std::size_t bytesOf(const Key& key, const ShapedText& shape) {
+    std::size_t bytes = key.text.size() + sizeof(ShapedText) + shape.missing.size() * sizeof(char32_t);
+    for (const ShapedRun& run : shape.runs) bytes += sizeof(ShapedRun) + run.glyphs.size() * sizeof(ShapedGlyph);
+    return bytes;
+  }
+  void keepLocked(Key key, ShapedTextPtr shape) {
+    const std::size_t bytes = bytesOf(key, *shape);
+    if (newer_.bytes + bytes > kKeptShapeBytes) {
+      older_ = std::move(newer_);
+      newer_ = Generation{};
+    }
+    if (newer_.table.emplace(std::move(key), std::move(shape)).second) newer_.bytes += bytes;
+  }
+
+  std::mutex mutex_;
+  Generation newer_, older_;
+  std::atomic<std::uint64_t> shaped_{0};
+};
+
+DrawingShapes& drawingShapes() {
+  static DrawingShapes* shapes = new DrawingShapes;  // outlives every thread that draws
+  return *shapes;
+}
+
+
+thread_local bool shapingAnew = false;
+
+}  // namespace
+
+FreshShapes::FreshShapes() : was_(shapingAnew) { shapingAnew = true; }
+FreshShapes::~FreshShapes() { shapingAnew = was_; }
+
+ShapedTextPtr shapedForDrawing(std::string_view utf8, const Font& font) {
+  const FontFacePtr primary = font.face() ? font.face() : fallbackFace();
+  const bool kept = utf8.size() <= kLongestKeptShape && !shapingAnew;
+  DrawingShapes& shapes = drawingShapes();
+  if (kept) {
+    if (ShapedTextPtr shape = shapes.find(primary.get(), utf8)) return shape;
+  }
+  auto shape = std::make_shared<ShapedText>();
+  shape->primary = primary;
   shapeByFace(decode(AttributedString::toUTF16(utf8)), font,
               [&](const FontFace& face, const hb_glyph_info_t* info, const hb_glyph_position_t* pos, unsigned n) {
-                use(face, info, pos, n);
+                ShapedRun run{&face, {}};
+                run.glyphs.reserve(n);
+                for (unsigned i = 0; i < n; ++i) {
+                  run.glyphs.push_back(
+                      {info[i].codepoint, pos[i].x_offset, pos[i].y_offset, pos[i].x_advance, pos[i].y_advance});
+                }
+                shape->runs.push_back(std::move(run));
               },
-              &missing);
-  noteMissing(missing);
+              &shape->missing);
+  shapes.countShaped();
+  if (kept) shapes.keep(primary.get(), utf8, shape);
+  return shape;
 }
+
+std::uint64_t drawingShapeCount() { return drawingShapes().shaped(); }
+
+std::size_t keptDrawingShapeBytes() { return drawingShapes().bytes(); }
+
+void noteMissingDrawn(const ShapedText& shaped) { noteMissing(shaped.missing); }
 
 MissingGlyphs missingGlyphs() {
   auto& ledger = missingGlyphLedger();

@@ -1,5 +1,6 @@
 #include "platform/ui/label.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -376,9 +377,49 @@ TextLayout Label::layoutText(Size constraint, const FontPtr& font, AttributedStr
   return layout;
 }
 
+// What shownLayout answered, with its key. A label is used on the main thread only (its measure
+// and paragraph ends are kept the same way), so nothing here is locked.
+struct Label::ShownLines {
+  Rect bounds;
+  FontPtr font;
+  std::weak_ptr<TextMeasurer> measurer;
+  TextLayout layout;
+  AttributedString text;
+  Point origin;
+};
+
+namespace {
+// Text past the last line shown that the kept lines may keep: a label's usual text is kept
+// whole (so what is drawn reads the same), a long one only up to its lines' end.
+constexpr size_t kKeptTextPastLines = 1024;
+}  // namespace
+
 TextLayout Label::shownLayout(AttributedString& text, Point& origin) const {
   const Rect b = bounds();
-  TextLayout layout = layoutText(b.size, fittedFont(), &text);
+  FontPtr font = fittedFont();
+  if (!World::exists()) return layoutShown(b, font, text, origin);
+  std::shared_ptr<TextMeasurer> measurer = TextMeasurer::current();
+  if (shown_ && shown_->bounds == b && sameFont(shown_->font, font) && shown_->measurer.lock() == measurer) {
+    text = shown_->text;
+    origin = shown_->origin;
+    return shown_->layout;
+  }
+  auto kept = std::make_shared<ShownLines>();
+  kept->layout = layoutShown(b, font, text, origin);
+  size_t end = 0;
+  for (const TextLine& line : kept->layout.lines) end = std::max(end, line.range.end());
+  if (text.length() > end + kKeptTextPastLines) text = text.substring({0, end});
+  kept->text = text;
+  kept->bounds = b;
+  kept->font = std::move(font);
+  kept->measurer = measurer;
+  kept->origin = origin;
+  shown_ = kept;
+  return kept->layout;
+}
+
+TextLayout Label::layoutShown(const Rect& b, const FontPtr& font, AttributedString& text, Point& origin) const {
+  TextLayout layout = layoutText(b.size, font, &text);
   if (layout.lines.empty()) return layout;
   const CGFloat height = std::min<CGFloat>(std::ceil(layout.size.height), b.size.height);
   size_t keep = 1;

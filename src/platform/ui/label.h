@@ -139,11 +139,17 @@ class Label : public View {
   // The label's size for the width in the font; the last answer is kept (see MeasureCache).
   Size measure(Size constraint, const FontPtr& font) const;
   TextLayout layoutText(Size constraint, const FontPtr& font, AttributedString* laidOut = nullptr) const;
+  // shownLayout without the kept lines.
+  TextLayout layoutShown(const Rect& bounds, const FontPtr& font, AttributedString& text, Point& origin) const;
   CGFloat baselineFromTop(const Size& size, bool first) const;
   void contentChanged();
   void textChanged();
-  // Drops the kept measure; every setter calls it (through contentChanged or itself).
-  void measureChanged() { measured_.reset(); }
+  // Drops the kept measure and the kept lines; every setter calls it (through contentChanged or
+  // itself).
+  void measureChanged() {
+    measured_.reset();
+    shown_.reset();
+  }
 
   SharedText text_;
   std::optional<AttributedString> attributed_;
@@ -171,6 +177,13 @@ class Label : public View {
     Size size;
   };
   mutable std::optional<MeasureCache> measured_;
+  // The lines drawn last (shownLayout), so a frame that draws the label again lays nothing out:
+  // what the label holds drops them when it changes (as the measure); what the drawing gives is
+  // their key: the bounds, the fitted font and the World's measurer. They keep the text only up
+  // to the end of the last line shown (and a little more), so a label of a megabyte keeps what
+  // it shows. Main thread only, as the label itself (see label.cpp).
+  struct ShownLines;
+  mutable std::shared_ptr<const ShownLines> shown_;
 };
 
 }  // namespace melvo::platform

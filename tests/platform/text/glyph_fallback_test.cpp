@@ -116,6 +116,63 @@ TEST_F(GlyphFallbackTest, AGlyphImageIsTheGlyphCentredAndNothingForAMissingOne) 
   EXPECT_GT(inkOf(*face).coloured, 100);
 }
 
+// A text drawn again in the same face is not shaped again, at any size; another face or another
+// text is, and so is a text too long to keep (each time) or one drawn while shapes are made
+// anew. The shapes kept stay within their bound: the oldest are let go first.
+TEST_F(GlyphFallbackTest, ShapesAreKeptByTextAndFace) {
+  const FontFacePtr otherLato = FontRegistry::loadFace(kAppRegularFontFile);
+  ASSERT_TRUE(otherLato);
+  const FontPtr small = Font::make(lato, 12), large = Font::make(lato, 30), other = Font::make(otherLato, 12);
+  const std::string text = "Shapes kept by text and face \xF0\x9F\x8E\xB5";
+  struct Ask {
+    const char* what;
+    std::string text;
+    FontPtr font;
+    bool shapedAnew;
+  };
+  const Ask asks[] = {
+      {"a text first drawn", text, small, true},
+      {"the same again", text, small, false},
+      {"at another size", text, large, false},
+      {"in another face", text, other, true},
+      {"another text", text + "!", small, true},
+      {"a text too long to keep", std::string(kLongestKeptShape + 1, 'a'), small, true},
+      {"the same long text again", std::string(kLongestKeptShape + 1, 'a'), small, true},
+  };
+  for (const Ask& ask : asks) {
+    SCOPED_TRACE(ask.what);
+    const std::uint64_t before = drawingShapeCount();
+    const ShapedTextPtr shaped = shapedForDrawing(ask.text, *ask.font);
+    ASSERT_TRUE(shaped);
+    EXPECT_EQ(drawingShapeCount() - before, ask.shapedAnew ? 1u : 0u);
+  }
+  // Shaped anew, as when first drawn.
+  const ShapedTextPtr kept = shapedForDrawing(text, *small);
+  {
+    const FreshShapes anew;
+    const std::uint64_t before = drawingShapeCount();
+    const ShapedTextPtr fresh = shapedForDrawing(text, *small);
+    EXPECT_EQ(drawingShapeCount() - before, 1u);
+    EXPECT_NE(fresh, kept);
+    ASSERT_EQ(fresh->runs.size(), kept->runs.size());
+    for (std::size_t i = 0; i < fresh->runs.size(); ++i) {
+      EXPECT_EQ(fresh->runs[i].face, kept->runs[i].face);
+      EXPECT_EQ(fresh->runs[i].glyphs.size(), kept->runs[i].glyphs.size());
+    }
+  }
+  // Texts enough to fill the bound three times over: the table keeps at most twice the bound,
+  // and the first of them is shaped again.
+  const std::string filler(kLongestKeptShape - 16, 'x');
+  const std::size_t texts = 3 * kKeptShapeBytes / (filler.size() * (1 + sizeof(ShapedGlyph)));
+  for (std::size_t i = 0; i < texts; ++i) {
+    shapedForDrawing(std::to_string(i) + filler, *small);
+    EXPECT_LE(keptDrawingShapeBytes(), 2 * kKeptShapeBytes);
+  }
+  const std::uint64_t before = drawingShapeCount();
+  shapedForDrawing("0" + filler, *small);
+  EXPECT_EQ(drawingShapeCount() - before, 1u);
+}
+
 // A face keeps the glyphs it drew: one drawn again, at its size or at another, in a text or as
 // a picture of its own, comes out as a face that never drew it draws it.
 TEST_F(GlyphFallbackTest, GlyphsDrawnAgainAtAnySizeMatchAFreshFace) {

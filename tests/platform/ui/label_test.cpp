@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/graphics/drawing_context.h"
+#include "platform/text/glyph_fallback.h"
+#include "platform/text/text_measurer.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label_shown.h"
 #include "platform/ui/text_view.h"
@@ -442,6 +444,186 @@ TEST_F(LabelTest, WhatALabelCanShowBoundsWhatACallerGivesIt) {
   // A cut inside a character moves back to its start.
   EXPECT_EQ(shownBeginning("ab\xF0\x9F\x8E\xB5", 4), "ab");
   EXPECT_EQ(shownBeginning("ab\xF0\x9F\x8E\xB5", 6), "ab\xF0\x9F\x8E\xB5");
+}
+
+// A label draws again from the lines it kept (and the shapes its text was given) only while what
+// decides them holds: after a change of any of them it shows what a label set up afresh in the
+// same way shows, drawn with every text shaped anew. Each change is seen to change the picture,
+// so lines kept across it would show.
+TEST_F(LabelTest, KeptLinesAreDrawnOnlyWhileWhatDecidesThemHolds) {
+  TextMeasurer::setCurrent(std::make_shared<RealTextMeasurer>());
+  const auto twoLines = [](Label& l) {
+    l.setFrame({0, 0, 160, 44});
+    l.setFont(Font::systemFont(15));
+    l.setNumberOfLines(2);
+    l.setText("Paper satellites over a quiet harbour at night");
+  };
+  const auto oneLine = [](Label& l) {
+    l.setFrame({0, 0, 150, 22});
+    l.setFont(Font::systemFont(15));
+    l.setText("Paper satellites over a quiet harbour");
+  };
+  const auto attributed = [twoLines](Label& l) {
+    twoLines(l);
+    TextAttributes red;
+    red.foregroundColor = Color::redColor();
+    AttributedString text("Paper satellites ");
+    text.append("over a quiet", red);
+    text.append(" harbour at night");
+    l.setAttributedText(text);
+  };
+  struct ChangeCase {
+    const char* what;
+    std::function<void(Label&)> setUp;
+    std::function<void(Label&)> change;
+    float scaleAfter = 2;
+  };
+  const std::vector<ChangeCase> cases = {
+      {"text", twoLines, [](Label& l) { l.setText("Paper satellites over a loud harbour at night"); }},
+      {"a run's colour", attributed,
+       [](Label& l) {
+         AttributedString text = l.attributedText();
+         TextAttributes blue;
+         blue.foregroundColor = Color::blueColor();
+         text.addAttributes(blue, {17, 4});
+         l.setAttributedText(text);
+       }},
+      {"a run's font", attributed,
+       [](Label& l) {
+         AttributedString text = l.attributedText();
+         TextAttributes bold;
+         bold.font = Font::boldSystemFont(15);
+         text.addAttributes(bold, {0, 5});
+         l.setAttributedText(text);
+       }},
+      {"font face", twoLines, [](Label& l) { l.setFont(Font::boldSystemFont(15)); }},
+      {"font size", twoLines, [](Label& l) { l.setFont(Font::systemFont(13)); }},
+      {"width", twoLines, [](Label& l) { l.setFrame({0, 0, 120, 44}); }},
+      {"height (a line less)", twoLines, [](Label& l) { l.setFrame({0, 0, 160, 22}); }},
+      {"line count", twoLines, [](Label& l) { l.setNumberOfLines(1); }},
+      {"truncation", oneLine, [](Label& l) { l.setLineBreakMode(LineBreakMode::ByTruncatingHead); }},
+      {"alignment", oneLine, [](Label& l) { l.setText("Paper"); l.setTextAlignment(TextAlignment::Right); }},
+      {"colour", twoLines, [](Label& l) { l.setTextColor(Color::redColor()); }},
+      {"font fitted to the width", oneLine,
+       [](Label& l) {
+         l.adjustsFontSizeToFitWidth = true;
+         l.minimumScaleFactor = 0.5f;
+       }},
+      {"scale", twoLines, [](Label&) {}, 3},
+      {"measurer", twoLines, [](Label&) { TextMeasurer::setCurrent(std::make_shared<FakeTextMeasurer>()); }},
+  };
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextMeasurer::setCurrent(std::make_shared<RealTextMeasurer>());
+    auto label = Label::create();
+    c.setUp(*label);
+    const ImagePtr before = renderView(*label, {.scale = 2});
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(renderView(*label, {.scale = 2})->samePixels(*before)) << "drawn again from what it kept";
+    c.change(*label);
+    const ImagePtr after = renderView(*label, {.scale = c.scaleAfter});
+    auto fresh = Label::create();
+    c.setUp(*fresh);
+    c.change(*fresh);
+    ImagePtr expected;
+    {
+      const FreshShapes shapedAnew;
+      expected = renderView(*fresh, {.scale = c.scaleAfter});
+    }
+    ASSERT_TRUE(after && expected);
+    EXPECT_TRUE(after->samePixels(*expected));
+    EXPECT_FALSE(after->samePixels(*before)) << "the change shows";
+  }
+}
+
+// Labels drawn from what they kept show the very pixels of their first drawing with every text
+// shaped anew: plain, attributed (colours, fonts, a background and an underline), truncated at
+// each end, over several lines, right to left, with emoji and icons from the fallback faces.
+TEST_F(LabelTest, KeptLinesDrawTheSamePixelsAsTheFirstDrawing) {
+  TextMeasurer::setCurrent(std::make_shared<RealTextMeasurer>());
+  struct Shown {
+    const char* what;
+    std::function<void(Label&)> setUp;
+  };
+  const auto text = [](const char* t, int lines, LineBreakMode mode, TextAlignment alignment) {
+    return [=](Label& l) {
+      l.setFrame({0, 0, 170, 70});
+      l.setFont(Font::systemFont(16));
+      l.setNumberOfLines(lines);
+      l.setLineBreakMode(mode);
+      l.setTextAlignment(alignment);
+      l.setText(t);
+    };
+  };
+  const std::vector<Shown> labels = {
+      {"plain", text("Glass Meridian", 1, LineBreakMode::ByTruncatingTail, TextAlignment::Natural)},
+      {"truncated at the tail",
+       text("Glass Meridian, the long version of a title", 1, LineBreakMode::ByTruncatingTail, TextAlignment::Natural)},
+      {"truncated at the head",
+       text("Glass Meridian, the long version of a title", 1, LineBreakMode::ByTruncatingHead, TextAlignment::Center)},
+      {"truncated in the middle",
+       text("Glass Meridian, the long version of a title", 1, LineBreakMode::ByTruncatingMiddle, TextAlignment::Right)},
+      {"multi-line, centred",
+       text("Paper satellites over a quiet harbour\nat night, and a second paragraph that runs on", 3,
+            LineBreakMode::ByTruncatingTail, TextAlignment::Center)},
+      {"right to left", text("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", 1,
+                             LineBreakMode::ByTruncatingTail, TextAlignment::Right)},
+      {"emoji and an icon", text("Mix \xF0\x9F\x8E\xB5 \xEE\x80\xB7 done", 1, LineBreakMode::ByTruncatingTail,
+                                 TextAlignment::Natural)},
+      {"attributed",
+       [](Label& l) {
+         l.setFrame({0, 0, 170, 70});
+         l.setNumberOfLines(0);
+         TextAttributes a, b;
+         a.font = Font::boldSystemFont(18);
+         a.foregroundColor = Color::blueColor();
+         b.font = Font::systemFont(12);
+         b.backgroundColor = Color::rgb(1, 0.9f, 0.3f);
+         b.underlineStyle = UnderlineStyle::Single;
+         AttributedString s("Glass ", a);
+         s.append("Meridian by the harbour, remastered", b);
+         l.setAttributedText(s);
+       }},
+  };
+  for (const Shown& shown : labels) {
+    SCOPED_TRACE(shown.what);
+    for (const float scale : {1.0f, 2.0f, 3.0f}) {
+      auto fresh = Label::create();
+      shown.setUp(*fresh);
+      ImagePtr anew;
+      {
+        const FreshShapes shapedAnew;
+        anew = renderView(*fresh, {.scale = scale});
+      }
+      auto label = Label::create();
+      shown.setUp(*label);
+      const ImagePtr first = renderView(*label, {.scale = scale});
+      const ImagePtr again = renderView(*label, {.scale = scale});
+      ASSERT_TRUE(anew && first && again);
+      EXPECT_TRUE(first->samePixels(*anew)) << "at " << scale;
+      EXPECT_TRUE(again->samePixels(*anew)) << "at " << scale;
+    }
+  }
+}
+
+// A label keeps of its text only what its lines show: a megabyte title shown on a few lines (or
+// in a few lines' height, its lines unlimited) keeps a few lines' text between frames.
+TEST_F(LabelTest, KeptLinesHoldOnlyTheTextTheyShow) {
+  const std::string title = longTitle(1 << 20, "Harbour of small lights ");
+  for (const int lines : {1, 3, 0}) {
+    SCOPED_TRACE(lines);
+    auto label = Label::create({0, 0, 200, 60});
+    label->setNumberOfLines(lines);
+    label->setText(title);
+    AttributedString kept;
+    Point origin;
+    const TextLayout layout = label->shownLayout(kept, origin);
+    ASSERT_FALSE(layout.lines.empty());
+    AttributedString again;
+    label->shownLayout(again, origin);
+    EXPECT_EQ(again.string(), kept.string());
+    EXPECT_LT(again.length(), 4096u);
+  }
 }
 
 // Labels of more lines given a width lay out the same lines from the beginnings of their
