@@ -121,6 +121,64 @@ bool representable(const Value& v) {
   }
 }
 
+// Writes the value as the JSON writer's compact form does, text for text. Printable ASCII text
+// without a quote or a backslash (every key and nearly every value the client writes) goes as
+// it is; the writer itself writes everything else, so its escapes, its numbers and its refusal
+// of text that is not UTF-8 (it throws) are its own. The writer checks each byte of a text for
+// UTF-8 on its way: an item with a title of a megabyte, written into a tracking detail on a
+// page's opening, cost the main loop milliseconds a text.
+bool plainText(std::string_view text) {
+  for (const char c : text) {
+    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+void appendText(std::string& out, const std::string& text) {
+  if (!plainText(text)) {
+    out += Value(text).dump();
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
+
+void appendCompact(std::string& out, const Value& v) {
+  switch (v.type()) {
+    case Value::value_t::string:
+      appendText(out, v.get_ref<const std::string&>());
+      return;
+    case Value::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& item : v) {
+        if (!first) out += ',';
+        first = false;
+        appendCompact(out, item);
+      }
+      out += ']';
+      return;
+    }
+    case Value::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, item] : v.get_ref<const Value::object_t&>()) {
+        if (!first) out += ',';
+        first = false;
+        appendText(out, key);
+        out += ':';
+        appendCompact(out, item);
+      }
+      out += '}';
+      return;
+    }
+    default:
+      out += v.dump();
+      return;
+  }
+}
+
 }  // namespace
 
 std::string checkAndReturnString(const Value* v) {
@@ -131,7 +189,9 @@ std::string convertDictToString(const Value* v) {
   if (v == nullptr) return {};
   try {
     if (!representable(*v)) return {};
-    return v->dump();  // compact; throws on a string that is not UTF-8
+    std::string out;
+    appendCompact(out, *v);  // throws on a string that is not UTF-8
+    return out;
   } catch (const std::exception& e) {
     platform::logDebug("foundation.value_guards", std::string("value not written as JSON: ") + e.what());
     return {};

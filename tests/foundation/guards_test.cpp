@@ -93,6 +93,30 @@ TEST(ValueGuards, GetReadsMembersWithoutThrowing) {
   EXPECT_EQ(Util::at(song, 0), nullptr);
 }
 
+// The text is the JSON writer's compact form exactly, whatever a text holds: plain texts are
+// written as they are, any other text, number or key as the writer writes it.
+TEST(JsonConversion, ConvertDictToStringWritesAsTheJsonWriter) {
+  const std::vector<std::pair<const char*, Value>> cases = {
+      {"plain texts and nesting", {{"b", Value::array({1, "two", Value::array()})}, {"a", {{"x", true}, {"y", nullptr}}}}},
+      {"empty object and array", Value::array({Value::object(), Value::array(), ""})},
+      {"quote, backslash, slash", {{"q", "say \"hi\""}, {"b", "a\\b"}, {"s", "a/b"}}},
+      {"control characters and DEL", {{"c", std::string("tab\there\nnul") + '\0' + "end\x1f\x7f"}}},
+      {"non-ASCII text", {{"t", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5"}}},
+      {"keys that need escapes", {{"k\"ey", 1}, {"\xc3\xa9", 2}, {"tab\tkey", 3}}},
+      {"numbers", Value::array({0, -7, std::uint64_t{18446744073709551615ULL}, 1.5, -0.0, 1e300, 0.1, 3.0})},
+      {"a long plain text", {{"title", std::string(100000, 'x')}}},
+      {"a lone text", Value("just text")},
+      {"a lone number", Value(42)},
+  };
+  for (const auto& [name, value] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Util::convertDictToString(value), value.dump());
+  }
+  // Text that is not UTF-8, deep in a value or in a key, still gives "".
+  EXPECT_EQ(Util::convertDictToString(Value{{"a", Value::array({"ok", "\xc3"})}}), "");
+  EXPECT_EQ(Util::convertDictToString(Value{{"\xff", 1}}), "");
+}
+
 TEST(ValueGuards, CheckAndReturnString) {
   EXPECT_EQ(Util::checkAndReturnString(Value(7)), "");
   EXPECT_EQ(Util::checkAndReturnString(nullptr), "");

@@ -106,6 +106,32 @@ class TestServer {
 class HttpClientTest : public ::testing::Test {
  protected:
   HttpClientTest() { routes(); }
+  // Held handlers are let go before the server stops, so a failing test cannot keep it.
+  ~HttpClientTest() override {
+    std::lock_guard<std::mutex> lock(gatesMutex);
+    for (auto& [key, g] : gates) g->open();
+  }
+
+  // The gate that holds the replies of key `k` (made on first use, by the test or a handler).
+  Gate& gate(const std::string& k) {
+    std::lock_guard<std::mutex> lock(gatesMutex);
+    auto& g = gates[k];
+    if (!g) g = std::make_unique<Gate>();
+    return *g;
+  }
+
+  // A JSON array of `rows` small objects: a body whose reading takes a while.
+  static const std::string& largeJson() {
+    static const std::string text = [] {
+      std::string t = "[";
+      for (int i = 0; i < 60000; ++i) {
+        if (i) t += ',';
+        t += R"({"id":"row)" + std::to_string(i) + R"(","title":"A row of a long list","n":)" + std::to_string(i) + "}";
+      }
+      return t + "]";
+    }();
+    return text;
+  }
 
   void routes() {
     auto& s = *server.svr;
@@ -156,6 +182,12 @@ class HttpClientTest : public ::testing::Test {
       server.gate.wait();
       res.set_content("late", "text/plain");
     });
+    // Waits for the gate of "k", then replies with a large JSON body ("large") or the text "c".
+    s.Get("/held", [this](const httplib::Request& req, httplib::Response& res) {
+      gate(req.get_param_value("k")).wait();
+      if (req.has_param("large")) res.set_content(largeJson(), "application/json");
+      else res.set_content(req.get_param_value("c"), "application/json");
+    });
     s.Get("/redirect", [](const httplib::Request& req, httplib::Response& res) {
       res.set_header("Set-Cookie", "hop=1");
       res.set_redirect(req.get_param_value("to"), 302);
@@ -184,6 +216,8 @@ class HttpClientTest : public ::testing::Test {
   test::DrivenWorld& world() { return tw.world(); }
   HttpClient& client() { return HttpClient::shared(); }
 
+  std::mutex gatesMutex;  // the gates outlive the server's handlers
+  std::map<std::string, std::unique_ptr<Gate>> gates;
   TestServer server;     // outlives the World, so the client closes its connections first
   test::TestWorld tw;
 };
@@ -710,6 +744,92 @@ TEST_F(HttpClientTest, ReadsTheBodyAsJsonWhenAsked) {
     ASSERT_TRUE(res.ok());
     EXPECT_EQ(res.json, c.json);
     EXPECT_EQ(res.jsonError, c.error);
+  }
+}
+
+// Replies reach their callers in the order they leave the wire, whatever each needs read: a
+// small reply, a refused one or a cancel right behind a large body being read waits for it.
+// Each case holds its requests at the server ("a", "b"), then runs its steps: open a reply's
+// gate, wait until a reply's bytes have all arrived (its progress at its length, so it is in
+// the client's hands before the next one leaves), wait for a reply's completion, or cancel.
+TEST_F(HttpClientTest, RepliesComeBackInTheOrderTheyLeaveTheWire) {
+  struct Req {
+    std::string key;
+    std::string body;  // "" with large: the large JSON body
+    bool large;
+    bool ask;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Req> requests;
+    std::vector<std::string> steps;  // "open:k", "full:k", "done:k", "cancel:k"
+    std::vector<std::string> expected;  // "key outcome" in completion order
+  };
+  const std::string bad = "[\"a\xff" "b\"]";
+  const std::vector<Case> cases = {
+      {"held, answered out of starting order",
+       {{"a", R"({"v":1})", false, true}, {"b", R"({"v":2})", false, true}},
+       {"open:b", "done:b", "open:a"},
+       {"b json {\"v\":2}", "a json {\"v\":1}"}},
+      {"a reply not read behind a large one",
+       {{"a", "", true, true}, {"b", "plain", false, false}},
+       {"open:a", "full:a", "open:b"},
+       {"a json 60000 rows", "b body plain"}},
+      {"bad JSON behind a large one",
+       {{"a", "", true, true}, {"b", "{", false, true}},
+       {"open:a", "full:a", "open:b"},
+       {"a json 60000 rows", "b refused not JSON"}},
+      {"invalid UTF-8 behind a large one",
+       {{"a", "", true, true}, {"b", bad, false, true}},
+       {"open:a", "full:a", "open:b"},
+       {"a json 60000 rows", "b json [\"a\xEF\xBF\xBD" "b\"]"}},
+      {"cancelled behind a large one",
+       {{"a", "", true, true}, {"b", R"({"v":2})", false, true}},
+       {"open:a", "full:a", "cancel:b"},
+       {"a json 60000 rows", "b cancelled"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string round = std::string(c.name) + "/";
+    std::vector<std::string> order;
+    std::map<std::string, bool> full, done;
+    std::map<std::string, HttpRequestId> ids;
+    for (const auto& q : c.requests) {
+      HttpRequest r = get("/held");
+      r.form = {{"k", round + q.key}};
+      if (q.large) r.form.push_back({"large", "1"});
+      else r.form.push_back({"c", q.body});
+      r.readBodyAsJson = q.ask;
+      const std::string key = q.key;
+      r.progress = [&full, key](int64_t completed, int64_t expected) {
+        if (expected > 0 && completed == expected) full[key] = true;
+      };
+      ids[key] = client().start(r, [&order, &done, key](HttpResponse res) {
+        std::string outcome;
+        if (res.error) outcome = res.error->code == HttpErrorCode::Cancelled ? "cancelled" : res.error->message;
+        else if (res.json && res.json->is_array() && res.json->size() == 60000) outcome = "json 60000 rows";
+        else if (res.json) outcome = "json " + res.json->dump();
+        else if (!res.jsonError.empty()) outcome = "refused " + res.jsonError;
+        else outcome = "body " + res.body;
+        order.push_back(key + " " + outcome);
+        done[key] = true;
+      });
+    }
+    ASSERT_TRUE(gate(round + "a").waitForWaiting(1));
+    ASSERT_TRUE(gate(round + "b").waitForWaiting(1));
+    for (const auto& step : c.steps) {
+      const std::string what = step.substr(0, step.find(':')), key = step.substr(step.find(':') + 1);
+      if (what == "open") gate(round + key).open();
+      if (what == "cancel") client().cancel(ids[key]);
+      if (what == "full") {
+        ASSERT_TRUE(world().runUntil([&] { return full[key]; }, seconds(20))) << step;
+      }
+      if (what == "done") {
+        ASSERT_TRUE(world().runUntil([&] { return done[key]; }, seconds(20))) << step;
+      }
+    }
+    ASSERT_TRUE(world().runUntil([&] { return order.size() == c.requests.size(); }, seconds(20)));
+    EXPECT_EQ(order, c.expected);
   }
 }
 
