@@ -6,6 +6,7 @@
 
 #include "foundation/content_port.h"
 #include "foundation/disk_cache.h"
+#include "foundation/packed_list.h"
 #include "foundation/page_sizes.h"
 #include "foundation/reply_keys.h"
 #include "foundation/value_guards.h"
@@ -115,15 +116,30 @@ class DefaultConfigSavedCopies {
     Shared shared;
     if (!recall(key, shared)) return false;
     out = shared ? std::optional<Value>(*shared) : std::nullopt;
+    if (out) packed_list::unpackMembers(*out);  // a copy leaves whole
     return true;
   }
-  // The same, the value shared (nullptr: removed).
+  // The same, the value shared as held (nullptr: removed): its long lists may be packed.
   bool recall(std::string_view key, Shared& out) const {
     std::lock_guard lock(mutex_);
     auto it = copies_.find(key);
     if (it == copies_.end()) return false;
     out = it->second;
     return true;
+  }
+
+  // Every key remembering `value` remembers `held` instead: the same value with its long lists
+  // packed (what the cache archives of it is the value whole, made on its queue from the value
+  // the save was given).
+  void holdAs(const Shared& value, const Shared& held) {
+    std::lock_guard lock(mutex_);
+    bool found = false;
+    for (auto& [key, copy] : copies_) {
+      if (copy != value) continue;
+      copy = held;
+      found = true;
+    }
+    if (found && !knownWithin(held)) within_.push_back(held);
   }
 
   // The one archive of a value saved under several keys (the launch and home keys of one reply):
@@ -135,7 +151,14 @@ class DefaultConfigSavedCopies {
       std::lock_guard lock(mutex_);
       if (!piece_) {
         std::string bytes;
-        disk_cache_file::appendArchive(value, bytes, platform::kMaxJsonDepth);
+        if (packed_list::holdsPacked(value)) {
+          // Stored whole, as it came: the file keeps its bytes whatever form memory holds.
+          Value whole = value;
+          packed_list::unpackMembers(whole);
+          disk_cache_file::appendArchive(whole, bytes, platform::kMaxJsonDepth);
+        } else {
+          disk_cache_file::appendArchive(value, bytes, platform::kMaxJsonDepth);
+        }
         piece_ = std::make_shared<const std::string>(std::move(bytes));
       }
       disk_cache_file::Archive archive;
@@ -225,6 +248,7 @@ void saveSplit(std::string_view key, const DataManager::SharedValue& shared) {
   }
   savedCopies().remember(key, shared);
   Value copy = data;
+  packed_list::unpackMembers(copy);
   Value secrets = Value::object();
   if (Value* record = userRecordOf(copy, key)) secrets = secret_fields::strip(*record);
   auto& store = platform::SecureStore::current();
@@ -299,9 +323,9 @@ void secret_fields::restore(Value& record, const Value& secrets) {
 // ---- creation
 
 DataManager::DataManager(platform::World& world) : world_(world) {
-  appLaunchData_ = share(optionalOrNull(getSavedLaunchData()));
+  appLaunchData_ = heldForm(share(optionalOrNull(getSavedLaunchData())));
   launchDataSavedAtStart_ = !appLaunchData_->is_null();
-  homepageData_ = share(optionalOrNull(getSavedHomeData()));
+  homepageData_ = heldForm(share(optionalOrNull(getSavedHomeData())));
   loggedUserData_ = optionalOrNull(getSavedUserData());
   browseData_ = share(optionalOrNull(getSavedBrowseData()));
   // Read now, while the cache's queue is idle, and answered from memory after: home asks for it
@@ -339,6 +363,19 @@ DataManager::SharedValue DataManager::shareReply(Value reply) {
   SharedValue shared = share(std::move(reply));
   savedCopies().vouch(shared);
   return shared;
+}
+
+DataManager::SharedValue DataManager::heldForm(const SharedValue& data) {
+  if (!data) return data;
+  auto packed = packed_list::packedMembers(*data);
+  return packed ? packed : data;
+}
+
+DataManager::SharedValue DataManager::heldFormOf(const SharedValue& reply) const {
+  if (reply && heldFrom_.lock() == reply) {
+    if (SharedValue held = heldReply_.lock()) return held;
+  }
+  return reply;
 }
 
 void DataManager::savedCurrentLaunchData(SharedValue data) { saveSplit(Util::kCurrentDefaultConfigKey, data); }
@@ -430,6 +467,7 @@ void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
   // A member the reply lacks (or sends in a form that cannot be read) is kept from the home
   // data in memory, so the feed and the saved copy stay usable.
   // Copied only then: otherwise the home data is the reply itself.
+  const SharedValue reply = data;
   const Value& previous = *homepageData_;
   if (takesOver(*data, previous, kGlobalConfig, false) || takesOver(*data, previous, kUserState, false) ||
       takesOver(*data, previous, kTopSearches, true)) {
@@ -445,7 +483,17 @@ void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
 
   if (!AppDataState::getSingleton().isInOfflineMode()) saveSplit(Util::kHomeKey, data);
 
-  homepageData_ = std::move(data);
+  // Saved as they came (the cache archives them on its queue, then lets them go); held from here
+  // on with their long lists packed, by the saved copies and the launch data too: a list of
+  // 20,000 parsed songs is about 320 MB, packed about 50.
+  const SharedValue heldReply = heldForm(reply);
+  const SharedValue held = data == reply ? heldReply : heldForm(data);
+  savedCopies().holdAs(reply, heldReply);
+  if (data != reply) savedCopies().holdAs(data, held);
+  heldFrom_ = reply;
+  heldReply_ = heldReply;
+  homepageData_ = held;
+  data.reset();
   ownedHome_.reset();
   appLaunchData_ = sharedLaunchData();
 
@@ -478,7 +526,8 @@ void DataManager::parsePaginatedHomepageData(const Value& page, const Value& mod
   if (!home.is_object()) home = Value::object();
   if (page.is_object()) {
     for (const auto& [key, value] : page.items()) {
-      if (key != kModules) home[key] = value;
+      if (key == kModules) continue;
+      home[key] = value.is_array() && value.size() >= packed_list::kPackFrom ? packed_list::pack(value) : value;
     }
   }
   // The page's modules join those held in place: the modules of the pages before (a list of
@@ -578,15 +627,21 @@ void DataManager::parseBrowsepageData(SharedValue data) {
 
 namespace {
 Value dictOrEmpty(const Value* v) { return Util::isNonEmptyDictionary(v) ? *v : Value::object(); }
+// A copy handed out leaves whole: its packed lists unpacked.
+Value wholeDictOrEmpty(const Value* v) {
+  Value out = dictOrEmpty(v);
+  packed_list::unpackMembers(out);
+  return out;
+}
 Value arrayOrEmpty(const Value* v) { return Util::isNonEmptyArray(v) ? *v : Value::array(); }
 }  // namespace
 
-Value DataManager::getLaunchData() const { return dictOrEmpty(appLaunchData_.get()); }
+Value DataManager::getLaunchData() const { return wholeDictOrEmpty(appLaunchData_.get()); }
 Value DataManager::getUserData() const { return dictOrEmpty(&loggedUserData_); }
 Value DataManager::getBrowseData() const { return dictOrEmpty(browseData_.get()); }
 Value DataManager::getDeferredLoginConfigData() const { return dictOrEmpty(&deferredLoginConfig_); }
 Value DataManager::getGlobalConfig() const { return dictOrEmpty(&globalConfig_); }
-Value DataManager::getHomeData() const { return dictOrEmpty(homepageData_.get()); }
+Value DataManager::getHomeData() const { return wholeDictOrEmpty(homepageData_.get()); }
 Value DataManager::getTopSearchesData() const { return arrayOrEmpty(&topSearchesData_); }
 Value DataManager::getFeaturedStation() const { return arrayOrEmpty(Util::get(radioData_, kFeaturedStationsKey)); }
 Value DataManager::getNewTrending() const { return arrayOrEmpty(Util::get(*browseData_, kNewTrendingKey)); }

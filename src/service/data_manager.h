@@ -196,18 +196,26 @@ class DataManager {
   const Value& appLaunchData() const { return *appLaunchData_; }
   // The same value, held by the caller (what it applies replaces the launch data in force).
   SharedValue sharedAppLaunchData() const { return appLaunchData_; }
-  void setAppLaunchData(Value v) { appLaunchData_ = share(std::move(v)); }
+  void setAppLaunchData(Value v) { appLaunchData_ = heldForm(share(std::move(v))); }
   const Value& globalConfig() const { return globalConfig_; }
   void setGlobalConfig(Value v) { globalConfig_ = std::move(v); }
+  // The home data and the launch data as held: a top-level list of thousands is kept packed in
+  // place of its array (foundation/packed_list.h), read through packed_list or whole through
+  // getHomeData/getLaunchData, which hand out copies with every list unpacked.
   const Value& homepageData() const { return *homepageData_; }
   // The same value, held by the caller: a screen that shows a long list of it shares the list
   // (an aliasing pointer) instead of copying it. A holder makes the next page's merge copy the
   // home data: let it go before one (HomeVC does).
   SharedValue sharedHomepageData() const { return homepageData_; }
   void setHomepageData(Value v) {
-    homepageData_ = share(std::move(v));
+    homepageData_ = heldForm(share(std::move(v)));
     ownedHome_.reset();
   }
+  // `data` as it is held: its long top-level lists packed (the same value when it has none).
+  static SharedValue heldForm(const SharedValue& data);
+  // What the last home parse holds of the reply `reply` (its held form), for the other holders
+  // of that reply to hold the same; `reply` itself when that parse was of another value.
+  SharedValue heldFormOf(const SharedValue& reply) const;
   const Value& loggedUserData() const { return loggedUserData_; }
   void setLoggedUserData(Value v) { loggedUserData_ = std::move(v); }
   const Value& topSearchesData() const { return topSearchesData_; }
@@ -245,6 +253,10 @@ class DataManager {
   // The home data when it is this manager's own copy (pages added to it): the one value it
   // writes, and only while no one else holds it. Null while the home data is shared as it came.
   std::shared_ptr<Value> ownedHome_;
+  // The reply the last home parse was of, and the form it holds it in (both weak: they live as
+  // long as the holders do).
+  std::weak_ptr<const Value> heldFrom_;
+  std::weak_ptr<const Value> heldReply_;
   Value loggedUserData_;
   Value topSearchesData_;
   Value radioData_;

@@ -252,6 +252,7 @@ void MelvoDefaultConfig::successAsyncDefaultConfigAtAppLaunch(SharedConfig share
   appData.parseSDKFlagInfo(globalCopy);
   // 6-7. Home data, user state, the success notice; experiments.
   DataManager::sharedManager().parseHomepageData(shared, fromLocalData);
+  keepCopyForNetwork(DataManager::sharedManager().heldFormOf(shared));  // its long lists packed
   if (firstCopy) DataManager::writeSavedCopiesNow();
   appData.setupABTestingBuckets(data);
   // 8. Carrier update after an app upgrade.
@@ -350,6 +351,7 @@ void MelvoDefaultConfig::successAsyncDefaultConfig(SharedConfig data, bool fromL
   keepCopyForNetwork(data);
   DataManager& manager = DataManager::sharedManager();
   manager.parseHomepageData(data, fromLocalData);
+  keepCopyForNetwork(manager.heldFormOf(data));  // its long lists packed
   if (firstCopy) DataManager::writeSavedCopiesNow();
   UserData& user = UserData::singleton();
   if (user.loggedIn()) syncLibrary(false);
