@@ -126,6 +126,7 @@ void HomeVC::viewDidLoad() {
     }));
   };
   on(kFetchHomePageStatusNotification, [](HomeVC& s, const auto& n) { s.homepageDataFetched(n); });
+  on(kHomeDataHeldNotification, [](HomeVC& s, const auto&) { s.shareItemsAgain(); });
   on(UserData::kUserNotification, [](HomeVC& s, const auto& n) { s.userUpdate(n); });
   // Nothing to do on these in this system; observed as the page always did.
   for (const char* idle : {kLoggedInStatusNotification, kMyMusicFetchNotification, kNotificationsFetchNotification,

@@ -1,5 +1,6 @@
 #include "service/data_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "foundation/page_sizes.h"
 #include "foundation/reply_keys.h"
 #include "foundation/value_guards.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/json_reader.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/secure_store.h"
@@ -17,6 +19,7 @@
 #include "service/api_url.h"
 #include "service/app_data.h"
 #include "service/app_data_state.h"
+#include "service/launch_config.h"
 #include "service/launch_ports.h"
 #include "service/melvo_api_util.h"
 #include "service/user_data.h"
@@ -371,11 +374,46 @@ DataManager::SharedValue DataManager::heldForm(const SharedValue& data) {
   return packed ? packed : data;
 }
 
-DataManager::SharedValue DataManager::heldFormOf(const SharedValue& reply) const {
-  if (reply && heldFrom_.lock() == reply) {
-    if (SharedValue held = heldReply_.lock()) return held;
-  }
-  return reply;
+namespace {
+bool holdsLongList(const Value& data) {
+  if (!data.is_object()) return false;
+  const auto& members = data.get_ref<const Value::object_t&>();
+  return std::any_of(members.begin(), members.end(), [](const auto& member) {
+    return member.second.is_array() && member.second.size() >= packed_list::kPackFrom;
+  });
+}
+}  // namespace
+
+void DataManager::packLongListsLater(SharedValue reply, SharedValue data) {
+  // Saved as they came (the cache archives them on its queue, then lets them go); held from the
+  // packing on with their long lists packed, by the home data, the saved copies, the launch data
+  // and the configuration's copies: a list of 20,000 parsed songs is about 320 MB, packed about
+  // 50. Packed on a worker (the values are never written: read there while the main thread reads
+  // them too), about 150 ms for such a list; taken up on the main thread unless a newer home
+  // came meanwhile.
+  if (!holdsLongList(*reply) && (data == reply || !holdsLongList(*data))) return;
+  struct Packing {
+    SharedValue reply, data, heldReply, held;
+  };
+  auto packing = std::make_shared<Packing>(Packing{std::move(reply), std::move(data), nullptr, nullptr});
+  platform::DispatchGroup group;
+  group.async(platform::DispatchQueue::global(platform::DispatchQueue::Priority::Low), [packing] {
+    packing->heldReply = heldForm(packing->reply);
+    packing->held = packing->data == packing->reply ? packing->heldReply : heldForm(packing->data);
+  });
+  const std::uint64_t generation = homeParseGeneration_;
+  std::weak_ptr<const bool> alive = alive_;
+  group.notify(platform::DispatchQueue::main(), [this, packing, generation, alive] {
+    if (!alive.lock() || generation != homeParseGeneration_) return;
+    savedCopies().holdAs(packing->reply, packing->heldReply);
+    if (packing->data != packing->reply) savedCopies().holdAs(packing->data, packing->held);
+    MelvoDefaultConfig::sharedDefaultConfig().holdAs(packing->reply, packing->heldReply);
+    if (appLaunchData_ == packing->reply) appLaunchData_ = packing->heldReply;
+    // A page joined meanwhile holds its own copy of home: it stays as it is.
+    if (homepageData_ != packing->data) return;
+    homepageData_ = packing->held;
+    post(kHomeDataHeldNotification, Value());
+  });
 }
 
 void DataManager::savedCurrentLaunchData(SharedValue data) { saveSplit(Util::kCurrentDefaultConfigKey, data); }
@@ -483,19 +521,10 @@ void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
 
   if (!AppDataState::getSingleton().isInOfflineMode()) saveSplit(Util::kHomeKey, data);
 
-  // Saved as they came (the cache archives them on its queue, then lets them go); held from here
-  // on with their long lists packed, by the saved copies and the launch data too: a list of
-  // 20,000 parsed songs is about 320 MB, packed about 50.
-  const SharedValue heldReply = heldForm(reply);
-  const SharedValue held = data == reply ? heldReply : heldForm(data);
-  savedCopies().holdAs(reply, heldReply);
-  if (data != reply) savedCopies().holdAs(data, held);
-  heldFrom_ = reply;
-  heldReply_ = heldReply;
-  homepageData_ = held;
-  data.reset();
+  homepageData_ = data;
   ownedHome_.reset();
   appLaunchData_ = sharedLaunchData();
+  packLongListsLater(reply, std::move(data));
 
   const Value& home = *homepageData_;
   const Value* userState = Util::get(home, kUserState);

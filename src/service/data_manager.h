@@ -38,6 +38,9 @@ class World;
 inline constexpr const char* kFetchHomePageStatusNotification = "fetchHomePageStatus";
 inline constexpr const char* kFetchBrowsePageStatusNotification = "fetchBrowsePageStatus";
 inline constexpr const char* kApiDataManagerNotification = "com.melvo.apiData.Manager";
+// The home data is held anew, the same data with its long lists packed (screens that share its
+// lists read them again).
+inline constexpr const char* kHomeDataHeldNotification = "com.melvo.homeData.held";
 inline constexpr const char* kPageStatusKey = "status";
 inline constexpr const char* kPageCachedKey = "cached";
 inline constexpr const char* kPageStatusFetching = "fetching";
@@ -213,9 +216,6 @@ class DataManager {
   }
   // `data` as it is held: its long top-level lists packed (the same value when it has none).
   static SharedValue heldForm(const SharedValue& data);
-  // What the last home parse holds of the reply `reply` (its held form), for the other holders
-  // of that reply to hold the same; `reply` itself when that parse was of another value.
-  SharedValue heldFormOf(const SharedValue& reply) const;
   const Value& loggedUserData() const { return loggedUserData_; }
   void setLoggedUserData(Value v) { loggedUserData_ = std::move(v); }
   const Value& topSearchesData() const { return topSearchesData_; }
@@ -253,10 +253,11 @@ class DataManager {
   // The home data when it is this manager's own copy (pages added to it): the one value it
   // writes, and only while no one else holds it. Null while the home data is shared as it came.
   std::shared_ptr<Value> ownedHome_;
-  // The reply the last home parse was of, and the form it holds it in (both weak: they live as
-  // long as the holders do).
-  std::weak_ptr<const Value> heldFrom_;
-  std::weak_ptr<const Value> heldReply_;
+  // The home reply `reply` (and `data`, the home data made of it) held with its long lists packed
+  // once a worker has packed them: kHomeDataHeldNotification then.
+  void packLongListsLater(SharedValue reply, SharedValue data);
+  // Gone with the manager: work it queued finds it gone.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
   Value loggedUserData_;
   Value topSearchesData_;
   Value radioData_;

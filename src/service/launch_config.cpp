@@ -252,7 +252,6 @@ void MelvoDefaultConfig::successAsyncDefaultConfigAtAppLaunch(SharedConfig share
   appData.parseSDKFlagInfo(globalCopy);
   // 6-7. Home data, user state, the success notice; experiments.
   DataManager::sharedManager().parseHomepageData(shared, fromLocalData);
-  keepCopyForNetwork(DataManager::sharedManager().heldFormOf(shared));  // its long lists packed
   if (firstCopy) DataManager::writeSavedCopiesNow();
   appData.setupABTestingBuckets(data);
   // 8. Carrier update after an app upgrade.
@@ -351,7 +350,6 @@ void MelvoDefaultConfig::successAsyncDefaultConfig(SharedConfig data, bool fromL
   keepCopyForNetwork(data);
   DataManager& manager = DataManager::sharedManager();
   manager.parseHomepageData(data, fromLocalData);
-  keepCopyForNetwork(manager.heldFormOf(data));  // its long lists packed
   if (firstCopy) DataManager::writeSavedCopiesNow();
   UserData& user = UserData::singleton();
   if (user.loggedIn()) syncLibrary(false);
@@ -361,6 +359,12 @@ void MelvoDefaultConfig::successAsyncDefaultConfig(SharedConfig data, bool fromL
 }
 
 void MelvoDefaultConfig::takeSaved(SharedConfig saved) { defaultConfig_ = std::move(saved); }
+
+void MelvoDefaultConfig::holdAs(const SharedConfig& value, const SharedConfig& held) {
+  for (SharedConfig* copy : {&defaultConfig_, &defaultConfigWIFI_, &defaultConfigWWAN_}) {
+    if (*copy == value) *copy = held;
+  }
+}
 
 void MelvoDefaultConfig::loadOfflineConfig() {
   takeSaved(DataManager::getSharedSavedLaunchData());

@@ -60,6 +60,9 @@ class MelvoDefaultConfig {
 
   explicit MelvoDefaultConfig(platform::World& world);
   static MelvoDefaultConfig& sharedDefaultConfig();
+  // The copies held that are `value` hold `held` instead (the same data, its long lists packed:
+  // DataManager).
+  void holdAs(const std::shared_ptr<const Value>& value, const std::shared_ptr<const Value>& held);
 
   // The launch fetch of a start (first-launch parameters, events, upgrade check).
   void refreshAsyncDefaultConfigAtAppLaunch();

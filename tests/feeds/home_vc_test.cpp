@@ -583,6 +583,7 @@ TEST_F(HomeTest, ALongListIsHeldPackedAndReadsAsTheReplySentIt) {
     EXPECT_EQ(packed_list::isPacked(manager.appLaunchData()["long"]), c.packed) << "the launch data holds the same";
     const long index = sectionIndexOfModule("long");
     ASSERT_GE(index, 0);
+    EXPECT_EQ(home->sharedListOf(index), held) << "the section reads the list the home data holds";
     const Value& sent = reply["long"];
     EXPECT_EQ(home->sections()[static_cast<std::size_t>(index)]["feature"], sent[0]);
     const auto expectRowsAsSent = [&](const char* when) {
@@ -602,6 +603,10 @@ TEST_F(HomeTest, ALongListIsHeldPackedAndReadsAsTheReplySentIt) {
     DataManager::writeSavedCopiesNow();
     EXPECT_EQ(Util::loadDataFromDisk(Util::kDefaultConfigFile, Util::kHomeKey).value_or(Value())["long"], sent)
         << "the file holds the list as it came";
+    DataManager::savedCurrentHomeData(manager.homepageData());  // saved again as held
+    DataManager::writeSavedCopiesNow();
+    EXPECT_EQ(Util::loadDataFromDisk(Util::kDefaultConfigFile, Util::kHomeKey).value_or(Value())["long"], sent)
+        << "a save of the home data as held writes the list whole";
 
     // At home's end the next page comes and joins the home data.
     const Value page = {{"modules", {{"later", listModule("later", 1, false)}}}, {"later", Value::array({songRecord("l1")})},
