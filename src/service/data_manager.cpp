@@ -662,7 +662,10 @@ Value wholeDictOrEmpty(const Value* v) {
   packed_list::unpackMembers(out);
   return out;
 }
-Value arrayOrEmpty(const Value* v) { return Util::isNonEmptyArray(v) ? *v : Value::array(); }
+Value arrayOrEmpty(const Value* v) {
+  if (v != nullptr && packed_list::isPacked(*v)) return packed_list::unpacked(*v);  // a long list of the home data
+  return Util::isNonEmptyArray(v) ? *v : Value::array();
+}
 }  // namespace
 
 Value DataManager::getLaunchData() const { return wholeDictOrEmpty(appLaunchData_.get()); }
