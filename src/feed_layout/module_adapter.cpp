@@ -3,6 +3,7 @@
 #include <string>
 
 #include "feed_layout/section_types.h"
+#include "foundation/packed_list.h"
 #include "foundation/value_guards.h"
 #include "service/app_data.h"
 
@@ -29,7 +30,7 @@ Value adaptedSection(Value section) {
 // A featured module's first item into the section apart; the index of the first row's item.
 std::size_t placeFeature(Value& section, bool featured, const Value& items) {
   if (!featured) return 0;
-  section["feature"] = items.front();
+  section["feature"] = items.is_array() ? items.front() : packed_list::at(items, 0);
   return 1;
 }
 
@@ -88,7 +89,8 @@ Value ModuleAdapter::getSingleModuleDataFromClientData(Value&& module, const Val
 Value ModuleAdapter::getSingleModuleDataSharingItems(const Value& module, const Value& items,
                                                     std::size_t& firstRow) {
   firstRow = 0;
-  if (!takesItems(module, items)) return Value::object();
+  // The items stay where they are: they may be a packed list.
+  if (!Util::isNonEmptyDictionary(module) || !packed_list::isNonEmptyList(&items)) return Value::object();
   const bool featured = DataUtil::getFeaturedOfModule(module);
   Value section = adaptedSection(Value(module));
   firstRow = placeFeature(section, featured, items);

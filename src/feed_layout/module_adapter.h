@@ -31,7 +31,8 @@ class ModuleAdapter {
   // The section of a module whose items stay where they lie, shared instead of copied (a list of
   // thousands): the section getSingleModuleDataFromClientData makes, without `contents` (a
   // featured module's first item is its `feature` as there); `firstRow` gets the index in
-  // `items` of the item of the section's first row. {} as there.
+  // `items` of the item of the section's first row. {} as there. `items` may be a packed list
+  // (foundation/packed_list.h).
   static Value getSingleModuleDataSharingItems(const Value& module, const Value& items, std::size_t& firstRow);
   static Value getSingleModuleDataFromAPIData(const Value& module, const Value& items);
   // Every module's section (key order), each show-more section right behind its module.

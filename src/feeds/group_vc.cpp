@@ -154,6 +154,12 @@ void GroupVC::stopPaginationSpinner() {
 void GroupVC::setGroupData(Value sections) {
   groupData_ = sections.is_array() ? std::move(sections) : Value::array();
   sharedItems_.clear();  // sections given whole hold their own items
+  builtItems_.clear();
+}
+
+void GroupVC::letGoOfSharedLists() {
+  for (SharedItems& shared : sharedItems_) shared.list.reset();
+  builtItems_.clear();
 }
 
 void GroupVC::shareItems(Value& section, SharedItems shared) {
@@ -178,7 +184,7 @@ const GroupVC::SharedItems* GroupVC::sharedFor(const Value& section) const {
   const std::optional<std::size_t> index = sharedIndexOf(section);
   if (!index) return nullptr;
   const SharedItems& shared = sharedItems_[*index];
-  return shared.list && shared.list->is_array() ? &shared : nullptr;
+  return shared.list && (shared.list->is_array() || packed_list::isPacked(*shared.list)) ? &shared : nullptr;
 }
 
 void GroupVC::takeOwnItems(long index) {
@@ -187,16 +193,17 @@ void GroupVC::takeOwnItems(long index) {
   const std::optional<std::size_t> at = sharedIndexOf(section);
   if (!at) return;
   Value contents = Value::array();
-  for (long row = 0, rows = itemCount(index); row < rows; ++row) contents.push_back(itemAt(index, row));
+  if (const SharedItems* shared = sharedFor(section)) packed_list::appendItems(*shared->list, shared->first, contents);
   section[kContentsKey] = std::move(contents);
   sharesNothing(section);
   sharedItems_[*at].list.reset();
+  builtItems_.clear();
 }
 
 long GroupVC::itemCount(long index) const {
   const Value& section = MediaUtil_n::sectionIn(index, groupData_);
   if (const SharedItems* shared = sharedFor(section)) {
-    const std::size_t size = shared->list->size();
+    const std::size_t size = packed_list::size(*shared->list);
     return size > shared->first ? static_cast<long>(size - shared->first) : 0;
   }
   const Value& contents = MediaUtil_n::contentsIn(section);
@@ -207,7 +214,9 @@ const Value& GroupVC::itemAt(long index, long row) const {
   const Value& section = MediaUtil_n::sectionIn(index, groupData_);
   if (const SharedItems* shared = sharedFor(section)) {
     if (row < 0) return MediaUtil_n::itemIn(-1, *shared->list);
-    return MediaUtil_n::itemIn(static_cast<long>(shared->first + static_cast<std::size_t>(row)), *shared->list);
+    const std::size_t at = shared->first + static_cast<std::size_t>(row);
+    if (packed_list::isPacked(*shared->list)) return builtItems_.at(shared->list, at);
+    return MediaUtil_n::itemIn(static_cast<long>(at), *shared->list);
   }
   return MediaUtil_n::itemIn(row, MediaUtil_n::contentsIn(section));
 }
@@ -234,9 +243,9 @@ Value GroupVC::groupData() const {
   for (std::size_t i = 0; i < groupData_.size(); ++i) {
     const auto index = static_cast<long>(i);
     Value section = sectionCopy(index);
-    if (sharedFor(groupData_[i]) != nullptr) {
+    if (const SharedItems* shared = sharedFor(groupData_[i])) {
       Value contents = Value::array();
-      for (long row = 0, rows = itemCount(index); row < rows; ++row) contents.push_back(itemAt(index, row));
+      packed_list::appendItems(*shared->list, shared->first, contents);
       section[kContentsKey] = std::move(contents);
     }
     all.push_back(std::move(section));

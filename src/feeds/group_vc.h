@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/packed_list.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/value.h"
 #include "platform/ui/collection_view.h"
@@ -85,10 +86,15 @@ class GroupVC : public MelvoVC_n,
   Value groupData() const override;
   // The sections as held: a section sharing its items holds none of them (itemCount, itemAt).
   const Value& sections() const { return groupData_; }
-  // The rows (or tiles) of section `index`: its own `contents`, or the items it shares.
+  // The rows (or tiles) of section `index`: its own `contents`, or the items it shares. An item
+  // of a shared list kept packed is built when asked for and kept with the last few built
+  // (packed_list::BuiltItems): the reference stays good while fewer than 64 other packed items
+  // were asked for after it, which covers every reader (a row or tile filled, a tap, a header's
+  // first items, each copying what it keeps), and until the shared lists are let go.
   long itemCount(long index) const;
   const Value& itemAt(long index, long row) const;
-  // The list a section shares from, for tests (nullptr: it holds its own items).
+  // The list a section shares from, for tests (nullptr: it holds its own items); an array or a
+  // packed list.
   const Value* sharedListOf(long index) const;
   // Anything but an array becomes an empty array.
   void setGroupData(Value sections);
@@ -178,10 +184,12 @@ class GroupVC : public MelvoVC_n,
   // sharing section holds its own index here (kSharedItemsKey): sec_id names no one section. A
   // section's own `contents` count for nothing while it shares.
   struct SharedItems {
-    std::shared_ptr<const Value> list;  // an array, aliasing the value that holds it
+    std::shared_ptr<const Value> list;  // an array or a packed list, aliasing the value that holds it
     std::size_t first = 0;
   };
   std::vector<SharedItems> sharedItems_;
+  // Every shared list let go (the sections keep their indexes), with the items built from them.
+  void letGoOfSharedLists();
   // Makes `section` share `shared`; a section that shares nothing has no index (one sent in a
   // reply is dropped).
   void shareItems(Value& section, SharedItems shared);
@@ -205,6 +213,7 @@ class GroupVC : public MelvoVC_n,
   std::shared_ptr<platform::ActivityIndicator> paginationSpinner_;
   platform::ViewPtr paginationSpinnerContainer_;
   std::vector<platform::NotificationCenter::Token> visibleObservers_;
+  packed_list::BuiltItems builtItems_;
 };
 
 using GroupVCPtr = std::shared_ptr<GroupVC>;

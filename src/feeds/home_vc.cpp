@@ -17,6 +17,7 @@
 #include "feeds/language_choice.h"
 #include "feeds/language_selector_port.h"
 #include "foundation/colors.h"
+#include "foundation/packed_list.h"
 #include "foundation/page_sizes.h"
 #include "foundation/user_names.h"
 #include "foundation/value_guards.h"
@@ -71,6 +72,15 @@ constexpr const char* kForYouBadgeNotification = "com.melvo.foryouBadge.Updated"
 constexpr const char* kAdUpdateNotification = "UI.AdUpdateData";
 constexpr const char* kRotateAdsNotification = "UI.RotateAds";
 
+// The items of a module whose source names a list of `data`: an array, or a list the home data
+// keeps packed (DataManager); nullptr when there are none.
+const Value* moduleItems(const Value& source, const Value& data) {
+  if (const Value* items = DataUtil::contentForModule(source, data)) return items;
+  if (!source.is_string() || DataUtil::isSourceClient(data) || DataUtil::isSourceAPI(data)) return nullptr;
+  const Value* member = Util::get(data, source.get_ref<const std::string&>());
+  return member != nullptr && packed_list::isPacked(*member) && packed_list::isNonEmptyList(member) ? member : nullptr;
+}
+
 // The items of a client module ("radio" or "top_shows") where they lie in `data`; nullptr
 // when there are none.
 const Value* clientItems(const std::string& key, const Value& data) {
@@ -116,6 +126,7 @@ void HomeVC::viewDidLoad() {
     }));
   };
   on(kFetchHomePageStatusNotification, [](HomeVC& s, const auto& n) { s.homepageDataFetched(n); });
+  on(kHomeDataHeldNotification, [](HomeVC& s, const auto&) { s.shareItemsAgain(); });
   on(UserData::kUserNotification, [](HomeVC& s, const auto& n) { s.userUpdate(n); });
   // Nothing to do on these in this system; observed as the page always did.
   for (const char* idle : {kLoggedInStatusNotification, kMyMusicFetchNotification, kNotificationsFetchNotification,
@@ -274,11 +285,12 @@ Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi
       data_manager.fetchDataForSource(Util::checkAndReturnString(source));
     } else {
       const Value* source = Util::get(entry, kSourceKey);
-      if (source == nullptr || !Util::isNonEmptyArray(DataUtil::contentForModule(*source, data))) continue;
+      if (source == nullptr || moduleItems(*source, data) == nullptr) continue;
       Value section;
       if (held != nullptr) {
-        // The items stay in the home data, which no one changes: the section shares them.
-        const Value* items = DataUtil::contentForModule(Value(DataUtil::getSourceInfo(entry)), data);
+        // The items stay in the home data, which no one changes: the section shares them (a
+        // long list as the home data keeps it, packed).
+        const Value* items = moduleItems(Value(DataUtil::getSourceInfo(entry)), data);
         if (items == nullptr) continue;
         std::size_t first = 0;
         section = ModuleAdapter::getSingleModuleDataSharingItems(entry, *items, first);
@@ -303,6 +315,7 @@ void HomeVC::initData() {
   loggedIn_ = UserData::singleton().loggedIn();
   // Read in place and held: the sections share the home data's lists instead of copying them.
   const DataManager::SharedValue home = DataManager::sharedManager().sharedHomepageData();
+  letGoOfSharedLists();
   sharedItems_.clear();
   Value sorted = DataUtil::sortModuleDataBasedOnPosition(sectionsFrom(*home, DataUtil::getModules(*home), true, &home));
   groupData_ = sorted.is_array() ? std::move(sorted) : Value::array();
@@ -312,12 +325,12 @@ void HomeVC::initData() {
 
 void HomeVC::shareItemsAgain() {
   const DataManager::SharedValue home = DataManager::sharedManager().sharedHomepageData();
-  for (SharedItems& shared : sharedItems_) shared.list.reset();
+  letGoOfSharedLists();
   for (const Value& section : groupData_) {
     const std::optional<std::size_t> at = sharedIndexOf(section);
     if (!at) continue;
-    const Value* items = DataUtil::contentForModule(Value(DataUtil::getSourceInfo(section)), *home);
-    if (Util::isNonEmptyArray(items)) sharedItems_[*at].list = std::shared_ptr<const Value>(home, items);
+    const Value* items = moduleItems(Value(DataUtil::getSourceInfo(section)), *home);
+    if (items != nullptr) sharedItems_[*at].list = std::shared_ptr<const Value>(home, items);
   }
 }
 
@@ -422,7 +435,7 @@ void HomeVC::parseResults(const Value& reply) {
   }
   // The lists shared from the home data are let go while the page joins it: held, they would
   // make the merge copy the whole home data (it changes only a value no one else holds).
-  for (SharedItems& shared : sharedItems_) shared.list.reset();
+  letGoOfSharedLists();
   DataManager::sharedManager().parsePaginatedHomepageData(reply, pageModules);
   shareItemsAgain();
   last_page = false;

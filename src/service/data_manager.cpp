@@ -1,14 +1,17 @@
 #include "service/data_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
 
 #include "foundation/content_port.h"
 #include "foundation/disk_cache.h"
+#include "foundation/packed_list.h"
 #include "foundation/page_sizes.h"
 #include "foundation/reply_keys.h"
 #include "foundation/value_guards.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/json_reader.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/secure_store.h"
@@ -16,6 +19,7 @@
 #include "service/api_url.h"
 #include "service/app_data.h"
 #include "service/app_data_state.h"
+#include "service/launch_config.h"
 #include "service/launch_ports.h"
 #include "service/melvo_api_util.h"
 #include "service/user_data.h"
@@ -115,15 +119,30 @@ class DefaultConfigSavedCopies {
     Shared shared;
     if (!recall(key, shared)) return false;
     out = shared ? std::optional<Value>(*shared) : std::nullopt;
+    if (out) packed_list::unpackMembers(*out);  // a copy leaves whole
     return true;
   }
-  // The same, the value shared (nullptr: removed).
+  // The same, the value shared as held (nullptr: removed): its long lists may be packed.
   bool recall(std::string_view key, Shared& out) const {
     std::lock_guard lock(mutex_);
     auto it = copies_.find(key);
     if (it == copies_.end()) return false;
     out = it->second;
     return true;
+  }
+
+  // Every key remembering `value` remembers `held` instead: the same value with its long lists
+  // packed (what the cache archives of it is the value whole, made on its queue from the value
+  // the save was given).
+  void holdAs(const Shared& value, const Shared& held) {
+    std::lock_guard lock(mutex_);
+    bool found = false;
+    for (auto& [key, copy] : copies_) {
+      if (copy != value) continue;
+      copy = held;
+      found = true;
+    }
+    if (found && !knownWithin(held)) within_.push_back(held);
   }
 
   // The one archive of a value saved under several keys (the launch and home keys of one reply):
@@ -135,7 +154,14 @@ class DefaultConfigSavedCopies {
       std::lock_guard lock(mutex_);
       if (!piece_) {
         std::string bytes;
-        disk_cache_file::appendArchive(value, bytes, platform::kMaxJsonDepth);
+        if (packed_list::holdsPacked(value)) {
+          // Stored whole, as it came: the file keeps its bytes whatever form memory holds.
+          Value whole = value;
+          packed_list::unpackMembers(whole);
+          disk_cache_file::appendArchive(whole, bytes, platform::kMaxJsonDepth);
+        } else {
+          disk_cache_file::appendArchive(value, bytes, platform::kMaxJsonDepth);
+        }
         piece_ = std::make_shared<const std::string>(std::move(bytes));
       }
       disk_cache_file::Archive archive;
@@ -225,6 +251,7 @@ void saveSplit(std::string_view key, const DataManager::SharedValue& shared) {
   }
   savedCopies().remember(key, shared);
   Value copy = data;
+  packed_list::unpackMembers(copy);
   Value secrets = Value::object();
   if (Value* record = userRecordOf(copy, key)) secrets = secret_fields::strip(*record);
   auto& store = platform::SecureStore::current();
@@ -299,9 +326,9 @@ void secret_fields::restore(Value& record, const Value& secrets) {
 // ---- creation
 
 DataManager::DataManager(platform::World& world) : world_(world) {
-  appLaunchData_ = share(optionalOrNull(getSavedLaunchData()));
+  appLaunchData_ = heldForm(share(optionalOrNull(getSavedLaunchData())));
   launchDataSavedAtStart_ = !appLaunchData_->is_null();
-  homepageData_ = share(optionalOrNull(getSavedHomeData()));
+  homepageData_ = heldForm(share(optionalOrNull(getSavedHomeData())));
   loggedUserData_ = optionalOrNull(getSavedUserData());
   browseData_ = share(optionalOrNull(getSavedBrowseData()));
   // Read now, while the cache's queue is idle, and answered from memory after: home asks for it
@@ -339,6 +366,54 @@ DataManager::SharedValue DataManager::shareReply(Value reply) {
   SharedValue shared = share(std::move(reply));
   savedCopies().vouch(shared);
   return shared;
+}
+
+DataManager::SharedValue DataManager::heldForm(const SharedValue& data) {
+  if (!data) return data;
+  auto packed = packed_list::packedMembers(*data);
+  return packed ? packed : data;
+}
+
+namespace {
+bool holdsLongList(const Value& data) {
+  if (!data.is_object()) return false;
+  const auto& members = data.get_ref<const Value::object_t&>();
+  return std::any_of(members.begin(), members.end(), [](const auto& member) {
+    return member.second.is_array() && member.second.size() >= packed_list::kPackFrom;
+  });
+}
+}  // namespace
+
+void DataManager::packLongListsLater(SharedValue reply, SharedValue data) {
+  // Saved as they came (the cache archives them on its queue, then lets them go); held from the
+  // packing on with their long lists packed, by the home data, the saved copies, the launch data
+  // and the configuration's copies: a list of 20,000 parsed songs is about 320 MB, packed about
+  // 50. Packed on a worker (the values are never written: read there while the main thread reads
+  // them too), about 150 ms for such a list; taken up on the main thread unless a newer home
+  // came meanwhile.
+  if (!holdsLongList(*reply) && (data == reply || !holdsLongList(*data))) return;
+  struct Packing {
+    SharedValue reply, data, heldReply, held;
+  };
+  auto packing = std::make_shared<Packing>(Packing{std::move(reply), std::move(data), nullptr, nullptr});
+  platform::DispatchGroup group;
+  group.async(platform::DispatchQueue::global(platform::DispatchQueue::Priority::Low), [packing] {
+    packing->heldReply = heldForm(packing->reply);
+    packing->held = packing->data == packing->reply ? packing->heldReply : heldForm(packing->data);
+  });
+  const std::uint64_t generation = homeParseGeneration_;
+  std::weak_ptr<const bool> alive = alive_;
+  group.notify(platform::DispatchQueue::main(), [this, packing, generation, alive] {
+    if (!alive.lock() || generation != homeParseGeneration_) return;
+    savedCopies().holdAs(packing->reply, packing->heldReply);
+    if (packing->data != packing->reply) savedCopies().holdAs(packing->data, packing->held);
+    MelvoDefaultConfig::sharedDefaultConfig().holdAs(packing->reply, packing->heldReply);
+    if (appLaunchData_ == packing->reply) appLaunchData_ = packing->heldReply;
+    // A page joined meanwhile holds its own copy of home: it stays as it is.
+    if (homepageData_ != packing->data) return;
+    homepageData_ = packing->held;
+    post(kHomeDataHeldNotification, Value());
+  });
 }
 
 void DataManager::savedCurrentLaunchData(SharedValue data) { saveSplit(Util::kCurrentDefaultConfigKey, data); }
@@ -430,6 +505,7 @@ void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
   // A member the reply lacks (or sends in a form that cannot be read) is kept from the home
   // data in memory, so the feed and the saved copy stay usable.
   // Copied only then: otherwise the home data is the reply itself.
+  const SharedValue reply = data;
   const Value& previous = *homepageData_;
   if (takesOver(*data, previous, kGlobalConfig, false) || takesOver(*data, previous, kUserState, false) ||
       takesOver(*data, previous, kTopSearches, true)) {
@@ -445,9 +521,10 @@ void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
 
   if (!AppDataState::getSingleton().isInOfflineMode()) saveSplit(Util::kHomeKey, data);
 
-  homepageData_ = std::move(data);
+  homepageData_ = data;
   ownedHome_.reset();
   appLaunchData_ = sharedLaunchData();
+  packLongListsLater(reply, std::move(data));
 
   const Value& home = *homepageData_;
   const Value* userState = Util::get(home, kUserState);
@@ -478,7 +555,8 @@ void DataManager::parsePaginatedHomepageData(const Value& page, const Value& mod
   if (!home.is_object()) home = Value::object();
   if (page.is_object()) {
     for (const auto& [key, value] : page.items()) {
-      if (key != kModules) home[key] = value;
+      if (key == kModules) continue;
+      home[key] = value.is_array() && value.size() >= packed_list::kPackFrom ? packed_list::pack(value) : value;
     }
   }
   // The page's modules join those held in place: the modules of the pages before (a list of
@@ -578,15 +656,24 @@ void DataManager::parseBrowsepageData(SharedValue data) {
 
 namespace {
 Value dictOrEmpty(const Value* v) { return Util::isNonEmptyDictionary(v) ? *v : Value::object(); }
-Value arrayOrEmpty(const Value* v) { return Util::isNonEmptyArray(v) ? *v : Value::array(); }
+// A copy handed out leaves whole: its packed lists unpacked.
+Value wholeDictOrEmpty(const Value* v) {
+  Value out = dictOrEmpty(v);
+  packed_list::unpackMembers(out);
+  return out;
+}
+Value arrayOrEmpty(const Value* v) {
+  if (v != nullptr && packed_list::isPacked(*v)) return packed_list::unpacked(*v);  // a long list of the home data
+  return Util::isNonEmptyArray(v) ? *v : Value::array();
+}
 }  // namespace
 
-Value DataManager::getLaunchData() const { return dictOrEmpty(appLaunchData_.get()); }
+Value DataManager::getLaunchData() const { return wholeDictOrEmpty(appLaunchData_.get()); }
 Value DataManager::getUserData() const { return dictOrEmpty(&loggedUserData_); }
 Value DataManager::getBrowseData() const { return dictOrEmpty(browseData_.get()); }
 Value DataManager::getDeferredLoginConfigData() const { return dictOrEmpty(&deferredLoginConfig_); }
 Value DataManager::getGlobalConfig() const { return dictOrEmpty(&globalConfig_); }
-Value DataManager::getHomeData() const { return dictOrEmpty(homepageData_.get()); }
+Value DataManager::getHomeData() const { return wholeDictOrEmpty(homepageData_.get()); }
 Value DataManager::getTopSearchesData() const { return arrayOrEmpty(&topSearchesData_); }
 Value DataManager::getFeaturedStation() const { return arrayOrEmpty(Util::get(radioData_, kFeaturedStationsKey)); }
 Value DataManager::getNewTrending() const { return arrayOrEmpty(Util::get(*browseData_, kNewTrendingKey)); }

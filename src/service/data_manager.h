@@ -38,6 +38,9 @@ class World;
 inline constexpr const char* kFetchHomePageStatusNotification = "fetchHomePageStatus";
 inline constexpr const char* kFetchBrowsePageStatusNotification = "fetchBrowsePageStatus";
 inline constexpr const char* kApiDataManagerNotification = "com.melvo.apiData.Manager";
+// The home data is held anew, the same data with its long lists packed (screens that share its
+// lists read them again).
+inline constexpr const char* kHomeDataHeldNotification = "com.melvo.homeData.held";
 inline constexpr const char* kPageStatusKey = "status";
 inline constexpr const char* kPageCachedKey = "cached";
 inline constexpr const char* kPageStatusFetching = "fetching";
@@ -196,18 +199,23 @@ class DataManager {
   const Value& appLaunchData() const { return *appLaunchData_; }
   // The same value, held by the caller (what it applies replaces the launch data in force).
   SharedValue sharedAppLaunchData() const { return appLaunchData_; }
-  void setAppLaunchData(Value v) { appLaunchData_ = share(std::move(v)); }
+  void setAppLaunchData(Value v) { appLaunchData_ = heldForm(share(std::move(v))); }
   const Value& globalConfig() const { return globalConfig_; }
   void setGlobalConfig(Value v) { globalConfig_ = std::move(v); }
+  // The home data and the launch data as held: a top-level list of thousands is kept packed in
+  // place of its array (foundation/packed_list.h), read through packed_list or whole through
+  // getHomeData/getLaunchData, which hand out copies with every list unpacked.
   const Value& homepageData() const { return *homepageData_; }
   // The same value, held by the caller: a screen that shows a long list of it shares the list
   // (an aliasing pointer) instead of copying it. A holder makes the next page's merge copy the
   // home data: let it go before one (HomeVC does).
   SharedValue sharedHomepageData() const { return homepageData_; }
   void setHomepageData(Value v) {
-    homepageData_ = share(std::move(v));
+    homepageData_ = heldForm(share(std::move(v)));
     ownedHome_.reset();
   }
+  // `data` as it is held: its long top-level lists packed (the same value when it has none).
+  static SharedValue heldForm(const SharedValue& data);
   const Value& loggedUserData() const { return loggedUserData_; }
   void setLoggedUserData(Value v) { loggedUserData_ = std::move(v); }
   const Value& topSearchesData() const { return topSearchesData_; }
@@ -245,6 +253,11 @@ class DataManager {
   // The home data when it is this manager's own copy (pages added to it): the one value it
   // writes, and only while no one else holds it. Null while the home data is shared as it came.
   std::shared_ptr<Value> ownedHome_;
+  // The home reply `reply` (and `data`, the home data made of it) held with its long lists packed
+  // once a worker has packed them: kHomeDataHeldNotification then.
+  void packLongListsLater(SharedValue reply, SharedValue data);
+  // Gone with the manager: work it queued finds it gone.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
   Value loggedUserData_;
   Value topSearchesData_;
   Value radioData_;

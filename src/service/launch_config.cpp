@@ -360,6 +360,12 @@ void MelvoDefaultConfig::successAsyncDefaultConfig(SharedConfig data, bool fromL
 
 void MelvoDefaultConfig::takeSaved(SharedConfig saved) { defaultConfig_ = std::move(saved); }
 
+void MelvoDefaultConfig::holdAs(const SharedConfig& value, const SharedConfig& held) {
+  for (SharedConfig* copy : {&defaultConfig_, &defaultConfigWIFI_, &defaultConfigWWAN_}) {
+    if (*copy == value) *copy = held;
+  }
+}
+
 void MelvoDefaultConfig::loadOfflineConfig() {
   takeSaved(DataManager::getSharedSavedLaunchData());
   // Without a saved copy there is nothing to apply (and nothing to save again).

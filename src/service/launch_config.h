@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/packed_list.h"
 #include "platform/runtime/value.h"
 #include "service/api_error.h"
 
@@ -59,6 +60,9 @@ class MelvoDefaultConfig {
 
   explicit MelvoDefaultConfig(platform::World& world);
   static MelvoDefaultConfig& sharedDefaultConfig();
+  // The copies held that are `value` hold `held` instead (the same data, its long lists packed:
+  // DataManager).
+  void holdAs(const std::shared_ptr<const Value>& value, const std::shared_ptr<const Value>& held);
 
   // The launch fetch of a start (first-launch parameters, events, upgrade check).
   void refreshAsyncDefaultConfigAtAppLaunch();
@@ -124,8 +128,12 @@ class MelvoDefaultConfig {
   // The copy in force is the copy of its network type itself, not a second copy of it (a
   // launch reply is a large tree); nullptr: none.
   using SharedConfig = std::shared_ptr<const Value>;
+  // A copy handed out leaves whole (the copies held keep long lists packed, DataManager).
   static std::optional<Value> valueOf(const SharedConfig& config) {
-    return config ? std::optional<Value>(*config) : std::nullopt;
+    if (!config) return std::nullopt;
+    Value copy = *config;
+    packed_list::unpackMembers(copy);
+    return copy;
   }
   // Sets the copy in force from saved launch data.
   void takeSaved(SharedConfig saved);

@@ -9,6 +9,8 @@
 
 #include "feeds/feeds_fixture.h"
 #include "foundation/colors.h"
+#include "foundation/disk_cache.h"
+#include "foundation/packed_list.h"
 #include "feeds/grid_cell.h"
 #include "feeds/home_vc.h"
 #include "feeds/side_scroller.h"
@@ -132,6 +134,29 @@ class HomeTest : public FeedsTest {
       if (Util::checkAndReturnString(Util::get(all[i], "title")) == title) return static_cast<long>(i);
     }
     return -1;
+  }
+
+  long sectionIndexOfModule(const std::string& key) {
+    const Value& all = home->sections();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (Util::checkAndReturnString(Util::get(all[i], "sec_id")) == key) return static_cast<long>(i);
+    }
+    return -1;
+  }
+  // Home from a launch reply whose featured module "long" lists `songs` songs, the last one of the
+  // catalogue's (it plays, through its album), and more pages to come unless `lastPage`.
+  Value homeWithList(int songs, bool lastPage) {
+    Value reply = service.catalogue().document("launch");
+    reply["modules"]["long"] = listModule("long", 1, true);
+    Value& list = reply["long"];
+    for (int i = 0; i < songs - 1; ++i) list.push_back(songRecord("ls" + std::to_string(i), "Song " + std::to_string(i)));
+    const auto catalogueSongs = service.catalogue().ofType("song");
+    if (catalogueSongs.size() > 1) list.push_back(*catalogueSongs[1]);
+    reply["last_page"] = lastPage;
+    service.script(kLaunch, ScriptedReply::json(reply).always());
+    freshHome();
+    service.clearScripts(kLaunch);
+    return reply;
   }
 
   HomeVCPtr home;
@@ -534,6 +559,82 @@ TEST_F(HomeTest, HomeShowsLongListsHugeTitlesAndInvalidText) {
     EXPECT_LT(table.visibleCells().size(), 40u) << "rows are made for what shows";
     table.setContentOffset({0, 0});
   }
+}
+
+// A list of thousands is held packed (the home data, the launch data and the saved copies hold
+// the same packed form), a row's item built when it is read: what a person sees does not change.
+// Rows read through the screen's accessors equal the reply's, short lists or long, also after a
+// page joined the home data (its own copy, the list still packed); the saved copy and the home
+// data handed out read back whole.
+TEST_F(HomeTest, ALongListIsHeldPackedAndReadsAsTheReplySentIt) {
+  struct Case {
+    const char* name;
+    int songs;
+    bool packed;
+  };
+  const Case cases[] = {{"a short list", 40, false}, {"a list of 20,000", 20000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Value reply = homeWithList(c.songs, false);
+    DataManager& manager = DataManager::sharedManager();
+    const Value* held = Util::get(manager.homepageData(), "long");
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(packed_list::isPacked(*held), c.packed);
+    EXPECT_EQ(packed_list::isPacked(manager.appLaunchData()["long"]), c.packed) << "the launch data holds the same";
+    const long index = sectionIndexOfModule("long");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(home->sharedListOf(index), held) << "the section reads the list the home data holds";
+    const Value& sent = reply["long"];
+    EXPECT_EQ(home->sections()[static_cast<std::size_t>(index)]["feature"], sent[0]);
+    const auto expectRowsAsSent = [&](const char* when) {
+      SCOPED_TRACE(when);
+      ASSERT_EQ(home->itemCount(index), c.songs - 1) << "the feature is not a row";
+      for (long row = 0; row < c.songs - 1; ++row) {
+        ASSERT_EQ(home->itemAt(index, row), sent[static_cast<std::size_t>(row + 1)]) << "row " << row;
+      }
+    };
+    expectRowsAsSent("as home is made");
+    const Value whole = home->groupData()[static_cast<std::size_t>(index)];
+    ASSERT_EQ(whole["contents"].size(), static_cast<std::size_t>(c.songs - 1));
+    EXPECT_EQ(whole["contents"].back(), sent.back());
+    EXPECT_EQ(manager.getHomeData()["long"], sent) << "the home data handed out is whole";
+    EXPECT_EQ(DataManager::getSavedHomeData().value_or(Value())["long"], sent) << "the saved copy reads back whole";
+    EXPECT_EQ(DataManager::getSavedLaunchData().value_or(Value())["long"], sent);
+    DataManager::writeSavedCopiesNow();
+    EXPECT_EQ(Util::loadDataFromDisk(Util::kDefaultConfigFile, Util::kHomeKey).value_or(Value())["long"], sent)
+        << "the file holds the list as it came";
+    DataManager::savedCurrentHomeData(manager.homepageData());  // saved again as held
+    DataManager::writeSavedCopiesNow();
+    EXPECT_EQ(Util::loadDataFromDisk(Util::kDefaultConfigFile, Util::kHomeKey).value_or(Value())["long"], sent)
+        << "a save of the home data as held writes the list whole";
+
+    // At home's end the next page comes and joins the home data.
+    const Value page = {{"modules", {{"later", listModule("later", 1, false)}}}, {"later", Value::array({songRecord("l1")})},
+                        {"last_page", true}};
+    service.script(kLaunch, ScriptedReply::json(page).always());
+    scrollToEnd();
+    settle();
+    service.clearScripts(kLaunch);
+    ASSERT_GE(sectionIndexTitled("later"), 0) << "the page did not join";
+    EXPECT_EQ(packed_list::isPacked(manager.homepageData()["long"]), c.packed) << "the page's merge keeps it packed";
+    expectRowsAsSent("after a page");
+    home->mainTable->setContentOffset({0, 0});
+  }
+}
+
+// A tap on the last row of a list of 20,000 (held packed) plays that song.
+TEST_F(HomeTest, ATapOnTheLastRowOfALongListPlaysThatSong) {
+  const Value reply = homeWithList(20000, true);
+  const long index = sectionIndexOfModule("long");
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(packed_list::isPacked(DataManager::sharedManager().homepageData()["long"]));
+  auto& table = *home->mainTable;
+  const auto last = platform::IndexPath::forRow(home->itemCount(index) - 1, index);
+  table.scrollToRow(last, platform::TableViewScrollPosition::Bottom, false);
+  table.layoutIfNeeded();
+  home->didSelectRow(table, last);
+  settle();
+  EXPECT_EQ(MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()), MediaUtil_n::idFor(reply["long"].back()));
 }
 
 TEST_F(HomeTest, EveryPageCompletionEndsTheRequest) {

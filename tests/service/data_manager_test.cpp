@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "foundation/disk_cache.h"
+#include "foundation/packed_list.h"
 #include "foundation/value_guards.h"
 #include "launch_test_support.h"
 #include "platform/runtime/dispatch.h"
@@ -151,6 +152,42 @@ TEST_F(DataManagerTest, PagesChangeOnlyAHomeCopyNoOneElseHolds) {
   EXPECT_TRUE(modules(data().homepageData()).contains("p3"));
   EXPECT_EQ(*launch, home({{"v", 1}})) << "the shared launch data stays as it came";
   EXPECT_EQ(data().appLaunchData(), home({{"v", 1}}));
+}
+
+// A home reply's long top-level lists are held packed once a worker packed them, by the home and
+// the launch data alike; what the manager hands out reads as the reply sent it, and a page's long
+// list joins packed.
+TEST_F(DataManagerTest, LongListsAreHeldPackedAndHandedOutWhole) {
+  Value reply = home({{"v", 1}});
+  for (int i = 0; i < static_cast<int>(packed_list::kPackFrom); ++i) {
+    reply["suggests"].push_back({{"id", i}});
+    reply["songs"].push_back(i);
+  }
+  reply["short"] = Value::array({1, 2});
+  const auto launch = DataManager::share(reply);
+  DataManager::savedCurrentLaunchData(launch);
+  data().parseHomepageData(launch, false);
+  world().runUntilIdle();
+  struct Case {
+    const char* member;
+    bool packed;
+  };
+  for (const Case& c : {Case{"suggests", true}, Case{"songs", true}, Case{"short", false}}) {
+    SCOPED_TRACE(c.member);
+    EXPECT_EQ(packed_list::isPacked(data().homepageData()[c.member]), c.packed);
+    EXPECT_EQ(packed_list::isPacked(data().appLaunchData()[c.member]), c.packed);
+  }
+  EXPECT_EQ(data().getSuggestions(), reply["suggests"]);
+  EXPECT_EQ(data().getHomeData(), reply);
+  EXPECT_EQ(data().getLaunchData(), reply);
+  EXPECT_EQ(DataManager::getSavedLaunchData(), reply);
+  EXPECT_EQ(*launch, reply) << "the reply itself is never written";
+
+  Value later = Value::array();
+  for (int i = 0; i < static_cast<int>(packed_list::kPackFrom); ++i) later.push_back(-i);
+  data().parsePaginatedHomepageData({{"later", later}}, {{"p2", {{"source", "later"}}}});
+  EXPECT_TRUE(packed_list::isPacked(data().homepageData()["later"]));
+  EXPECT_EQ(data().getHomeData()["later"], later);
 }
 
 TEST_F(DataManagerTest, HomeParseWhileOfflineUpdatesMemoryOnly) {

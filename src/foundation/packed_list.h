@@ -1,0 +1,70 @@
+#pragma once
+// A long list kept packed: the items of an array as their CBOR encodings back to back, with a
+// table of where each ends, in one binary `Value` (subtype kSubtype). A parsed item costs about
+// 16 KB of maps and strings for 3 KB of text; packed it costs its encoding, and one is built
+// when a reader needs it. Holders of data that may carry lists of thousands (home's data, the
+// launch reply and its saved copies) keep such lists packed in place of the array, under the
+// same member; readers that know of it read through here, and the whole value is unpacked
+// wherever it leaves for others (a copy handed out, an archive written), so what is stored and
+// what is handed on keeps its members, their order and their values.
+//
+// A packed list holds only what JSON holds (what a reply and a stored value hold): no binary
+// values. Numbers come back as the reader gives them (a positive integer as unsigned).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/runtime/value.h"
+
+namespace melvo::packed_list {
+
+// Arrays of at least this many items are packed (a list of 2,000 parsed songs is about 32 MB;
+// below it a list costs what a page costs anyway).
+inline constexpr std::size_t kPackFrom = 2000;
+// The binary subtype that marks a packed list (no reply or stored value holds binary values).
+inline constexpr std::uint8_t kSubtype = 0x6c;
+
+// Whether `value` is a packed list.
+bool isPacked(const Value& value);
+// Whether `value` is a packed list or an array with at least one item.
+bool isNonEmptyList(const Value* value);
+// The items of `list` (an array; anything else packs as empty) packed.
+Value pack(const Value& list);
+// The number of items of a packed list or an array (0 for anything else).
+std::size_t size(const Value& list);
+// Item `index` of a packed list or an array, built (null when out of range).
+Value at(const Value& list, std::size_t index);
+// Items [from, size) of a packed list or an array appended to `out` (an array).
+void appendItems(const Value& list, std::size_t from, Value& out);
+// The array a packed list holds (an array as it is; anything else as it is).
+Value unpacked(const Value& list);
+
+// `object` with its top-level arrays of at least `from` items packed (nullptr: there were none,
+// the caller keeps its own). Only the top level: that is where a reply's module lists lie.
+std::shared_ptr<const Value> packedMembers(const Value& object, std::size_t from = kPackFrom);
+// Whether a top-level member of `object` is packed.
+bool holdsPacked(const Value& object);
+// `object` with its packed members unpacked, in place.
+void unpackMembers(Value& object);
+
+// Items built from packed lists for readers that hold a reference to one (a row being filled,
+// a tap): the last kKept built stay, so a reference stays good until kKept other items were
+// built through the same cache. Each entry holds its list, so a list let go and another made at
+// its address never answer for each other.
+class BuiltItems {
+ public:
+  static constexpr std::size_t kKept = 64;
+  const Value& at(const std::shared_ptr<const Value>& list, std::size_t index) const;
+  void clear() const { built_.clear(); }
+
+ private:
+  struct Built {
+    std::shared_ptr<const Value> list;
+    std::size_t index = 0;
+    std::unique_ptr<const Value> item;
+  };
+  mutable std::vector<Built> built_;  // oldest first
+};
+
+}  // namespace melvo::packed_list

@@ -1,0 +1,125 @@
+#include "foundation/packed_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace melvo {
+namespace {
+
+namespace pl = packed_list;
+
+// A song as a reply sends one: nested members, texts beyond ASCII, numbers of every kind; each
+// with an id, title and duration of its own.
+Value song(std::size_t i) {
+  static const Value kSong = Value::parse(R"({"id":"","title":"","duration":0,"gain":-3,"rating":4.25,
+      "explicit":false,"album":null,"more_info":{"artist":[{"name":"A","id":7}],"zeta":1,"alpha":[]}})");
+  Value one = kSong;
+  one["id"] = "s" + std::to_string(i);
+  one["title"] = "Song " + std::to_string(i) + " – Ümlaut 🎵";
+  one["duration"] = 180 + i;
+  return one;
+}
+
+Value songs(std::size_t count) {
+  Value list = Value::array();
+  for (std::size_t i = 0; i < count; ++i) list.push_back(song(i));
+  return list;
+}
+
+TEST(PackedList, EveryItemReadsBackAsTheArrayHoldsIt) {
+  struct Case {
+    const char* name;
+    Value list;
+  };
+  const Case cases[] = {
+      {"empty", Value::array()},
+      {"one", songs(1)},
+      {"mixed", Value::parse(R"([1, -2, 2.5, "x", true, null, [], {}, {"b":1,"a":[1,{"c":"d"}]}, 18446744073709551615])")},
+      {"many", songs(300)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Value packed = pl::pack(c.list);
+    ASSERT_TRUE(pl::isPacked(packed));
+    ASSERT_EQ(pl::size(packed), c.list.size());
+    EXPECT_EQ(pl::isNonEmptyList(&packed), !c.list.empty());
+    for (std::size_t i = 0; i < c.list.size(); ++i) {
+      const Value item = pl::at(packed, i);
+      ASSERT_EQ(item, c.list[i]) << "item " << i;
+      ASSERT_EQ(item.dump(), c.list[i].dump()) << "item " << i;
+    }
+    EXPECT_TRUE(pl::at(packed, c.list.size()).is_null()) << "past the end";
+    EXPECT_EQ(pl::unpacked(packed).dump(), c.list.dump());
+    Value tail = Value::array({"before"});
+    pl::appendItems(packed, 1, tail);
+    ASSERT_EQ(tail.size(), c.list.empty() ? 1 : c.list.size());
+    if (c.list.size() > 1) {
+      EXPECT_EQ(tail.back(), c.list.back());
+    }
+  }
+}
+
+TEST(PackedList, ArraysAndOtherValuesReadAsThemselves) {
+  const Value list = songs(3);
+  EXPECT_FALSE(pl::isPacked(list));
+  EXPECT_EQ(pl::size(list), 3u);
+  EXPECT_EQ(pl::at(list, 2), list[2]);
+  EXPECT_EQ(pl::unpacked(list), list);
+  const Value plainBinary = Value::binary({1, 2, 3});
+  const Value otherSubtype = Value::binary({1, 2, 3}, 7);
+  for (const Value& other : {Value("text"), Value::object(), plainBinary, otherSubtype}) {
+    EXPECT_FALSE(pl::isPacked(other)) << other.dump();
+    EXPECT_EQ(pl::size(other), 0u) << other.dump();
+    EXPECT_FALSE(pl::isNonEmptyList(&other)) << other.dump();
+  }
+  EXPECT_FALSE(pl::isNonEmptyList(nullptr));
+}
+
+TEST(PackedList, OnlyLongTopLevelListsArePackedAndUnpackGivesTheSameValue) {
+  constexpr std::size_t kFrom = 20;
+  Value home = Value::object();
+  home["long"] = songs(kFrom);
+  home["short"] = songs(kFrom - 1);
+  home["modules"] = {{"long", {{"source", "long"}}}, {"inner", {{"list", songs(kFrom)}}}};
+  home["greeting"] = "Hello";
+  const auto packed = pl::packedMembers(home, kFrom);
+  ASSERT_NE(packed, nullptr);
+  EXPECT_TRUE(pl::isPacked(packed->at("long")));
+  EXPECT_TRUE(packed->at("short").is_array()) << "below the threshold";
+  EXPECT_TRUE(packed->at("modules")["inner"]["list"].is_array()) << "only the top level";
+  EXPECT_TRUE(pl::holdsPacked(*packed));
+  EXPECT_FALSE(pl::holdsPacked(home));
+  Value back = *packed;
+  pl::unpackMembers(back);
+  EXPECT_EQ(back.dump(), home.dump()) << "same members, order and values";
+
+  Value small = home;
+  small.erase("long");
+  EXPECT_EQ(pl::packedMembers(small, kFrom), nullptr) << "nothing to pack: the caller keeps its value";
+  EXPECT_EQ(pl::packedMembers(Value::array(), kFrom), nullptr);
+  EXPECT_EQ(pl::packedMembers(home), nullptr) << "the lists a reply holds by default";
+}
+
+TEST(PackedList, BuiltItemsStayWhileTheCacheKeepsThem) {
+  const pl::BuiltItems cache;
+  const auto list = std::make_shared<const Value>(pl::pack(songs(pl::BuiltItems::kKept + 5)));
+  const auto other = std::make_shared<const Value>(pl::pack(songs(2)));
+  const Value& first = cache.at(list, 0);
+  EXPECT_EQ(&cache.at(list, 0), &first) << "built once while kept";
+  EXPECT_EQ(first, song(0));
+  EXPECT_EQ(cache.at(other, 1), song(1)) << "the same index of another list is another item";
+  EXPECT_EQ(cache.at(list, 1), song(1));
+  // A reference handed out stays good while fewer than kKept other items are built after it.
+  const Value& held = cache.at(list, 2);
+  for (std::size_t i = 3; i < 2 + pl::BuiltItems::kKept; ++i) (void)cache.at(list, i);
+  EXPECT_EQ(held, song(2));
+  EXPECT_TRUE(cache.at(list, 10'000).is_null());
+  EXPECT_TRUE(cache.at(nullptr, 0).is_null());
+  // An array is read through the same cache.
+  const auto array = std::make_shared<const Value>(songs(2));
+  EXPECT_EQ(cache.at(array, 1), song(1));
+}
+
+}  // namespace
+}  // namespace melvo
