@@ -102,12 +102,45 @@ ImageView::WantedPicture ImageView::wantedPicture() const {
   if (!(wide > 0 && wide < kMost && high > 0 && high < kMost)) return {};
   const int w = static_cast<int>(std::lround(wide)), h = static_cast<int>(std::lround(high));
   if (w <= 0 || h <= 0 || w * h < kLeastPreparedPixels || !ScaledPicture::worthMaking(*image, w, h)) return {};
-  return {std::move(image), w, h};
+  // Moved by a fraction of a pixel, an extent of 200.5 pixels takes 200 or 201 of them.
+  const auto other = [scale](int drawn, double extent) {
+    const double pixels = extent * static_cast<double>(scale);
+    const double below = std::floor(pixels), above = std::ceil(pixels);
+    if (above - pixels < 1e-3 || pixels - below < 1e-3) return 0;  // whole pixels: one size wherever it lies
+    const int size = static_cast<int>(drawn == static_cast<int>(below) ? above : below);
+    return size > 0 ? size : 0;
+  };
+  WantedPicture wanted{std::move(image), w, h};
+  wanted.otherWidth = other(w, static_cast<double>(at.width()));
+  wanted.otherHeight = other(h, static_cast<double>(at.height()));
+  return wanted;
 }
+
+namespace {
+
+struct PixelSize {
+  int width = 0, height = 0;
+};
+
+// The sizes of the wanted picture worth making that are not kept yet: the one it takes now
+// first, then those it takes moved by a fraction of a pixel along one axis.
+std::vector<PixelSize> sizesToMake(const Image& image, int width, int height, int otherWidth, int otherHeight) {
+  std::vector<PixelSize> sizes;
+  for (const PixelSize size : {PixelSize{width, height}, PixelSize{otherWidth, height}, PixelSize{width, otherHeight}}) {
+    if (size.width <= 0 || size.height <= 0 || !ScaledPicture::worthMaking(image, size.width, size.height)) continue;
+    if (!ScaledPicture::isKept(image, size.width, size.height)) sizes.push_back(size);
+  }
+  return sizes;
+}
+
+}  // namespace
 
 void ImageView::prepareScaledPicture() const {
   WantedPicture wanted = wantedPicture();
-  if (!wanted.image || ScaledPicture::isKept(*wanted.image, wanted.width, wanted.height)) return;
+  if (!wanted.image) return;
+  std::vector<PixelSize> sizes =
+      sizesToMake(*wanted.image, wanted.width, wanted.height, wanted.otherWidth, wanted.otherHeight);
+  if (sizes.empty()) return;
   const ScalingUnderWay note{wanted.image->pixelsSerial(), wanted.width, wanted.height};
   PictureScaling& scaling = World::current().service<PictureScaling>();
   auto& underWay = scaling.underWay;
@@ -116,8 +149,9 @@ void ImageView::prepareScaledPicture() const {
   if (std::any_of(underWay.begin(), underWay.end(), sameSerial)) return;
   underWay.push_back(note);
   const std::weak_ptr<const ImageView> self = std::static_pointer_cast<const ImageView>(weak_from_this().lock());
-  scaling.queue->async([image = std::move(wanted.image), note, self] {
-    auto made = std::make_shared<ScaledPicture>(ScaledPicture::make(image, note.width, note.height));
+  scaling.queue->async([image = std::move(wanted.image), sizes = std::move(sizes), note, self] {
+    auto made = std::make_shared<std::vector<ScaledPicture>>();
+    for (const PixelSize& size : sizes) made->push_back(ScaledPicture::make(image, size.width, size.height));
     if (!World::exists()) return;
     DispatchQueue::main().async([made, note, self, image] {
       if (!World::exists() || !World::current().hasService<PictureScaling>()) return;
@@ -125,10 +159,18 @@ void ImageView::prepareScaledPicture() const {
       underWay.erase(std::remove(underWay.begin(), underWay.end(), note), underWay.end());
       const auto view = self.lock();
       if (!view) return;
+      // Kept: the sizes the view still takes; then whatever it takes now and nobody keeps is asked for.
       const WantedPicture now = view->wantedPicture();
-      const bool stillWanted = now.image == image && now.width == note.width && now.height == note.height;
-      if (stillWanted && !ScaledPicture::isKept(*image, note.width, note.height)) made->keep();
-      if (!stillWanted) view->prepareScaledPicture();
+      const auto takes = [&now](const ScaledPicture& p) {
+        const bool width = p.width() == now.width || p.width() == now.otherWidth;
+        const bool height = p.height() == now.height || p.height() == now.otherHeight;
+        return width && height && (p.width() == now.width || p.height() == now.height);
+      };
+      for (ScaledPicture& picture : *made) {
+        if (now.image != image || picture.empty() || !takes(picture)) continue;
+        if (!ScaledPicture::isKept(*image, picture.width(), picture.height())) picture.keep();
+      }
+      view->prepareScaledPicture();
     });
   });
 }

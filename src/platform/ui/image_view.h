@@ -51,12 +51,18 @@ class ImageView : public View {
   // One picture at a time is scaled for a view: resized on every frame of a drag, it sends no
   // job per size; when a result comes back for a size the view has left, it is not kept (it
   // would push kept artwork out) and the view's size now is asked for instead.
+  // A picture whose extent falls between whole pixels is scaled as well to the size it takes
+  // once moved by a fraction of a pixel along one axis (home's banner sliding away under a
+  // pushed page), in the same job: the first frame of a slide copies it too.
   void prepareScaledPicture() const;
   // The picture on show and the whole device pixels it takes in its window now; no picture when
-  // none is worth scaling ahead.
+  // none is worth scaling ahead. Where its extent on an axis falls between whole pixels, moving
+  // it by a fraction of a pixel (a page's slide, a scroll) makes it a pixel wider or narrower on
+  // that axis: `otherWidth` / `otherHeight` is that size (0 where its extent is whole pixels).
   struct WantedPicture {
     ImagePtr image;
     int width = 0, height = 0;
+    int otherWidth = 0, otherHeight = 0;
   };
   WantedPicture wantedPicture() const;
 
