@@ -1,6 +1,8 @@
 #pragma once
 // An image view: shows an image (or the highlighted image while highlighted), sized by its
 // content mode. Template images are painted in the view's tint colour.
+#include <functional>
+
 #include "platform/graphics/image.h"
 #include "platform/ui/view.h"
 
@@ -17,6 +19,12 @@ class ImageView : public View {
 
   const ImagePtr& image() const { return image_; }
   void setImage(ImagePtr image);
+  // Has a picture about to be set (one come in late: the image loader's) scaled on the worker
+  // to the pixels it will take in the view's window, as a picture on show is prepared, then runs
+  // `ready` on the main loop: set then, the first frame that shows it copies it. `ready` runs at
+  // once when nothing is to be scaled (no window, a small picture, kept already, the highlighted
+  // picture on show); it runs even when the view is gone by then (nothing is kept for it).
+  void scalePictureAhead(const ImagePtr& image, std::function<void()> ready) const;
   const ImagePtr& highlightedImage() const { return highlightedImage_; }
   void setHighlightedImage(ImagePtr image);
   bool isHighlighted() const { return highlighted_; }
@@ -65,6 +73,7 @@ class ImageView : public View {
     int otherWidth = 0, otherHeight = 0;
   };
   WantedPicture wantedPicture() const;
+  WantedPicture wantedPicture(ImagePtr image) const;  // had it `image` on show
 
   ImagePtr image_;
   ImagePtr highlightedImage_;
