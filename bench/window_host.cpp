@@ -64,6 +64,7 @@
 #include <vector>
 
 #include "feeds/grid_cell.h"
+#include "melvo/host_window.h"
 #include "melvo/localservice/catalogue.h"
 #include "platform/ui/window_host.h"
 #include "sdk/melvo_sdk_doorway.h"
@@ -88,7 +89,15 @@ namespace {
 using namespace melvo;
 using namespace melvo::platform;
 
-constexpr float kHostScale = 2;
+// The host's pixels a point: MELVO_BENCH_SCALE when it names one from 1 to 4, else 2. The screen
+// is given it before home is made, as a host tells the SDK its display's scale (the pictures
+// asked for and scaled ahead are those of the pixels the frames are drawn at).
+float hostScaleFromEnvironment() {
+  const char* value = std::getenv("MELVO_BENCH_SCALE");
+  const float scale = value ? std::strtof(value, nullptr) : 0;
+  return scale >= 1 && scale <= 4 ? scale : 2;
+}
+const float kHostScale = hostScaleFromEnvironment();
 
 double processCpuSeconds() {
   timespec now{};
@@ -102,7 +111,12 @@ class HostScene {
  public:
   // `realText`: the fonts measure the text, as in a host (the first click of a process).
   explicit HostScene(bool realText = false)
-      : scene_([] { return bench::homeStack(std::chrono::seconds(15)); }, realText) {
+      : scene_(
+            [] {
+              setScreenScale(kHostScale);
+              return bench::homeStack(std::chrono::seconds(15));
+            },
+            realText) {
     error = scene_.error;
     if (!error.empty()) return;
     if (!scene_.nc) {
@@ -262,6 +276,7 @@ void recordLoad(benchmark::State& state) {
   double load[1] = {0};
   if (::getloadavg(load, 1) == 1) state.counters["load_1min"] = load[0];
   state.counters["cores"] = static_cast<double>(::sysconf(_SC_NPROCESSORS_ONLN));
+  state.counters["scale"] = kHostScale;
 }
 
 std::unique_ptr<HostScene> sceneOrSkip(benchmark::State& state) {

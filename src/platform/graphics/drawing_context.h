@@ -88,6 +88,9 @@ class ScaledPicture {
   // Kept by the calling thread's drawing (the thread that draws the frames); nothing when empty.
   void keep();
   bool empty() const { return surface_ == nullptr; }
+  // The pixel size it was made at (0 x 0 when empty).
+  int width() const { return width_; }
+  int height() const { return height_; }
 
  private:
   ImagePtr image_;

@@ -127,7 +127,7 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
   struct ViewSlot {
     std::uint64_t token = 0;
     std::string url;
-    std::uint64_t waiterId = 0;
+    std::uint64_t waiterId = 0;  // 0: its fetch is over (the picture being scaled for the view)
   };
 
   explicit State(Options o) : options(std::move(o)), decodeQueue(DispatchQueue::serial("melvo.imageloader.decode")) {
@@ -289,10 +289,33 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
       auto slot = views.find(waiter.viewKey);
       if (slot == views.end() || slot->second.token != waiter.viewToken) continue;  // reused for another URL
       std::shared_ptr<ImageView> view = waiter.view.lock();
-      views.erase(slot);  // nothing pending for the view any more
-      if (!view) continue;
-      if (result.image && waiter.autoSet) view->setImage(result.image);
-      if (waiter.completion) waiter.completion(result);
+      if (!view) {
+        views.erase(slot);
+        continue;
+      }
+      if (!result.image || !waiter.autoSet) {
+        views.erase(slot);  // nothing pending for the view any more
+        if (waiter.completion) waiter.completion(result);
+        continue;
+      }
+      // The picture is set once scaled for the view on the worker, so the frame that first shows
+      // it (a page's artwork coming in while it slides) copies it. Until then the request stays
+      // the view's: asked again or cancelled meanwhile, nothing is set and the completion does
+      // not run.
+      slot->second.waiterId = 0;  // its fetch is over
+      std::weak_ptr<State> weak = weak_from_this();
+      view->scalePictureAhead(result.image, [weak, key = waiter.viewKey, token = waiter.viewToken,
+                                             weakView = waiter.view, completion = waiter.completion, result] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto slot = self->views.find(key);
+        if (slot == self->views.end() || slot->second.token != token) return;
+        self->views.erase(slot);
+        const std::shared_ptr<ImageView> view = weakView.lock();
+        if (!view) return;
+        view->setImage(result.image);
+        if (completion) completion(result);
+      });
     }
   }
 
@@ -475,7 +498,7 @@ void ImageLoader::cancel(const ImageView& view) { state_->detachView(&view); }
 
 std::string ImageLoader::pendingURL(const ImageView& view) const {
   auto it = state_->views.find(&view);
-  if (it == state_->views.end() || it->second.waiterId == 0) return "";
+  if (it == state_->views.end()) return "";  // a picture being scaled for the view is still pending
   return it->second.url;
 }
 

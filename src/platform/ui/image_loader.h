@@ -3,7 +3,11 @@
 // once; the picture is looked up in a bounded memory cache, then in a disk cache (Caches/images,
 // file names hashed from the URL), then fetched, decoded off the main loop (one picture at a
 // time, on the loader's own serial queue, with the codec's dimension cap) and handed to the
-// completion on the main loop together with where it came from.
+// completion on the main loop together with where it came from. A fetched or disk-read picture
+// for a view in a window is set once scaled for the view on the picture worker
+// (ImageView::scalePictureAhead), so the frame that first shows it copies it instead of scaling
+// it (a page's artwork arriving while the page slides in); until then the request is still the
+// view's (pending, superseded and cancelled as before).
 //
 // The disk cache is looked for once per address while the address is not on disk: asking again
 // for an address found absent (a failed fetch asked anew, a tile scrolled back) goes straight to

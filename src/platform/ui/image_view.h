@@ -1,6 +1,8 @@
 #pragma once
 // An image view: shows an image (or the highlighted image while highlighted), sized by its
 // content mode. Template images are painted in the view's tint colour.
+#include <functional>
+
 #include "platform/graphics/image.h"
 #include "platform/ui/view.h"
 
@@ -17,6 +19,12 @@ class ImageView : public View {
 
   const ImagePtr& image() const { return image_; }
   void setImage(ImagePtr image);
+  // Has a picture about to be set (one come in late: the image loader's) scaled on the worker
+  // to the pixels it will take in the view's window, as a picture on show is prepared, then runs
+  // `ready` on the main loop: set then, the first frame that shows it copies it. `ready` runs at
+  // once when nothing is to be scaled (no window, a small picture, kept already, the highlighted
+  // picture on show); it runs even when the view is gone by then (nothing is kept for it).
+  void scalePictureAhead(const ImagePtr& image, std::function<void()> ready) const;
   const ImagePtr& highlightedImage() const { return highlightedImage_; }
   void setHighlightedImage(ImagePtr image);
   bool isHighlighted() const { return highlighted_; }
@@ -51,14 +59,21 @@ class ImageView : public View {
   // One picture at a time is scaled for a view: resized on every frame of a drag, it sends no
   // job per size; when a result comes back for a size the view has left, it is not kept (it
   // would push kept artwork out) and the view's size now is asked for instead.
+  // A picture whose extent falls between whole pixels is scaled as well to the size it takes
+  // once moved by a fraction of a pixel along one axis (home's banner sliding away under a
+  // pushed page), in the same job: the first frame of a slide copies it too.
   void prepareScaledPicture() const;
   // The picture on show and the whole device pixels it takes in its window now; no picture when
-  // none is worth scaling ahead.
+  // none is worth scaling ahead. Where its extent on an axis falls between whole pixels, moving
+  // it by a fraction of a pixel (a page's slide, a scroll) makes it a pixel wider or narrower on
+  // that axis: `otherWidth` / `otherHeight` is that size (0 where its extent is whole pixels).
   struct WantedPicture {
     ImagePtr image;
     int width = 0, height = 0;
+    int otherWidth = 0, otherHeight = 0;
   };
   WantedPicture wantedPicture() const;
+  WantedPicture wantedPicture(ImagePtr image) const;  // had it `image` on show
 
   ImagePtr image_;
   ImagePtr highlightedImage_;

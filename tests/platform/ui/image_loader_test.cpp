@@ -12,7 +12,10 @@
 #include <mutex>
 
 #include "platform/crypto/digest.h"
+#include "platform/graphics/drawing_context.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/window.h"
 #include "support/test_world.h"
 
 namespace melvo::platform {
@@ -169,6 +172,58 @@ TEST_F(ImageLoaderTest, FetchedPictureIsSetAndCachedInMemoryAndOnDisk) {
   EXPECT_TRUE(loader->diskCacheContains(kUrlA));
   // The file is named by the URL's hash, never by the URL.
   EXPECT_TRUE(fs::exists(cacheDir() / crypto::sha1Hex(kUrlA)));
+}
+
+// A fetched picture for a view in a window is set once it is scaled for the view on the worker:
+// the first frame that shows it (a page's artwork coming in while the page slides) copies it.
+TEST_F(ImageLoaderTest, APictureForAViewInAWindowIsSetOnceScaledForIt) {
+  Screen::main().setScale(2);
+  auto window = Window::createForScreen();
+  auto view = ImageView::create({10, 10, 100, 60});
+  window->addSubview(view);
+  Outcome out;
+  bool keptWhenSet = false;
+  loader->setImage(view, kUrlA, placeholder, [&](const ImageLoadResult& r) {
+    record(out)(r);
+    keptWhenSet = r.image && view->image() == r.image && ScaledPicture::isKept(*r.image, 200, 120);
+  });
+  ASSERT_TRUE(transport.answerBytes(kUrlA, pngOf(300, 180, Color::redColor())));
+  settle();
+  ASSERT_EQ(out.calls, 1);
+  EXPECT_EQ(view->image(), out.last.image);
+  EXPECT_TRUE(keptWhenSet) << "set before it was scaled for the view";
+}
+
+// While a fetched picture is scaled for its view, the request is still the view's: asked for
+// another picture or cancelled meanwhile, the first is never set and its completion never runs.
+TEST_F(ImageLoaderTest, AViewAskedAgainWhileItsPictureIsScaledNeverGetsIt) {
+  Screen::main().setScale(2);
+  const struct {
+    const char* what;
+    std::function<void(ImageLoader&, const std::shared_ptr<ImageView>&, Outcome&)> meanwhile;
+  } cases[] = {
+      {"asked for another", [this](ImageLoader& l, const std::shared_ptr<ImageView>& v,
+                                   Outcome& o) { l.setImage(v, kUrlB, placeholder, record(o)); }},
+      {"cancelled", [](ImageLoader& l, const std::shared_ptr<ImageView>& v, Outcome&) { l.cancel(*v); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    makeLoader();
+    loader->clearDiskCache();  // the case before stored the picture
+    auto window = Window::createForScreen();
+    auto view = ImageView::create({10, 10, 100, 60});
+    window->addSubview(view);
+    Outcome outA, outB;
+    loader->setImage(view, kUrlA, placeholder, record(outA));
+    ASSERT_TRUE(transport.answerBytes(kUrlA, pngOf(300, 180, Color::redColor())));
+    // The decoded picture is back on the loop (cached), its scaling for the view under way.
+    ASSERT_TRUE(world().runUntil([&] { return loader->memoryCachedImage(kUrlA) != nullptr; }));
+    ASSERT_EQ(loader->pendingURL(*view), kUrlA);
+    c.meanwhile(*loader, view, outB);
+    settle();
+    EXPECT_EQ(outA.calls, 0);
+    EXPECT_NE(view->image(), loader->memoryCachedImage(kUrlA));
+  }
 }
 
 TEST_F(ImageLoaderTest, MemoryHitCompletesAtOnceWithTheSamePicture) {

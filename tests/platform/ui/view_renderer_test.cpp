@@ -923,7 +923,8 @@ TEST_F(WindowRendererTest, AnImageViewFarLargerThanAnySizeKeptHasNothingScaledAh
 
 // The size a picture is scaled ahead to is the one the frame draws it at: its edges on the
 // nearest device pixels. At scale 3 a view 33.5 points wide from 10.2 takes 100 pixels (31 to
-// 131), though its width alone would round to 101.
+// 131), though its width alone would round to 101; moved by a fraction of a pixel it takes 101,
+// which is made too. No other size is.
 TEST_F(WindowRendererTest, AnImageViewHasItsPictureScaledAheadToThePixelsItIsDrawnOn) {
   Screen::main().setScale(3);
   auto screen = screenOf("screen", kWhite);
@@ -935,7 +936,40 @@ TEST_F(WindowRendererTest, AnImageViewHasItsPictureScaledAheadToThePixelsItIsDra
   world().runUntilIdle();
   ASSERT_TRUE(window->snapshot(3));
   EXPECT_TRUE(ScaledPicture::isKept(*picture, 100, 60));
-  EXPECT_FALSE(ScaledPicture::isKept(*picture, 101, 60)) << "scaled ahead to a size the frame does not draw";
+  EXPECT_TRUE(ScaledPicture::isKept(*picture, 101, 60)) << "the size it takes moved";
+  for (const auto& [w, h] : {std::pair{102, 60}, {99, 60}, {100, 61}, {101, 61}}) {
+    EXPECT_FALSE(ScaledPicture::isKept(*picture, w, h)) << "scaled ahead to a size no frame draws: " << w << " x " << h;
+  }
+}
+
+// A picture whose extent falls between whole pixels takes a pixel more or less once moved by a
+// fraction of one (a page sliding away under a pushed one): it is scaled ahead to that size too,
+// on the axis where it falls between pixels, so the frames of the move copy it. At scale 2 a view
+// 100.25 points wide from x 10 takes 201 pixels (20 to 221), and 200 moved by a quarter point.
+TEST_F(WindowRendererTest, APictureBetweenWholePixelsIsScaledAheadToTheSizeItTakesMoved) {
+  Screen::main().setScale(2);
+  const struct {
+    const char* what;
+    Rect frame;
+    std::vector<std::pair<int, int>> kept, notKept;
+  } cases[] = {
+      {"its width between pixels", {10, 10, 100.25f, 60}, {{201, 120}, {200, 120}}, {{201, 121}, {200, 121}}},
+      {"its height between pixels", {10, 10.25f, 100, 60.25f}, {{200, 121}, {200, 120}}, {{201, 121}, {201, 120}}},
+      {"whole pixels", {10, 10, 100, 60}, {{200, 120}}, {{201, 120}, {199, 120}, {200, 121}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto screen = screenOf("screen", kWhite);
+    auto window = show(screen);
+    const ImagePtr picture = halves(500, 300);
+    auto view = ImageView::create(c.frame);
+    view->setContentMode(ContentMode::ScaleToFill);
+    screen->view()->addSubview(view);
+    view->setImage(picture);
+    world().runUntilIdle();
+    for (const auto& [w, h] : c.kept) EXPECT_TRUE(ScaledPicture::isKept(*picture, w, h)) << w << " x " << h;
+    for (const auto& [w, h] : c.notKept) EXPECT_FALSE(ScaledPicture::isKept(*picture, w, h)) << w << " x " << h;
+  }
 }
 
 // A picture that cannot show (its view or one around it hidden or fully transparent, or a
