@@ -706,9 +706,13 @@ void timedOpening(DetailScene& scene, const Value& reply, melvo::bench::TurnTime
 
 // The page and its floor in turns, one of each per iteration (which goes first alternates), so
 // both meet the same load: their wall and main-thread CPU times and ratios (bench::reportTurns).
-// A round runs for three seconds at least: at 10,000 rows a turn takes some 80 ms (mostly the
-// replies coming back after the timing), and a round of ten turns lets one slow opening move the
-// ratio by a tenth.
+// A round runs for ten seconds at least: at 10,000 rows a turn takes some 80 ms (mostly the
+// replies coming back after the timing). On a shared machine one opening's CPU time ranges over
+// half again its median from turn to turn, and one in some thirty takes two or three times it,
+// on either side: in rounds of three seconds (some 35 turns at 10,000 rows, 100 to 300 at 100)
+// that alone moved the ratio by a tenth or more between rounds. Separate runs of the program
+// still differ by more than that at 10,000 rows (a round is a run of its own); compare
+// cpu_median_ratio beside cpu_ratio.
 void BM_DetailPageAgainstFloorInTurns(benchmark::State& state) {
   DetailScene scene;
   if (!sceneReady(state, scene)) return;
@@ -738,7 +742,7 @@ BENCHMARK(BM_DetailPageAgainstFloorInTurns)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(3.0)
+    ->MinTime(10.0)
     ->UseRealTime();
 
 }  // namespace
