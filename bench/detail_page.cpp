@@ -356,9 +356,10 @@ Value longTitleReply(std::size_t bytes) {
 // The album page opened with a title of state.range(0) bytes on the album and on its first song,
 // 100 songs; BM_KitTableLongTitle opens the floor with the same title. Run the two as
 // scripts/bench builds them, then again with the allocator's give-back of freed memory to the
-// system turned off, to see how much of each figure depends on it:
+// system turned off (the second line below, with its tunables on the same command line), to see
+// how much of each figure depends on it:
 //   MELVO_SOURCE_DIR=$PWD build/bench/bench/bench_detail_page --benchmark_filter='LongTitle/'
-//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432 \
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432
 //     MELVO_SOURCE_DIR=$PWD build/bench/bench/bench_detail_page --benchmark_filter='LongTitle/'
 void BM_DetailPageLongTitle(benchmark::State& state) {
   DetailScene scene;
