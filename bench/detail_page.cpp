@@ -356,9 +356,10 @@ Value longTitleReply(std::size_t bytes) {
 // The album page opened with a title of state.range(0) bytes on the album and on its first song,
 // 100 songs; BM_KitTableLongTitle opens the floor with the same title. Run the two as
 // scripts/bench builds them, then again with the allocator's give-back of freed memory to the
-// system turned off, to see how much of each figure depends on it:
+// system turned off (the second line below, with its tunables on the same command line), to see
+// how much of each figure depends on it:
 //   MELVO_SOURCE_DIR=$PWD build/bench/bench/bench_detail_page --benchmark_filter='LongTitle/'
-//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432 \
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432
 //     MELVO_SOURCE_DIR=$PWD build/bench/bench/bench_detail_page --benchmark_filter='LongTitle/'
 void BM_DetailPageLongTitle(benchmark::State& state) {
   DetailScene scene;
@@ -706,9 +707,13 @@ void timedOpening(DetailScene& scene, const Value& reply, melvo::bench::TurnTime
 
 // The page and its floor in turns, one of each per iteration (which goes first alternates), so
 // both meet the same load: their wall and main-thread CPU times and ratios (bench::reportTurns).
-// A round runs for three seconds at least: at 10,000 rows a turn takes some 80 ms (mostly the
-// replies coming back after the timing), and a round of ten turns lets one slow opening move the
-// ratio by a tenth.
+// A round runs for ten seconds at least: at 10,000 rows a turn takes some 80 ms (mostly the
+// replies coming back after the timing). On a shared machine one opening's CPU time ranges over
+// half again its median from turn to turn, and one in some thirty takes two or three times it,
+// on either side: in rounds of three seconds (some 35 turns at 10,000 rows, 100 to 300 at 100)
+// that alone moved the ratio by a tenth or more between rounds. Separate runs of the program
+// still differ by more than that at 10,000 rows (a round is a run of its own); compare
+// cpu_median_ratio beside cpu_ratio.
 void BM_DetailPageAgainstFloorInTurns(benchmark::State& state) {
   DetailScene scene;
   if (!sceneReady(state, scene)) return;
@@ -738,7 +743,7 @@ BENCHMARK(BM_DetailPageAgainstFloorInTurns)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(3.0)
+    ->MinTime(10.0)
     ->UseRealTime();
 
 }  // namespace

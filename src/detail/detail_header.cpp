@@ -662,6 +662,14 @@ void DetailHeader_n::showLoading() {
 void DetailHeader_n::hideLoading() {
   if (!playBtn_) return;
   playBtn_->setHidden(false);
+  if (!windowPtr()) {
+    // Loaded before the page shows (a reply handed with the opening): nobody sees the spring,
+    // so the button takes its end state at once.
+    playBtn_->setAlpha(1);
+    playBtn_->setTransform(platform::AffineTransform::identity());
+    buttonsReady_ = true;
+    return;
+  }
   std::weak_ptr<DetailHeader_n> weak = std::static_pointer_cast<DetailHeader_n>(shared());
   auto button = playBtn_;
   platform::View::animate(

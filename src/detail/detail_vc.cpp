@@ -169,7 +169,9 @@ void DetailVC::viewWillLayoutSubviews() {
   if (miniPlayerBgView) {
     const auto shared = MelvoSDKDelegate::doorway().getMiniPlayer();
     const platform::Window* window = view()->windowPtr();
-    miniPlayerBgView->setHidden(window != nullptr && shared && shared->windowPtr() == window);
+    const bool hidden = window != nullptr && shared && shared->windowPtr() == window;
+    miniPlayerBgView->setHidden(hidden);
+    if (!hidden && !miniPlayer) makePageMiniPlayer();
   }
 }
 
@@ -332,15 +334,20 @@ void DetailVC::initMiniPlayer() {
        static_cast<platform::CGFloat>(kMiniPlayerStripHeight)});
   miniPlayerBgView->setAutoresizingMask(platform::kAutoresizingFlexibleWidth | platform::kAutoresizingFlexibleTopMargin);
   miniPlayerBgView->setBackgroundColor(Styles_n::bgColor());
-  miniPlayer = RootScreens::current().makePageMiniPlayer(
-      {0, 0, b.width(), static_cast<platform::CGFloat>(kPageMiniPlayerHeight)});
-  if (miniPlayer) {
-    miniPlayer->setHidden(false);
-    miniPlayerBgView->addSubview(miniPlayer);
-  }
+  // In a window that shows the shared mini player the strip stays hidden: its own player (a
+  // whole bar of views) is made at the first layout that shows the strip.
   miniPlayerBgView->setHidden(false);
   view()->addSubview(miniPlayerBgView);
   view()->bringSubviewToFront(miniPlayerBgView);
+}
+
+void DetailVC::makePageMiniPlayer() {
+  miniPlayer = RootScreens::current().makePageMiniPlayer(
+      {0, 0, miniPlayerBgView->bounds().width(), static_cast<platform::CGFloat>(kPageMiniPlayerHeight)});
+  if (!miniPlayer) return;
+  miniPlayer->setHidden(false);
+  // Made new, it already holds what the showing's playerWasHidden() sets.
+  miniPlayerBgView->addSubview(miniPlayer);
 }
 
 // ---------------------------------------------------------------- states

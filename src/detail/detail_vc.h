@@ -88,7 +88,9 @@ class DetailVC : public MelvoVC_n,
   void viewDidAppear(bool animated) override;
 
   // ---- set-up
+  // The strip at the page's foot; its mini player is made when the strip first shows.
   void initMiniPlayer();
+  void makePageMiniPlayer();
   void initFauxNav();
   void initMainTable() override;
   void initHeader();
@@ -251,7 +253,7 @@ class DetailVC : public MelvoVC_n,
   std::function<void()> playAction;
   std::function<void()> likeAction;
   std::function<void()> downloadAction;
-  platform::ViewPtr miniPlayer;
+  platform::ViewPtr miniPlayer;  // none until the strip first shows
   platform::ViewPtr miniPlayerBgView;
 
   // ---- state (tests read it)

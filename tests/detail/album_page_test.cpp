@@ -963,8 +963,11 @@ TEST_F(AlbumPageTest, ThePagesOwnMiniPlayerHidesWhereTheWindowShowsTheApplicatio
   service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
   auto appBar = std::make_shared<CountingBar>();
   MelvoSDKDelegate::doorway().miniPlayer = appBar;
+  window->addSubview(appBar);
   auto page = openScripted(albumReply());
   ASSERT_NE(page->miniPlayerBgView, nullptr);
+  EXPECT_TRUE(page->miniPlayerBgView->isHidden());
+  EXPECT_EQ(page->miniPlayer, nullptr) << "no player made for a strip that never showed";
   struct Case {
     const char* where;
     std::function<void()> place;
@@ -982,6 +985,10 @@ TEST_F(AlbumPageTest, ThePagesOwnMiniPlayerHidesWhereTheWindowShowsTheApplicatio
     page->view()->setNeedsLayout();
     window->layoutIfNeeded();
     EXPECT_EQ(!page->miniPlayerBgView->isHidden(), c.stripShown);
+    // Made when the strip first showed, and kept.
+    ASSERT_NE(page->miniPlayer, nullptr);
+    EXPECT_EQ(page->miniPlayer->superviewPtr(), page->miniPlayerBgView.get());
+    EXPECT_FALSE(page->miniPlayer->isHidden());
   }
 }
 

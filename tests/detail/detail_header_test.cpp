@@ -8,6 +8,7 @@
 #include "feed_layout/play_button.h"
 #include "foundation_ui/fonts.h"
 #include "foundation_ui/text_measure.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/picture_faults.h"
 #include "platform/ui/screen.h"
@@ -646,6 +647,38 @@ TEST_F(DetailHeaderTest, AnEmptyTitleShowsDotsAndTheEmptyStateIsFinal) {
   p->header->setPinPercent(0.5);
   EXPECT_EQ(p->header->scrollPct(), 0);
   EXPECT_EQ(p->fauxNav->fill()->alpha(), 1);
+}
+
+// When loading ends the play button springs in where a person can see it; a page loaded before
+// it is in a window takes the button's end state at once (ready to pin, no spring to wait for).
+TEST_F(DetailHeaderTest, ThePlayButtonSpringsInOnlyInAWindow) {
+  auto springs = [] {
+    int n = 0;
+    for (const auto& r : platform::AnimationRecorder::current().records()) {
+      n += r.kind == platform::AnimationRecord::Kind::Spring && r.duration == DetailHeader_n::kSpringDuration;
+    }
+    return n;
+  };
+  for (const bool inWindow : {true, false}) {
+    SCOPED_TRACE(inWindow ? "in a window" : "not in a window");
+    service.script("content.getAlbumDetails", ScriptedReply::json(detailAlbumReply()));
+    auto p = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, kHeaderTile, nullptr, root, nullptr));
+    ASSERT_TRUE(p);
+    if (inWindow) nc->push(p, false);
+    p->view();
+    const int before = springs();
+    ASSERT_TRUE(waitFor([&] { return !p->mediaData.empty(); }));
+    const auto& button = *p->header->playBtn();
+    EXPECT_EQ(springs() - before, inWindow ? 1 : 0);
+    EXPECT_EQ(p->header->buttonsReady(), !inWindow) << "ready when the spring ends, or at once";
+    EXPECT_FALSE(button.isHidden());
+    EXPECT_EQ(button.alpha(), 1);
+    EXPECT_EQ(button.transform(), platform::AffineTransform::identity());
+    finishAnimations();
+    EXPECT_TRUE(p->header->buttonsReady());
+    if (inWindow) nc->pop(false);
+    world().runUntilIdle();
+  }
 }
 
 TEST_F(DetailHeaderTest, ThePageMovesTheHeaderOutOfTheTableToPinAndBack) {

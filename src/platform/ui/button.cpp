@@ -9,9 +9,7 @@ constexpr float kSystemButtonFontSize = 15.0f;
 }
 
 Button::Button(const Rect& frame, ButtonType type)
-    : Control(frame), type_(type), titleLabel_(std::make_shared<Label>()), imageView_(std::make_shared<ImageView>()) {
-  titleLabel_->setFont(Font::systemFont(kSystemButtonFontSize));
-  titleLabel_->setLineBreakMode(LineBreakMode::ByTruncatingMiddle);
+    : Control(frame), type_(type), imageView_(std::make_shared<ImageView>()) {
   if (type_ == ButtonType::System) {
     titleColors_[kControlStateNormal] = defaultTintColor();
     titleColors_[kControlStateDisabled] = Color::grey(0.5f, 0.5f);
@@ -19,8 +17,21 @@ Button::Button(const Rect& frame, ButtonType type)
     titleColors_[kControlStateNormal] = Color::whiteColor();
   }
   addSubview(imageView_);
-  addSubview(titleLabel_);
   refresh();
+}
+
+const std::shared_ptr<Label>& Button::titleLabel() const {
+  if (titleLabel_) return titleLabel_;
+  titleLabel_ = std::make_shared<Label>();
+  titleLabel_->setFont(Font::systemFont(kSystemButtonFontSize));
+  titleLabel_->setLineBreakMode(LineBreakMode::ByTruncatingMiddle);
+  // Where it stood when every button made it: just above the image view, under any view added
+  // to the button since.
+  auto& self = const_cast<Button&>(*this);
+  self.insertSubviewAbove(titleLabel_, imageView_);
+  refreshTitleLabel();
+  titleLabel_->setFrame(titleRect());
+  return titleLabel_;
 }
 
 template <class V>
@@ -140,6 +151,18 @@ ImagePtr Button::currentImage() const { return imageForState(state()); }
 ImagePtr Button::currentBackgroundImage() const { return backgroundImageForState(state()); }
 
 void Button::refresh() {
+  if (titleLabel_) {
+    refreshTitleLabel();
+  } else if (!titles_.empty() || !attributedTitles_.empty()) {
+    titleLabel();  // made with the current values
+  }
+  imageView_->setImage(currentImage());
+  imageView_->setHidden(currentImage() == nullptr);
+  setNeedsLayout();
+  setNeedsDisplay();
+}
+
+void Button::refreshTitleLabel() const {
   if (const AttributedString* attributed = lookup(attributedTitles_, state())) {
     titleLabel_->setAttributedText(*attributed);
   } else {
@@ -149,11 +172,7 @@ void Button::refresh() {
   }
   titleLabel_->setTextColor(currentTitleColor());
   titleLabel_->setShadowColor(titleShadowColorForState(state()));
-  imageView_->setImage(currentImage());
-  imageView_->setHidden(currentImage() == nullptr);
   titleLabel_->setHidden(titleLabel_->text().empty());
-  setNeedsLayout();
-  setNeedsDisplay();
 }
 
 void Button::setEnabled(bool enabled) {
@@ -172,7 +191,7 @@ void Button::setHighlighted(bool highlighted) {
 }
 
 Size Button::titleSize(CGFloat room) const {
-  if (titleLabel_->text().empty()) return {0, 0};
+  if (!titleLabel_ || titleLabel_->text().empty()) return {0, 0};
   // A one-line title is measured as far as the room it has (a title of many lines keeps its
   // paragraphs' lines whatever the room, as before).
   return titleLabel_->sizeThatFits({titleLabel_->numberOfLines() == 1 ? room : 0, 0});
@@ -264,7 +283,7 @@ Size Button::intrinsicContentSize() const { return sizeThatFits({0, 0}); }
 
 void Button::layoutSubviews() {
   imageView_->setFrame(imageRect());
-  titleLabel_->setFrame(titleRect());
+  if (titleLabel_) titleLabel_->setFrame(titleRect());
 }
 
 std::vector<ViewPtr> Button::subviewsForDescription() const {

@@ -50,8 +50,9 @@ class Button : public Control {
   ImagePtr currentImage() const;
   ImagePtr currentBackgroundImage() const;
 
-  // The title label and image view (created with the button; they show the current values).
-  const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
+  // The title label (made when first asked for, or when a title is first set: a button of an
+  // image alone never makes one) and the image view; they show the current values.
+  const std::shared_ptr<Label>& titleLabel() const;
   const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
 
   // Where the content, the title and the image sit (see titleRect, imageRect); a change lays the
@@ -91,6 +92,8 @@ class Button : public Control {
   template <class V>
   static const V* lookup(const std::map<unsigned, V>& values, unsigned state);
   void refresh();
+  // The label's look, given the current title, colours and state.
+  void refreshTitleLabel() const;
   // The title's size, measured within `room` (0 or less: its whole size).
   Size titleSize(CGFloat room) const;
   struct Placement {
@@ -108,7 +111,8 @@ class Button : public Control {
   std::map<unsigned, Color> titleShadowColors_;
   std::map<unsigned, ImagePtr> images_;
   std::map<unsigned, ImagePtr> backgroundImages_;
-  std::shared_ptr<Label> titleLabel_;
+  // Made on demand (titleLabel() is const, as it was when the label came with the button).
+  mutable std::shared_ptr<Label> titleLabel_;
   std::shared_ptr<ImageView> imageView_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,43 @@ TEST_F(ControlTest, ButtonLayoutAndSizeUseInsets) {
   EXPECT_EQ(button->imageView()->frame(), (Rect{3, 16, 16, 16}));
   EXPECT_EQ(button->titleLabel()->frame(), (Rect{23, 18, 20, 12}));
   EXPECT_EQ(describeTree(button), "Button (0, 0, 200, 50) \"abcd\" image=(unnamed)\n");
+}
+
+// A button of an image alone holds no title label; the label, made when asked for or when a
+// title comes, stands where it always stood (above the image view, under views added since)
+// and shows the values set before it was made.
+TEST_F(ControlTest, TheTitleLabelIsMadeWhenFirstNeeded) {
+  struct Case {
+    const char* name;
+    std::function<void(Button&)> bring;  // what makes the label
+  };
+  const Case cases[] = {
+      {"asked for", [](Button& b) { b.titleLabel(); }},
+      {"a title set", [](Button& b) { b.setTitle(std::string("Play")); }},
+      {"an attributed title set", [](Button& b) { b.setAttributedTitle(AttributedString("Play")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto button = Button::create({0, 0, 200, 50});
+    button->setImage(Image::blank(16, 16));
+    button->setTitleColor(Color::redColor());
+    auto badge = View::create({0, 0, 4, 4});
+    button->addSubview(badge);
+    ASSERT_EQ(button->subviews().size(), 2u) << "the image view and the badge only";
+    button->layoutIfNeeded();
+
+    c.bring(*button);
+    const auto& label = button->titleLabel();
+    ASSERT_EQ(button->subviews().size(), 3u);
+    EXPECT_EQ(button->subviews()[0], button->imageView());
+    EXPECT_EQ(button->subviews()[1], label);
+    EXPECT_EQ(button->subviews()[2], badge);
+    EXPECT_EQ(label->textColor(), Color::redColor());
+    EXPECT_EQ(label->lineBreakMode(), LineBreakMode::ByTruncatingMiddle);
+    EXPECT_EQ(*label->font(), *Font::systemFont(15));
+    EXPECT_EQ(label->isHidden(), label->text().empty());
+    EXPECT_EQ(label->frame(), button->titleRect()) << "placed without another layout";
+  }
 }
 
 // A title wider than the room beside the image is narrowed to that room, and the image keeps its
