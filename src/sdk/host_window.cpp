@@ -228,6 +228,21 @@ void HostWindowLayout::callerTunesLeft() {
   selectTab(tabBeforeCallerTunes_);
 }
 
+// A host may let the World go before its window: calls on the window then change nothing. The
+// window's screens are the main thread's: from another thread a call is refused too.
+bool hostCallAllowed(const char* call) {
+  if (!pf::World::exists()) {
+    pf::logOnce(pf::LogLevel::Error, "sdk.host_window", std::string(call) + " called with no World in place: refused");
+    return false;
+  }
+  if (!pf::World::current().mainLoop().isMainThread()) {
+    pf::logOnce(pf::LogLevel::Error, "sdk.host_window",
+                std::string(call) + " called from a thread other than the main thread: refused");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 pf::MonotonicTime worldClockNow() {
@@ -235,6 +250,9 @@ pf::MonotonicTime worldClockNow() {
 }
 
 void setScreenScale(float pixelsPerPoint) {
+  // Before the World the scale went to a screen no World reads (the SDK then fetched its pictures
+  // for 3 pixels a point without a word); from another thread it raced the main thread's drawing.
+  if (!hostCallAllowed("setScreenScale")) return;
   // A scale the window can be drawn at: pictures made for +inf or 1e9 pixels a point would turn
   // their sizes into numbers no int holds.
   constexpr float kMostScale = float(pf::DrawingContext::kMaxPixelSide) / kHostWindowMaximumHeight;
@@ -277,24 +295,6 @@ std::shared_ptr<pf::Window> makeHostWindow(const HostWindowOptions& options) {
   return window;
 }
 
-namespace {
-
-// A host may let the World go before its window: calls on the window then change nothing. The
-// window's screens are the main thread's: from another thread a call is refused too.
-bool hostCallAllowed(const char* call) {
-  if (!pf::World::exists()) {
-    pf::logOnce(pf::LogLevel::Error, "sdk.host_window", std::string(call) + " called with no World in place: refused");
-    return false;
-  }
-  if (!pf::World::current().mainLoop().isMainThread()) {
-    pf::logOnce(pf::LogLevel::Error, "sdk.host_window",
-                std::string(call) + " called from a thread other than the main thread: refused");
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 pf::Size resizeHostWindow(pf::Window& window, float width, float height) {
   if (!hostCallAllowed("resizeHostWindow")) return {};
