@@ -13,6 +13,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/text/font.h"
+#include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/control.h"
 #include "platform/ui/screen.h"
@@ -284,6 +285,16 @@ pf::Size hostWindowSize(float width, float height) {
 std::shared_ptr<pf::Window> makeHostWindow(const HostWindowOptions& options) {
   auto layout = HostWindowLayout::make(MelvoSDKDoorway::doorway().isDarkMode());
   if (!layout) return nullptr;
+  // The screens are one tree: a second window takes them from the first, which then shows its
+  // tab bar over nothing. Said, as a host that made two did not know why one went black.
+  const auto windows = pf::Application::shared().windows();
+  if (std::any_of(windows.begin(), windows.end(), [](const std::shared_ptr<pf::Window>& made) {
+        return std::dynamic_pointer_cast<HostWindowLayout>(made->rootViewController()) != nullptr;
+      })) {
+    pf::logOnce(pf::LogLevel::Warning, "sdk.host_window",
+                "makeHostWindow: a window made before still lives; the screens move to the new one and the "
+                "earlier shows none of them (drop it)");
+  }
   const pf::Size size = hostWindowSize(options.width, options.height);
   // The window is the host's display: what the screens read of the screen's size is its size.
   pf::Screen::main().setBounds(size.width, size.height);
