@@ -14,6 +14,7 @@
 #include "content/media_util.h"
 #include "demo_steps.h"
 #include "platform/av/player_layer.h"
+#include "platform/av/video_output.h"
 #include "platform/ui/animation.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/control.h"
@@ -155,7 +156,16 @@ bool videoStep(platform::World& world) {
   const auto frame = main && main->videoLayer ? main->videoLayer->currentFrame() : std::nullopt;
   std::printf("video: played from home as video %s; the picture %s\n", streamer.hasVideo ? "yes" : "no",
               frame ? ("shows the frame at " + std::to_string(frame->time).substr(0, 4) + " s").c_str() : "is missing");
-  if (!shows) return false;
+  if (!shows) {
+    // What a missing picture comes from: the layer off the screen decodes nothing, a slow
+    // decoder drops its pictures as late, or the item gave way to another.
+    const auto counts = main ? main->videoOutput()->counts() : platform::VideoOutput::Counts{};
+    std::printf("video: now playing %s; the video's layer %s; pictures decoded %llu, dropped as late %llu\n",
+                queue.getNowPlaying().value("id", "").c_str(),
+                main && main->videoLayer && main->videoLayer->superlayer() ? "is in a layer tree" : "is on no screen",
+                static_cast<unsigned long long>(counts.decoded), static_cast<unsigned long long>(counts.late));
+    return false;
+  }
   printVideoState(*player, "video");
   snapshotScreen("player-video");
   player->enterFullscreen();

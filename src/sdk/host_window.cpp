@@ -13,6 +13,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/text/font.h"
+#include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/control.h"
 #include "platform/ui/screen.h"
@@ -228,6 +229,21 @@ void HostWindowLayout::callerTunesLeft() {
   selectTab(tabBeforeCallerTunes_);
 }
 
+// A host may let the World go before its window: calls on the window then change nothing. The
+// window's screens are the main thread's: from another thread a call is refused too.
+bool hostCallAllowed(const char* call) {
+  if (!pf::World::exists()) {
+    pf::logOnce(pf::LogLevel::Error, "sdk.host_window", std::string(call) + " called with no World in place: refused");
+    return false;
+  }
+  if (!pf::World::current().mainLoop().isMainThread()) {
+    pf::logOnce(pf::LogLevel::Error, "sdk.host_window",
+                std::string(call) + " called from a thread other than the main thread: refused");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 pf::MonotonicTime worldClockNow() {
@@ -235,6 +251,9 @@ pf::MonotonicTime worldClockNow() {
 }
 
 void setScreenScale(float pixelsPerPoint) {
+  // Before the World the scale went to a screen no World reads (the SDK then fetched its pictures
+  // for 3 pixels a point without a word); from another thread it raced the main thread's drawing.
+  if (!hostCallAllowed("setScreenScale")) return;
   // A scale the window can be drawn at: pictures made for +inf or 1e9 pixels a point would turn
   // their sizes into numbers no int holds.
   constexpr float kMostScale = float(pf::DrawingContext::kMaxPixelSide) / kHostWindowMaximumHeight;
@@ -266,6 +285,16 @@ pf::Size hostWindowSize(float width, float height) {
 std::shared_ptr<pf::Window> makeHostWindow(const HostWindowOptions& options) {
   auto layout = HostWindowLayout::make(MelvoSDKDoorway::doorway().isDarkMode());
   if (!layout) return nullptr;
+  // The screens are one tree: a second window takes them from the first, which then shows its
+  // tab bar over nothing. Said, as a host that made two did not know why one went black.
+  const auto windows = pf::Application::shared().windows();
+  if (std::any_of(windows.begin(), windows.end(), [](const std::shared_ptr<pf::Window>& made) {
+        return std::dynamic_pointer_cast<HostWindowLayout>(made->rootViewController()) != nullptr;
+      })) {
+    pf::logOnce(pf::LogLevel::Warning, "sdk.host_window",
+                "makeHostWindow: a window made before still lives; the screens move to the new one and the "
+                "earlier shows none of them (drop it)");
+  }
   const pf::Size size = hostWindowSize(options.width, options.height);
   // The window is the host's display: what the screens read of the screen's size is its size.
   pf::Screen::main().setBounds(size.width, size.height);
@@ -277,24 +306,6 @@ std::shared_ptr<pf::Window> makeHostWindow(const HostWindowOptions& options) {
   return window;
 }
 
-namespace {
-
-// A host may let the World go before its window: calls on the window then change nothing. The
-// window's screens are the main thread's: from another thread a call is refused too.
-bool hostCallAllowed(const char* call) {
-  if (!pf::World::exists()) {
-    pf::logOnce(pf::LogLevel::Error, "sdk.host_window", std::string(call) + " called with no World in place: refused");
-    return false;
-  }
-  if (!pf::World::current().mainLoop().isMainThread()) {
-    pf::logOnce(pf::LogLevel::Error, "sdk.host_window",
-                std::string(call) + " called from a thread other than the main thread: refused");
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 pf::Size resizeHostWindow(pf::Window& window, float width, float height) {
   if (!hostCallAllowed("resizeHostWindow")) return {};

@@ -15,6 +15,7 @@
 #include "melvo/notifications.h"
 #include "melvo/now_playing.h"
 #include "platform/runtime/world.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
 #include "sdk/melvo_sdk_doorway.h"
@@ -42,6 +43,12 @@ TEST(HostContractTest, WithoutAWorldTheCallsThrowNoWorldOrAnswerNothing) {
   EXPECT_THROW((void)observeNotification("fetchHomePageStatus", [](const Value&) {}), pf::NoWorld);
   EXPECT_FALSE(nowPlayingDetails());
   EXPECT_EQ(worldClockNow(), platform::MonotonicTime());
+  {
+    // A scale set before the World is refused and said, not kept for no World to read.
+    pf::LogCapture log;
+    setScreenScale(2);
+    EXPECT_TRUE(log.contains("sdk.host_window", "setScreenScale called with no World"));
+  }
   // A window the host keeps after letting the World go: the calls on it are refused.
   std::shared_ptr<pf::Window> kept;
   {
@@ -107,7 +114,7 @@ TEST_F(HostThreadTest, TheWindowHostsFramesRefuseAnotherThread) {
   EXPECT_EQ(requests, 1);
 }
 
-// Selecting a tab and resizing are the window's screens' business: from another thread each is
+// Selecting a tab, resizing and the screen's scale are the window's screens' business: from another thread each is
 // refused, with an error naming the call, and the window is left as it was.
 TEST_F(HostThreadTest, TheHostWindowsCallsRefuseAnotherThread) {
   struct Case {
@@ -117,6 +124,12 @@ TEST_F(HostThreadTest, TheHostWindowsCallsRefuseAnotherThread) {
   const Case cases[] = {
       {"selectHostTab", [](pf::Window& w) { return !selectHostTab(w, 0); }},
       {"resizeHostWindow", [](pf::Window& w) { return resizeHostWindow(w, 480, 720) == pf::Size(); }},
+      {"setScreenScale",
+       [](pf::Window&) {
+         const float before = pf::Screen::main().scale();
+         setScreenScale(before + 1);
+         return pf::Screen::main().scale() == before;
+       }},
   };
   for (const Case& c : cases) {
     auto window = pf::Window::create({0, 0, 100, 100});
@@ -141,6 +154,18 @@ TEST_F(HostThreadTest, AScaleNoFrameCanBeDrawnAtIsRefused) {
     std::vector<uint8_t> pixels(100 * 100 * 4);
     EXPECT_FALSE(host.drawFrame({pixels.data(), 100, 100, 400}, scale)) << scale;
   }
+}
+
+// A host that made its window host over no window (makeHostWindow before initializeSDK) is told
+// so once; the calls answer nothing.
+TEST_F(HostThreadTest, AWindowHostOverNoWindowSaysSo) {
+  pf::LogCapture log;
+  pf::WindowHost host(nullptr);
+  EXPECT_TRUE(log.contains("ui.window_host", "WindowHost made with no window"));
+  int width = 0, height = 0;
+  EXPECT_FALSE(host.framePixelSize(1, &width, &height));
+  EXPECT_FALSE(host.needsFrame());
+  EXPECT_FALSE(host.scroll({1, 1}, {0, kWheelPointsPerNotch}));
 }
 
 // The size's out-arguments may be left out (null): the answer says whether a frame can be drawn.

@@ -119,6 +119,23 @@ TEST_F(HostWindowTest, AResizedWindowTakesASizeWithinItsLeastAndMost) {
   EXPECT_EQ(other->bounds().size, pf::Size(390, 844));
 }
 
+// The screens are one tree: a window made while the one made before lives takes them from it, and
+// that is said; made after the first was dropped, it is not.
+TEST_F(HostWindowTest, ASecondWindowWhileTheFirstLivesIsSaid) {
+  start();
+  window.reset();
+  {
+    pf::LogCapture log;
+    window = makeHostWindow();
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(log.contains("sdk.host_window", "a window made before still lives"));
+  }
+  pf::LogCapture log;
+  auto second = makeHostWindow();
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(log.contains("sdk.host_window", "a window made before still lives"));
+}
+
 // As on phones of every width: the tab bar, the mini player, home's banner and an album page's
 // header are laid out for the width the window is given, the page built at one width and
 // shown at others.

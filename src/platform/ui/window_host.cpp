@@ -42,15 +42,21 @@ MonotonicTime hostTime(std::optional<MonotonicTime> time) {
 
 WindowHost::WindowHost(std::shared_ptr<Window> window)
     : window_(std::move(window)), thread_(std::this_thread::get_id()) {
-  // The window keeps its marks from now on; the host's handler is called through this one.
-  if (window_) {
-    window_->setFrameHandler([this] {
-      if (frameRequest_) {
-        auto request = frameRequest_;  // the handler may replace itself
-        request();
-      }
-    });
+  if (!window_) {
+    // makeHostWindow answers none before initializeSDK: said here, or the host's window stays
+    // blank with its every call answered "nothing" and no word of why.
+    logOnce(LogLevel::Error, "ui.window_host",
+            "WindowHost made with no window (makeHostWindow answers none before initializeSDK): "
+            "its calls do nothing");
+    return;
   }
+  // The window keeps its marks from now on; the host's handler is called through this one.
+  window_->setFrameHandler([this] {
+    if (frameRequest_) {
+      auto request = frameRequest_;  // the handler may replace itself
+      request();
+    }
+  });
 }
 
 WindowHost::~WindowHost() {
