@@ -284,22 +284,22 @@ DataManager::SharedValue sharedLaunchData() {
   return known ? known : DataManager::share(Value());
 }
 
+// Whether `member` is of the kind wanted: a list (an array, or one held packed: a saved copy
+// applied again holds its long lists packed) or an object.
+bool ofKind(const Value* member, bool wantArray) {
+  if (member == nullptr) return false;
+  return wantArray ? member->is_array() || packed_list::isPacked(*member) : member->is_object();
+}
+
 // Whether a member of `data` would be taken over from `previous` (takeOver).
 bool takesOver(const Value& data, const Value& previous, const char* key, bool wantArray) {
-  const Value* mine = Util::get(data, key);
-  if (mine != nullptr && (wantArray ? mine->is_array() : mine->is_object())) return false;
-  const Value* theirs = Util::get(previous, key);
-  return theirs != nullptr && (wantArray ? theirs->is_array() : theirs->is_object());
+  return !ofKind(Util::get(data, key), wantArray) && ofKind(Util::get(previous, key), wantArray);
 }
 
 // A member of `data` is taken over from `previous` when it is missing or not of its kind.
 void takeOver(Value& data, const Value& previous, const char* key, bool wantArray) {
-  const Value* mine = Util::get(data, key);
-  const bool good = mine != nullptr && (wantArray ? mine->is_array() : mine->is_object());
-  if (good) return;
-  const Value* theirs = Util::get(previous, key);
-  if (theirs == nullptr || (wantArray ? !theirs->is_array() : !theirs->is_object())) return;
-  data[key] = *theirs;
+  if (!takesOver(data, previous, key, wantArray)) return;
+  data[key] = *Util::get(previous, key);
 }
 
 }  // namespace
@@ -404,13 +404,15 @@ void DataManager::packLongListsLater(SharedValue reply, SharedValue data) {
   const std::uint64_t generation = homeParseGeneration_;
   std::weak_ptr<const bool> alive = alive_;
   group.notify(platform::DispatchQueue::main(), [this, packing, generation, alive] {
-    if (!alive.lock() || generation != homeParseGeneration_) return;
+    if (!alive.lock()) return;
+    // Every holder still holding the very values packed takes the packed form, even when a newer
+    // home came meanwhile (the saved copies and the launch data may still be these).
     savedCopies().holdAs(packing->reply, packing->heldReply);
     if (packing->data != packing->reply) savedCopies().holdAs(packing->data, packing->held);
     MelvoDefaultConfig::sharedDefaultConfig().holdAs(packing->reply, packing->heldReply);
     if (appLaunchData_ == packing->reply) appLaunchData_ = packing->heldReply;
-    // A page joined meanwhile holds its own copy of home: it stays as it is.
-    if (homepageData_ != packing->data) return;
+    // A newer home, or a page joined meanwhile (it holds its own copy of home): home stays as it is.
+    if (generation != homeParseGeneration_ || homepageData_ != packing->data) return;
     homepageData_ = packing->held;
     post(kHomeDataHeldNotification, Value());
   });
@@ -517,7 +519,7 @@ void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
   }
 
   const Value* topSearches = Util::get(*data, kTopSearches);
-  topSearchesData_ = topSearches != nullptr ? *topSearches : Value();
+  topSearchesData_ = topSearches != nullptr ? packed_list::unpacked(*topSearches) : Value();
 
   if (!AppDataState::getSingleton().isInOfflineMode()) saveSplit(Util::kHomeKey, data);
 

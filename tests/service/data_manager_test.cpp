@@ -190,6 +190,36 @@ TEST_F(DataManagerTest, LongListsAreHeldPackedAndHandedOutWhole) {
   EXPECT_EQ(data().getHomeData()["later"], later);
 }
 
+// A newer home parsed while the launch reply's lists are still being packed keeps home as it is,
+// but the launch data and the saved copy, still the packed reply, take the packed form.
+TEST_F(DataManagerTest, ANewerHomeWhilePackingLeavesTheLaunchDataPacked) {
+  Value reply = home({{"v", 1}});
+  for (int i = 0; i < static_cast<int>(packed_list::kPackFrom); ++i) reply["suggests"].push_back({{"id", i}});
+  const auto launch = DataManager::share(reply);
+  DataManager::savedCurrentLaunchData(launch);
+  data().parseHomepageData(launch, false);
+  data().parseHomepageData(home({{"v", 2}}), false);
+  world().runUntilIdle();
+  EXPECT_EQ(data().homepageData()["global_config"]["v"], 2);
+  EXPECT_TRUE(packed_list::isPacked(data().appLaunchData()["suggests"]));
+  EXPECT_EQ(data().getLaunchData(), reply);
+  EXPECT_EQ(DataManager::getSavedLaunchData(), reply);
+}
+
+// A saved copy applied again holds its long lists packed: a packed list is a list, not a member
+// to take over from the home before it.
+TEST_F(DataManagerTest, APackedListIsNotTakenOverFromThePreviousHome) {
+  Value first = home({{"v", 0}});
+  first["top_searches"] = Value::array({"old"});
+  data().parseHomepageData(first, false);
+  Value searches = Value::array();
+  for (int i = 0; i < static_cast<int>(packed_list::kPackFrom); ++i) searches.push_back("s" + std::to_string(i));
+  Value again = home({{"v", 1}});
+  again["top_searches"] = packed_list::pack(searches);
+  data().parseHomepageData(again, false);
+  EXPECT_EQ(data().getTopSearchesData(), searches);
+}
+
 TEST_F(DataManagerTest, HomeParseWhileOfflineUpdatesMemoryOnly) {
   data().parseHomepageData(home({{"supported_languages", {"english"}}}), false);
   AppData::getSingleton().setExplicitOfflineMode(true);
