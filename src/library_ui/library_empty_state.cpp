@@ -11,6 +11,7 @@
 #include "detail/show_vc.h"
 #include "foundation/colors.h"
 #include "foundation/html_entities.h"
+#include "foundation/packed_list.h"
 #include "foundation/text_helpers.h"
 #include "foundation/user_names.h"
 #include "foundation/value_guards.h"
@@ -240,11 +241,12 @@ void LibraryEmptyState::initData() {
       }
     } else {
       const auto addFrom = [&](const char* key, Value (*make)(const Value&)) {
+        // A long list is held packed: its items are built one at a time, up to the cap.
         const Value* list = Util::get(home, key);
-        if (!Util::isNonEmptyArray(list)) return;
+        if (!packed_list::isNonEmptyList(list)) return;
         std::size_t added = 0;
-        for (const auto& entry : *list) {
-          if (added == kSuggestionCap) break;
+        for (std::size_t i = 0, count = packed_list::size(*list); i < count && added < kSuggestionCap; ++i) {
+          const Value entry = packed_list::at(*list, i);
           if (!isUsableEntry(entry)) continue;
           data.push_back(make(entry));
           ++added;

@@ -9,6 +9,7 @@
 #include "library_list_fixture.h"
 #include "melvo/localservice/method_table.h"
 #include "foundation/colors.h"
+#include "foundation/packed_list.h"
 #include "platform/ui/label.h"
 #include "service/settings.h"
 #include "support/faint_inks.h"
@@ -60,6 +61,19 @@ class LibraryEmptyStateTest : public LibraryListTest {
     return out;
   }
 };
+
+// Home holds a long list packed: the suggestions read its first items all the same.
+TEST_F(LibraryEmptyStateTest, AlbumsAreSuggestedFromAPackedList) {
+  Value albums = Value::array();
+  for (int i = 0; i < static_cast<int>(packed_list::kPackFrom); ++i) albums.push_back(homeAlbum(i));
+  setHome(Value{{"new_albums", packed_list::pack(albums)}, {"top_playlists", Value::array({homePlaylist(0)})}});
+  openList(MyLibraryListVC::kAlbums);
+  ASSERT_TRUE(list->emptyState);
+  const auto lines = byId(list->emptyState->data);
+  EXPECT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines.at("al2"), "Lina Moor|Album  \u2022  12 Songs");
+  EXPECT_EQ(lines.count("al10"), 0u);
+}
 
 TEST_F(LibraryEmptyStateTest, TenAlbumsThenThePlaylistsShuffledWithTheirLines) {
   Value albums = Value::array();
