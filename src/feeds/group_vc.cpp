@@ -215,7 +215,11 @@ const Value& GroupVC::itemAt(long index, long row) const {
   if (const SharedItems* shared = sharedFor(section)) {
     if (row < 0) return MediaUtil_n::itemIn(-1, *shared->list);
     const std::size_t at = shared->first + static_cast<std::size_t>(row);
-    if (packed_list::isPacked(*shared->list)) return builtItems_.at(shared->list, at);
+    if (packed_list::isPacked(*shared->list)) {
+      // As from an array: an entry that is not a record reads as an empty one.
+      const Value& built = builtItems_.at(shared->list, at);
+      return built.is_object() ? built : MediaUtil_n::itemIn(-1, built);
+    }
     return MediaUtil_n::itemIn(static_cast<long>(at), *shared->list);
   }
   return MediaUtil_n::itemIn(row, MediaUtil_n::contentsIn(section));
