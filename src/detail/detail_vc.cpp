@@ -171,7 +171,8 @@ void DetailVC::viewWillLayoutSubviews() {
     const platform::Window* window = view()->windowPtr();
     const bool hidden = window != nullptr && shared && shared->windowPtr() == window;
     miniPlayerBgView->setHidden(hidden);
-    if (!hidden && !miniPlayer) makePageMiniPlayer();
+    // Made once the page is in a window that shows it (a layout before that decides nothing).
+    if (window != nullptr && !hidden && !miniPlayer) makePageMiniPlayer();
   }
 }
 
