@@ -26,11 +26,13 @@
 #include "foundation_ui/palette.h"
 #include "foundation_ui/text_measure.h"
 #include "platform/graphics/image_registry.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/world.h"
 #include "platform/text/text_measurer.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/picture_faults.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/tap_gesture_recognizer.h"
 #include "service/settings.h"
 #include "service/vek_user_manager.h"
@@ -626,12 +628,44 @@ bool DetailHeader_n::isLibraryView() const {
   return page && page->isLibraryView;
 }
 
-void DetailHeader_n::afterArtLoaded(const ArtLoadedFacts& facts) {
+namespace {
+// The worker the bar's small picture of the art is scaled on, one per World: shrinking the art
+// took a frame's time of the main thread near the end of the page's push slide.
+struct BarArtScaling {
+  std::shared_ptr<platform::DispatchQueue> queue = platform::DispatchQueue::serial("melvo.detail.bar-art");
+};
+}  // namespace
+
+platform::DispatchQueue& DetailHeader_n::barArtQueue() {
+  return *platform::World::current().service<BarArtScaling>().queue;
+}
+
+void DetailHeader_n::scaleBarArt() {
   auto page = page_.lock();
-  if (page && page->fauxNav && page->fauxNav->imageView && imageView) {
-    page->fauxNav->imageView->setImage(
-        Util_n::resizeImage(imageView->image(), page->fauxNav->imageView->bounds().size));
-  }
+  if (!page || !page->fauxNav || !page->fauxNav->imageView || !imageView) return;
+  const platform::ImagePtr art = imageView->image();
+  const platform::Size size = page->fauxNav->imageView->bounds().size;
+  const float scale = platform::Screen::main().scale();
+  const std::weak_ptr<DetailHeader_n> weak = std::static_pointer_cast<DetailHeader_n>(shared());
+  const std::weak_ptr<DetailVC> weakPage = page;
+  const std::uint64_t ask = ++barArtAsks_;
+  const int fills = fills_;
+  barArtQueue().async([weak, weakPage, art, size, scale, ask, fills] {
+    platform::ImagePtr small = Util_n::resizeImage(art, size, scale);
+    if (!platform::World::exists()) return;
+    // Set only while the header still shows this art for the same entity on the same page.
+    platform::DispatchQueue::main().async([weak, weakPage, art, small, ask, fills] {
+      const auto self = weak.lock();
+      const auto page = weakPage.lock();
+      if (!self || !page || self->page_.lock() != page || self->barArtAsks_ != ask || self->fills_ != fills) return;
+      if (!self->imageView || self->imageView->image() != art) return;
+      if (page->fauxNav && page->fauxNav->imageView) page->fauxNav->imageView->setImage(small);
+    });
+  });
+}
+
+void DetailHeader_n::afterArtLoaded(const ArtLoadedFacts& facts) {
+  scaleBarArt();
   if (facts.hasVekTune && setVekTune_ && VekUserManager::sharedManager().isVekUserAvailable()) {
     setVekTune_->setHidden(false);
   }

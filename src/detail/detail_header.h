@@ -11,6 +11,7 @@
 // a full-width art in a fill with a slanted edge, a large white title over it).
 //
 // The header holds its page and the page's table weakly. Main thread only.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "platform/graphics/color.h"
 #include "platform/graphics/image.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/value.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -142,6 +144,9 @@ class DetailHeader_n : public platform::View {
   // The bar's play button does what the header's does.
   void wireBarPlayButton(const std::shared_ptr<MelvoPlayButton>& button);
 
+  // The worker the bar's small picture of the art is scaled on (one per World).
+  static platform::DispatchQueue& barArtQueue();
+
   // The single-line height of "Gg" in the font, rounded up, plus one point.
   static double lineHeight(const platform::FontPtr& font);
 
@@ -174,6 +179,9 @@ class DetailHeader_n : public platform::View {
     bool isHistoryMix = false;
   };
   void afterArtLoaded(const ArtLoadedFacts& facts);
+  // Shrinks the art to the bar's picture on barArtQueue() and sets it when it comes back, if
+  // the header still shows that art for the same entity on the same page.
+  void scaleBarArt();
   void growMetaOnce(const std::string& meta);
   bool isLibraryView() const;
   void pinStep(double p);
@@ -217,6 +225,7 @@ class DetailHeader_n : public platform::View {
   // setPageDataOnLayout: the fill to come and its picture.
   bool fillPending_ = false;
   int fills_ = 0;
+  std::uint64_t barArtAsks_ = 0;  // the bar's pictures asked of the worker
   platform::ImagePtr pendingPreloaded_;
   bool buttonsReady_ = false;
   bool isEmptyState_ = false;

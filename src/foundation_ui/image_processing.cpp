@@ -28,11 +28,10 @@ float screenScale() {
   return scale > 0 ? scale : 1.0f;
 }
 
-// The shared part of the two resize rules, for a size with neither side 0.
-ImagePtr resizeTo(const ImagePtr& image, const Size& size) {
+// The shared part of the resize rules, for a size with neither side 0, at the screen's scale.
+ImagePtr resizeTo(const ImagePtr& image, const Size& size, float scale) {
   const Size target{size.width, std::max(size.width, size.height)};
   if (!(target.width > 0) || !(target.height > 0)) return nullptr;
-  const float scale = screenScale();
   if (!image || image->isEmpty()) {
     const int w = static_cast<int>(std::ceil(target.width * scale));
     const int h = static_cast<int>(std::ceil(target.height * scale));
@@ -111,13 +110,15 @@ ImagePtr Util_n::imageFromColor(const platform::Color& color) {
 
 ImagePtr Util::resizeImage(const ImagePtr& image, const Size& size) {
   if (size.width == 0 || size.height == 0) return image;
-  return resizeTo(image, size);
+  return resizeTo(image, size, screenScale());
 }
 
-ImagePtr Util_n::resizeImage(const ImagePtr& image, const Size& size) {
+ImagePtr Util_n::resizeImage(const ImagePtr& image, const Size& size) { return resizeImage(image, size, screenScale()); }
+
+ImagePtr Util_n::resizeImage(const ImagePtr& image, const Size& size, float screenScale) {
   if (!image) return nullptr;
   if (size.width == 0 || size.height == 0) return image;
-  return resizeTo(image, size);
+  return resizeTo(image, size, screenScale > 0 ? screenScale : 1.0f);
 }
 
 ImagePtr Util::imageWithImage(const ImagePtr& image, const Size& scaledToSize) {

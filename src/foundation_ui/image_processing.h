@@ -90,6 +90,9 @@ platform::ImagePtr imageFromColor(const platform::Color& color, const platform::
 platform::ImagePtr imageFromColor(const platform::Color& color);
 // As Util::resizeImage, but nullptr for no image.
 platform::ImagePtr resizeImage(const platform::ImagePtr& image, const platform::Size& size);
+// The same at the scale given (read from the main screen on the main thread): safe on a worker,
+// for it reads nothing of the World.
+platform::ImagePtr resizeImage(const platform::ImagePtr& image, const platform::Size& size, float screenScale);
 // Reduced to 50 x 50 points first, then pixellated in blocks of 10 pixels around its centre.
 // The scale argument is not read.
 platform::ImagePtr pixellateImage(const platform::ImagePtr& image, double withScale = 0);

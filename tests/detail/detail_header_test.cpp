@@ -7,7 +7,9 @@
 #include "detail/detail_fixture.h"
 #include "feed_layout/play_button.h"
 #include "foundation_ui/fonts.h"
+#include "foundation_ui/image_processing.h"
 #include "foundation_ui/text_measure.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/picture_faults.h"
@@ -848,6 +850,70 @@ TEST_F(DetailHeaderTest, TheBarsExtrasFadeInAndPin) {
   bar.useCircleArt();
   EXPECT_EQ(bar.imageViewWrap()->layer().cornerRadius(), bar.imageViewWrap()->bounds().height() / 2);
   EXPECT_EQ(bar.imageViewWrap()->layer().shadowOpacity(), FauxNav::kCircleArtShadowOpacity);
+}
+
+// The bar's small picture of the art is made on a worker: it is set once the worker's result is
+// delivered, not in the turn the art arrives, and only while the header still shows that art for
+// the same entity on a page that is alive.
+TEST_F(DetailHeaderTest, TheBarsPictureOfTheArtComesFromTheWorkerWhileStillWanted) {
+  enum class Meanwhile { Nothing, AnotherEntity, AnotherArt, PageGone };
+  for (const Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::AnotherEntity, Meanwhile::AnotherArt,
+                                    Meanwhile::PageGone}) {
+    SCOPED_TRACE(static_cast<int>(meanwhile));
+    service.script("content.getAlbumDetails", ScriptedReply::json(detailAlbumReply()));
+    auto p = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, kHeaderTile, nullptr, root, nullptr));
+    nc->push(p, false);
+    p->view();
+    world().runUntilIdle();
+    ASSERT_TRUE(loaded(p));
+    world().runUntilIdle();
+    const auto header = p->header;
+    const auto barArt = p->fauxNav->imageView;
+    ASSERT_NE(barArt, nullptr);
+    const platform::ImagePtr shownBefore = barArt->image();
+    const auto art = platform::Image::filled(300, 300, platform::Color::rgb(0.5f, 0.2f, 0.1f));
+
+    // Art from the memory cache that is already on show needs no fade: the after-load steps run
+    // in the turn it arrives, and the worker's result can only come in a later turn.
+    header->imageView->setImage(art);
+    ASSERT_TRUE(images->complete(*header->imageView, art, platform::ImageCacheType::Memory));
+    ASSERT_EQ(header->imageView->image(), art);
+    EXPECT_EQ(barArt->image(), shownBefore) << "the art is not shrunk in its own turn";
+
+    std::weak_ptr<AlbumVC> pageLeft = p;
+    switch (meanwhile) {
+      case Meanwhile::Nothing:
+        break;
+      case Meanwhile::AnotherEntity:
+        header->setData(Value{{"id", "2260002"}, {"type", "album"}, {"title", "Another Harbour"}}, nullptr);
+        break;
+      case Meanwhile::AnotherArt:
+        header->imageView->setImage(platform::Image::filled(300, 300, platform::Color::rgb(0.1f, 0.2f, 0.5f)));
+        break;
+      case Meanwhile::PageGone:
+        nc->pop(false);
+        p.reset();
+        break;
+    }
+    world().runUntilIdle();
+    if (meanwhile == Meanwhile::PageGone) {
+      ASSERT_TRUE(pageLeft.expired());
+    }
+
+    if (meanwhile == Meanwhile::Nothing) {
+      // The same pixels the main thread's shrinking gave.
+      const auto expected = Util_n::resizeImage(art, barArt->bounds().size);
+      ASSERT_NE(barArt->image(), nullptr);
+      ASSERT_NE(expected, nullptr);
+      EXPECT_TRUE(barArt->image()->samePixels(*expected));
+      EXPECT_EQ(barArt->image()->size(), expected->size());
+      nc->pop(false);
+    } else {
+      EXPECT_EQ(barArt->image(), shownBefore) << "a stale picture was set";
+      if (p) nc->pop(false);
+    }
+    world().runUntilIdle();
+  }
 }
 
 }  // namespace
