@@ -254,6 +254,8 @@ class PlayerLogic {
   bool handleStreamerItemFailed(const platform::MediaError& error);
   // The playing video item's stream holds no video: the player shows it as audio.
   void handleStreamerVideoWithoutPicture();
+  // The streamer loaded the now-playing item again by itself.
+  void handleStreamerReloaded();
   // Progress tick (every 0.2 s while the streamer neither pauses nor waits).
   void updateProgress();
 

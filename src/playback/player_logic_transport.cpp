@@ -56,6 +56,7 @@ class QueueStreamerDelegate final : public MelvoStreamerDelegate {
   void handleStreamerVideoWithoutPicture() override {
     with([](PlayerLogic& p) { p.handleStreamerVideoWithoutPicture(); });
   }
+  void handleStreamerReloaded() override { with([](PlayerLogic& p) { p.handleStreamerReloaded(); }); }
   // A looping clip (a shortie or partner clip behind audio) shows on the player screen.
   void handleStreamerVideoUIHandling(const std::shared_ptr<platform::PlayerLayer>& layer) override {
     with([&](PlayerLogic& p) {
@@ -594,6 +595,12 @@ void PlayerLogic::handleStreamerVideoWithoutPicture() {
   if (playerContentMode_ != 2 || isVideo(nowPlaying_)) return;
   playerContentMode_ = 0;
   playback_ports::showNowPlayingAsAudio();
+}
+
+// The screens learn of a video's new layer from the now-playing change, as after any load: left
+// unsaid, the open player kept the layer of the failed load and the video played as sound.
+void PlayerLogic::handleStreamerReloaded() {
+  if (streamer_->hasVideo) world_.notifications().post(kNowPlayingChange, this, nowPlaying_);
 }
 
 void PlayerLogic::updateProgress() {

@@ -33,6 +33,9 @@ class MelvoStreamerDelegate {
   // The video item's stream turned out to hold no video (an audio file served as a video): it
   // plays as the sound it is.
   virtual void handleStreamerVideoWithoutPicture() {}
+  // The streamer loaded the same item again by itself (the service could not be reached): a
+  // video's load made a new layer, which no change of the now-playing item announces.
+  virtual void handleStreamerReloaded() {}
   // The connection came back soon after an ad was cut off.
   virtual void next() {}
   // The progress tick (every 0.2 s while neither paused nor waiting).

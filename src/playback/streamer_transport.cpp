@@ -486,6 +486,7 @@ void MelvoStreamer::loadAgainAfterUnreachable() {
     currentlyPlayingLoopingVideoIndex = clipIndex;
     playLoopingVideo(clips[clipIndex]);
   }
+  if (delegate_) delegate_->handleStreamerReloaded();
 }
 
 void MelvoStreamer::noteFailure(MelvoPlayer& player, const pf::MediaError& error, double position) {

@@ -414,6 +414,71 @@ TEST_F(PlayerVideoTest, PlayingTheStoppedVideoAgainShowsTheLayerOfItsNewLoad) {
   }
 }
 
+
+// A video played from a screen that loads slowly while the player is opened from the bar: the
+// item may become ready before the player shows, while it slides up (a quarter second), just
+// after or long after it has appeared, or its load may fail on an unreachable service and start
+// again with a new layer. Whatever the order, the main player's layer ends where the video shows
+// (the open player's video wrap, or the bar when the player stays closed) and its pictures are
+// wanted.
+TEST_F(PlayerVideoTest, ASlowVideoShowsItsPictureWhereverTheItemBecomesReady) {
+  const auto url = service.catalogue().clearStreamUrl(kMappedVideo);
+  ASSERT_TRUE(url.has_value());
+  struct Case {
+    const char* name;
+    double startDelay;  // from the load to ready
+    double tapAfter;    // from the play to the tap on the bar
+    bool unreachableFirst = false;
+    bool open = true;
+  };
+  for (const Case c : {Case{"ready before the tap", 1, 3}, Case{"ready while the player slides up", 2, 1.9},
+                       Case{"ready just after it appeared", 2, 1.6}, Case{"ready long after it appeared", 12, 0.5},
+                       Case{"loaded again after the service was unreachable", 1, 0.5, true},
+                       Case{"loaded again with the player closed", 1, 0.5, true, false}}) {
+    SCOPED_TRACE(c.name);
+    pf::SimulatedMedia video;
+    video.hasVideo = true;
+    video.frameRate = 25;
+    video.duration = 60;
+    video.startDelay = c.startDelay;
+    auto first = video;
+    if (c.unreachableFirst) first.openFailure = pf::MediaError::make(pf::MediaErrorCode::Unreachable, "Unreachable");
+    world().service<pf::SimulatedMediaRegistry>().add(*url, first);
+    playQueue({"Qk7Lm2Zx"});
+    const Value tracking = Value::object();
+    MediaUtil_n::play(song(kMappedVideo), MediaTypes::Video, &tracking,
+                      std::dynamic_pointer_cast<PlayParentScreen>(Util_n::currentVC()));
+    world().runUntilIdle();
+    ASSERT_EQ(playing(), kMappedVideo);
+    world().advance(c.tapAfter);
+    world().runUntilIdle();
+    if (c.open) bar()->tap->sendActions(pf::kControlEventTouchUpInside);
+    for (int step = 0; step < 150; ++step) {
+      if (step == 20) world().service<pf::SimulatedMediaRegistry>().add(*url, video);  // reachable again
+      world().advance(0.1);
+      world().runUntilIdle();
+    }
+    EXPECT_TRUE(logic().isPlaying());
+    const auto& main = streamer().mainPlayer();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(main->videoLayer, nullptr);
+    auto screen = player();
+    if (c.open) {
+      ASSERT_NE(screen, nullptr);
+      ASSERT_NE(screen->presentingViewController(), nullptr);
+      ASSERT_NE(screen->videoWrap, nullptr);
+      EXPECT_TRUE(holds(*screen->videoWrap, main->videoLayer)) << "the layer shows in the player";
+    } else {
+      EXPECT_TRUE(holds(*bar(), main->videoLayer)) << "the layer shows in the bar";
+    }
+    EXPECT_TRUE(main->videoOutput()->isShown()) << "its pictures are wanted";
+    if (screen && screen->presentingViewController()) screen->closePlayer();
+    finish();
+    logic().clearQueueAndSave(false);
+    finish();
+  }
+}
+
 TEST_F(PlayerVideoTest, APullDownDismissalHandsTheLayerBackOnceItEnded) {
   auto screen = openOnVideo();
   screen->scrollViewWillBeginDragging(*screen->mainTable);
