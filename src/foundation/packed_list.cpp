@@ -93,17 +93,23 @@ Value unpacked(const Value& list) {
   return out;
 }
 
-std::shared_ptr<const Value> packedMembers(const Value& object, std::size_t from) {
-  if (!object.is_object()) return nullptr;
-  const auto packs = [from](const Value& member) { return member.is_array() && member.size() >= from; };
+namespace {
+bool packs(const Value& member, std::size_t from) { return member.is_array() && member.size() >= from; }
+}  // namespace
+
+bool holdsListToPack(const Value& object, std::size_t from) {
+  if (!object.is_object()) return false;
   const auto& members = object.get_ref<const Value::object_t&>();
-  if (std::none_of(members.begin(), members.end(), [&](const auto& member) { return packs(member.second); })) {
-    return nullptr;
-  }
+  return std::any_of(members.begin(), members.end(), [from](const auto& member) { return packs(member.second, from); });
+}
+
+std::shared_ptr<const Value> packedMembers(const Value& object, std::size_t from) {
+  if (!holdsListToPack(object, from)) return nullptr;
+  const auto& members = object.get_ref<const Value::object_t&>();
   Value out = Value::object();
   auto& outMembers = out.get_ref<Value::object_t&>();
   for (const auto& [key, member] : members) {
-    outMembers.emplace_hint(outMembers.end(), key, packs(member) ? pack(member) : member);
+    outMembers.emplace_hint(outMembers.end(), key, packs(member, from) ? pack(member) : member);
   }
   return std::make_shared<const Value>(std::move(out));
 }

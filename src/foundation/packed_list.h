@@ -43,6 +43,8 @@ Value unpacked(const Value& list);
 // `object` with its top-level arrays of at least `from` items packed (nullptr: there were none,
 // the caller keeps its own). Only the top level: that is where a reply's module lists lie.
 std::shared_ptr<const Value> packedMembers(const Value& object, std::size_t from = kPackFrom);
+// Whether a top-level member of `object` is an array packedMembers would pack.
+bool holdsListToPack(const Value& object, std::size_t from = kPackFrom);
 // Whether a top-level member of `object` is packed.
 bool holdsPacked(const Value& object);
 // `object` with its packed members unpacked, in place.

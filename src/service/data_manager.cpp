@@ -374,16 +374,6 @@ DataManager::SharedValue DataManager::heldForm(const SharedValue& data) {
   return packed ? packed : data;
 }
 
-namespace {
-bool holdsLongList(const Value& data) {
-  if (!data.is_object()) return false;
-  const auto& members = data.get_ref<const Value::object_t&>();
-  return std::any_of(members.begin(), members.end(), [](const auto& member) {
-    return member.second.is_array() && member.second.size() >= packed_list::kPackFrom;
-  });
-}
-}  // namespace
-
 void DataManager::packLongListsLater(SharedValue reply, SharedValue data) {
   // Saved as they came (the cache archives them on its queue, then lets them go); held from the
   // packing on with their long lists packed, by the home data, the saved copies, the launch data
@@ -391,7 +381,7 @@ void DataManager::packLongListsLater(SharedValue reply, SharedValue data) {
   // 50. Packed on a worker (the values are never written: read there while the main thread reads
   // them too), about 150 ms for such a list; taken up on the main thread unless a newer home
   // came meanwhile.
-  if (!holdsLongList(*reply) && (data == reply || !holdsLongList(*data))) return;
+  if (!packed_list::holdsListToPack(*reply) && (data == reply || !packed_list::holdsListToPack(*data))) return;
   struct Packing {
     SharedValue reply, data, heldReply, held;
   };
