@@ -31,8 +31,8 @@ std::filesystem::path sourceResources() {
   if (const char* env = std::getenv("MELVO_SOURCE_DIR"); env && *env) {
     return std::filesystem::path(env) / "resources";
   }
-  // tests/support/test_world.cpp -> <source>/resources
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "resources";
+  // The build says where the sources are (the path __FILE__ gives may be relative).
+  return std::filesystem::path(MELVO_TEST_SOURCE_DIR) / "resources";
 }
 
 }  // namespace
