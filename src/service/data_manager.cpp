@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "foundation/content_port.h"
 #include "foundation/disk_cache.h"
@@ -11,6 +12,7 @@
 #include "foundation/page_sizes.h"
 #include "foundation/reply_keys.h"
 #include "foundation/value_guards.h"
+#include "foundation/value_releaser.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/json_reader.h"
 #include "platform/runtime/world.h"
@@ -93,11 +95,14 @@ class DefaultConfigSavedCopies {
     // The launch and home keys of one reply are one value: it is walked once, and a reply as the
     // reader gave it not at all (vouch).
     if (value != nullptr && !knownWithin(value) && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
-      copies_.erase(std::string(key));
+      if (auto it = copies_.find(key); it != copies_.end()) {
+        releaseApart(std::move(it->second));
+        copies_.erase(it);
+      }
       return false;
     }
     if (value != nullptr && !knownWithin(value)) within_.push_back(value);
-    copies_[std::string(key)] = std::move(value);
+    DataManager::replaceHeld(copies_[std::string(key)], std::move(value));
     return true;
   }
   // A value known to nest no deeper than the cache's limit (a reply as the reader gave it: the
@@ -139,7 +144,7 @@ class DefaultConfigSavedCopies {
     bool found = false;
     for (auto& [key, copy] : copies_) {
       if (copy != value) continue;
-      copy = held;
+      DataManager::replaceHeld(copy, held);
       found = true;
     }
     if (found && !knownWithin(held)) within_.push_back(held);
@@ -368,6 +373,15 @@ DataManager::SharedValue DataManager::shareReply(Value reply) {
   return shared;
 }
 
+void DataManager::replaceHeld(SharedValue& slot, SharedValue next) { releaseApart(std::exchange(slot, std::move(next))); }
+
+void DataManager::setAppLaunchData(Value v) { replaceHeld(appLaunchData_, heldForm(share(std::move(v)))); }
+
+void DataManager::setHomepageData(Value v) {
+  replaceHeld(homepageData_, heldForm(share(std::move(v))));
+  releaseApart(std::move(ownedHome_));
+}
+
 DataManager::SharedValue DataManager::heldForm(const SharedValue& data) {
   if (!data) return data;
   auto packed = packed_list::packedMembers(*data);
@@ -394,16 +408,25 @@ void DataManager::packLongListsLater(SharedValue reply, SharedValue data) {
   const std::uint64_t generation = homeParseGeneration_;
   std::weak_ptr<const bool> alive = alive_;
   group.notify(platform::DispatchQueue::main(), [this, packing, generation, alive] {
+    // Once every holder here took the packed form (and home's screens shared its lists again),
+    // the values as parsed are let go of away from the main thread: their last hold is often this.
+    struct LetGo {
+      Packing& packing;
+      ~LetGo() {
+        releaseApart(std::move(packing.reply));
+        releaseApart(std::move(packing.data));
+      }
+    } letGo{*packing};
     if (!alive.lock()) return;
     // Every holder still holding the very values packed takes the packed form, even when a newer
     // home came meanwhile (the saved copies and the launch data may still be these).
     savedCopies().holdAs(packing->reply, packing->heldReply);
     if (packing->data != packing->reply) savedCopies().holdAs(packing->data, packing->held);
     MelvoDefaultConfig::sharedDefaultConfig().holdAs(packing->reply, packing->heldReply);
-    if (appLaunchData_ == packing->reply) appLaunchData_ = packing->heldReply;
+    if (appLaunchData_ == packing->reply) replaceHeld(appLaunchData_, packing->heldReply);
     // A newer home, or a page joined meanwhile (it holds its own copy of home): home stays as it is.
     if (generation != homeParseGeneration_ || homepageData_ != packing->data) return;
-    homepageData_ = packing->held;
+    replaceHeld(homepageData_, packing->held);
     post(kHomeDataHeldNotification, Value());
   });
 }
@@ -513,9 +536,9 @@ void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
 
   if (!AppDataState::getSingleton().isInOfflineMode()) saveSplit(Util::kHomeKey, data);
 
-  homepageData_ = data;
-  ownedHome_.reset();
-  appLaunchData_ = sharedLaunchData();
+  replaceHeld(homepageData_, data);
+  releaseApart(std::move(ownedHome_));
+  replaceHeld(appLaunchData_, sharedLaunchData());
   packLongListsLater(reply, std::move(data));
 
   const Value& home = *homepageData_;
@@ -540,8 +563,8 @@ void DataManager::parsePaginatedHomepageData(const Value& page, const Value& mod
   // pages go into a copy of the home data this manager owns, made once, and changed in place
   // only while no one else holds it (a holder keeps the value it took, unchanged).
   if (!ownedHome_ || ownedHome_ != homepageData_ || ownedHome_.use_count() != 2) {
-    ownedHome_ = std::make_shared<Value>(*homepageData_);
-    homepageData_ = ownedHome_;
+    releaseApart(std::exchange(ownedHome_, std::make_shared<Value>(*homepageData_)));
+    replaceHeld(homepageData_, ownedHome_);
   }
   Value& home = *ownedHome_;
   if (!home.is_object()) home = Value::object();

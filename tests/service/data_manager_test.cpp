@@ -8,10 +8,13 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "foundation/disk_cache.h"
 #include "foundation/packed_list.h"
 #include "foundation/value_guards.h"
+#include "foundation/value_releaser.h"
 #include "launch_test_support.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/log.h"
@@ -204,6 +207,54 @@ TEST_F(DataManagerTest, ANewerHomeWhilePackingLeavesTheLaunchDataPacked) {
   EXPECT_TRUE(packed_list::isPacked(data().appLaunchData()["suggests"]));
   EXPECT_EQ(data().getLaunchData(), reply);
   EXPECT_EQ(DataManager::getSavedLaunchData(), reply);
+}
+
+// A parsed home is a tree of hundreds of MB when its list is long: whichever road lets go of it
+// last, it is freed away from the main thread (and the allocator's pages given back there).
+TEST_F(DataManagerTest, ParsedHomesAreFreedAwayFromTheMainThread) {
+  Value longHome = home({{"v", 1}});
+  for (int i = 0; i < static_cast<int>(packed_list::kPackFrom); ++i) longHome["suggests"].push_back({{"id", i}});
+  struct Case {
+    const char* name;
+    Value tracked;
+    std::function<void(DataManager&, DataManager::SharedValue)> road;
+  };
+  const Case cases[] = {
+      {"its long lists packed on a worker", longHome,
+       [](DataManager& m, DataManager::SharedValue v) { m.parseHomepageData(std::move(v), false); }},
+      {"a newer home replaces it", home({{"v", 1}}),
+       [](DataManager& m, DataManager::SharedValue v) {
+         m.parseHomepageData(std::move(v), false);
+         m.parseHomepageData(home({{"v", 2}}), false);
+       }},
+      {"a page copies it to join", home({{"v", 1}}),
+       [](DataManager& m, DataManager::SharedValue v) {
+         m.parseHomepageData(std::move(v), false);
+         m.parsePaginatedHomepageData({{"p", 2}}, Value::object());
+       }},
+      {"the home data set anew", home({{"v", 1}}),
+       [](DataManager& m, DataManager::SharedValue v) {
+         m.parseHomepageData(std::move(v), false);
+         m.setHomepageData(home({{"v", 2}}));
+       }},
+  };
+  // Offline: no saved copy holds it, so the manager's own holds are the last.
+  AppData::getSingleton().setExplicitOfflineMode(true);
+  const std::thread::id mainThread = std::this_thread::get_id();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto freedOn = std::make_shared<std::optional<std::thread::id>>();
+    const std::size_t givenBack = platform::serialWorkerStats().givenBack;
+    c.road(data(), DataManager::SharedValue(new Value(c.tracked), [freedOn](const Value* v) {
+             *freedOn = std::this_thread::get_id();
+             delete v;
+           }));
+    world().runUntilIdle();
+    waitForReleasesApart();
+    ASSERT_TRUE(freedOn->has_value()) << "still held";
+    EXPECT_NE(**freedOn, mainThread);
+    EXPECT_GT(platform::serialWorkerStats().givenBack, givenBack) << "its pages were not given back";
+  }
 }
 
 // A saved copy applied again holds its long lists packed: a packed list is a list, not a member
