@@ -1,6 +1,7 @@
 #include "service/data_manager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -268,18 +269,81 @@ void saveSplit(std::string_view key, const DataManager::SharedValue& shared) {
   Util::saveDataToDisk(kDefaultConfigFile, key, std::move(copy));
 }
 
+// Puts the secrets kept apart for a saved copy back into it.
+void restoreSecrets(Value& data, std::string_view key) {
+  if (Value* record = userRecordOf(data, key)) {
+    if (auto secrets = platform::SecureStore::current().json(std::string(kSecretsPrefix) + std::string(key))) {
+      secret_fields::restore(*record, *secrets);
+    }
+  }
+}
+
 std::optional<Value> loadSplit(std::string_view key) {
   std::optional<Value> known;
   if (savedCopies().recall(key, known)) return known;
   auto data = Util::loadDataFromDisk(kDefaultConfigFile, key);
   if (!data) return std::nullopt;
-  if (Value* record = userRecordOf(*data, key)) {
-    if (auto secrets = platform::SecureStore::current().json(std::string(kSecretsPrefix) + std::string(key))) {
-      secret_fields::restore(*record, *secrets);
-    }
-  }
+  restoreSecrets(*data, key);
   return data;
 }
+
+// The packed form of a list (packed_list's layout: the count, the end of each item's encoding,
+// then the encodings) made from its items' archives, which are those encodings: the items are
+// never parsed. The layout belongs in packed_list; it is here until that takes encodings.
+Value packedFromEncodings(const std::vector<platform::crypto::ByteView>& items) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  const std::size_t base = kWord * (1 + items.size());
+  std::size_t total = 0;
+  for (const auto& item : items) total += item.size();
+  std::vector<std::uint8_t> bytes(base);
+  bytes.reserve(base + total);
+  const auto put = [&bytes](std::size_t at, std::uint64_t word) { std::memcpy(bytes.data() + at, &word, kWord); };
+  put(0, items.size());
+  std::uint64_t end = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    end += items[i].size();
+    put(kWord * (i + 1), end);
+  }
+  for (const auto& item : items) bytes.insert(bytes.end(), item.begin(), item.end());
+  return Value::binary(std::move(bytes), packed_list::kSubtype);
+}
+
+std::optional<Value> decodedArchive(platform::crypto::ByteView archive) {
+  try {
+    Value value = Value::from_cbor(archive.begin(), archive.end(), /*strict=*/true, /*allow_exceptions=*/false);
+    if (!value.is_discarded()) return value;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Value> DataManager::heldFromArchive(platform::crypto::ByteView archive) {
+  std::vector<platform::crypto::ByteView> members;
+  if (archive.empty() || (archive[0] >> 5) != 5 || !disk_cache_file::containerItems(archive, members)) {
+    return decodedArchive(archive);
+  }
+  Value out = Value::object();
+  auto& outMembers = out.get_ref<Value::object_t&>();
+  std::vector<platform::crypto::ByteView> items;
+  for (std::size_t i = 0; i + 1 < members.size(); i += 2) {
+    const auto key = disk_cache_file::textOf(members[i]);
+    if (!key) return decodedArchive(archive);
+    const platform::crypto::ByteView member = members[i + 1];
+    if ((member[0] >> 5) == 4 && disk_cache_file::containerItems(member, items, /*plainOnly=*/true) &&
+        items.size() >= packed_list::kPackFrom) {
+      outMembers.insert_or_assign(std::string(*key), packedFromEncodings(items));
+      continue;
+    }
+    auto value = decodedArchive(member);
+    if (!value) return std::nullopt;
+    outMembers.insert_or_assign(std::string(*key), std::move(*value));
+  }
+  return out;
+}
+
+namespace {
 
 Value optionalOrNull(std::optional<Value> v) { return v ? std::move(*v) : Value(); }
 
@@ -331,19 +395,62 @@ void secret_fields::restore(Value& record, const Value& secrets) {
 // ---- creation
 
 DataManager::DataManager(platform::World& world) : world_(world) {
-  appLaunchData_ = heldForm(share(optionalOrNull(getSavedLaunchData())));
+  loadSavedCopies();
+  SharedValue launch;
+  savedCopies().recall(Util::kCurrentDefaultConfigKey, launch);
+  appLaunchData_ = heldForm(launch ? launch : share(Value()));
   launchDataSavedAtStart_ = !appLaunchData_->is_null();
-  homepageData_ = heldForm(share(optionalOrNull(getSavedHomeData())));
+  SharedValue saved;
+  savedCopies().recall(Util::kHomeKey, saved);
+  homepageData_ = heldForm(saved ? saved : share(Value()));
   loggedUserData_ = optionalOrNull(getSavedUserData());
   browseData_ = share(optionalOrNull(getSavedBrowseData()));
-  // Read now, while the cache's queue is idle, and answered from memory after: home asks for it
-  // on the main thread as it shows, when the queue may be writing a launch reply of thousands
-  // of items (seconds, the main thread waiting its turn on the queue).
-  if (!savedCopies().holds(kHomeSourceApiDataKey)) {
-    auto sources = Util::loadDataFromDisk(kDefaultConfigFile, kHomeSourceApiDataKey);
-    savedCopies().remember(kHomeSourceApiDataKey, sources ? share(std::move(*sources)) : nullptr);
-  }
   viewedChannel_ = Value::object();
+}
+
+void DataManager::loadSavedCopies() {
+  // Read now, while the cache's queue is idle, and answered from memory after: home asks for
+  // them on the main thread as it shows, when the queue may be writing a launch reply of
+  // thousands of items (seconds, the main thread waiting its turn on the queue). The file is
+  // read as its archive: a saved launch reply's long lists are packed straight from their items'
+  // encodings, never parsed (a list of 20,000 songs parsed is a tree of some 320 MB, seconds to
+  // build and to free, and the launch and home keys each hold one).
+  std::vector<std::string> keys;
+  for (std::string_view key : {Util::kCurrentDefaultConfigKey, Util::kHomeKey, Util::kUserMyMusicKey,
+                               std::string_view(kBrowseDataKey), std::string_view(kHomeSourceApiDataKey)}) {
+    if (!savedCopies().holds(key)) keys.emplace_back(key);
+  }
+  if (keys.empty()) return;
+  auto& store = platform::SecureStore::current();
+  DiskCache::current().withArchives(kDefaultConfigFile, keys, [&](const DiskCache::ArchiveViews& views) {
+    // The launch and home keys hold the same reply: one value for both when their archives and
+    // their secrets are the same.
+    struct Made {
+      platform::crypto::ByteView archive;
+      std::optional<std::string> secrets;
+      SharedValue value;
+    };
+    std::vector<Made> made;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      SharedValue held;
+      if (views[i]) {
+        const platform::crypto::ByteView archive = *views[i];
+        const auto secrets = store.string(kSecretsPrefix + keys[i]);
+        for (const Made& earlier : made) {
+          if (earlier.secrets == secrets && std::ranges::equal(earlier.archive, archive)) held = earlier.value;
+        }
+        if (!held) {
+          if (auto value = heldFromArchive(archive)) {
+            restoreSecrets(*value, keys[i]);
+            held = share(std::move(*value));
+            made.push_back({archive, secrets, held});
+          }
+        }
+      }
+      savedCopies().vouch(held);
+      savedCopies().remember(keys[i], std::move(held));
+    }
+  });
 }
 
 DataManager& DataManager::sharedManager() { return platform::World::current().service<DataManager>(); }

@@ -257,6 +257,31 @@ TEST_F(DataManagerTest, ParsedHomesAreFreedAwayFromTheMainThread) {
   }
 }
 
+// A second start reads the saved launch reply as its archive: its long lists packed straight
+// from the file (as a worker would have packed them), one value for the launch and home keys,
+// and every copy handed out as the reply was, secrets included.
+TEST_F(DataManagerTest, ASecondStartHoldsTheSavedReplyPackedFromTheFile) {
+  Value reply = home({{"v", 1}});
+  for (int i = 0; i < static_cast<int>(packed_list::kPackFrom); ++i) {
+    reply["suggests"].push_back({{"id", i}, {"title", "T" + std::to_string(i)}, {"rate", 0.5 + i}});
+  }
+  reply["short"] = Value::array({1, 2});
+  reply["user_state"]["phone_number"] = "5550100";
+  const auto launch = DataManager::share(reply);
+  DataManager::savedCurrentLaunchData(launch);
+  data().parseHomepageData(launch, false);
+  world().runUntilIdle();
+  restart();
+  const Value& held = data().appLaunchData();
+  EXPECT_EQ(&held, &data().homepageData()) << "one value for the launch and home keys";
+  EXPECT_EQ(held["suggests"], packed_list::pack(reply["suggests"]));
+  EXPECT_EQ(held["short"], reply["short"]);
+  EXPECT_EQ(data().getLaunchData(), reply);
+  EXPECT_EQ(data().getHomeData(), reply);
+  EXPECT_EQ(DataManager::getSavedLaunchData(), reply);
+  EXPECT_EQ(DataManager::getSharedSavedLaunchData().get(), &held);
+}
+
 // A saved copy applied again holds its long lists packed: a packed list is a list, not a member
 // to take over from the home before it.
 TEST_F(DataManagerTest, APackedListIsNotTakenOverFromThePreviousHome) {
