@@ -308,6 +308,40 @@ Value packedFromEncodings(const std::vector<platform::crypto::ByteView>& items) 
   return Value::binary(std::move(bytes), packed_list::kSubtype);
 }
 
+// A page's long list packed by workers, a share of its items each, while the caller waits: the
+// page is the caller's and goes when it returns, so the packing cannot wait for later (about
+// 150 ms for 20,000 songs on one thread). The same bytes as packed_list::pack.
+Value packedOnWorkers(const Value& list) {
+  constexpr std::size_t kShares = 4;
+  const std::size_t count = list.size();
+  struct Share {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> ends;
+  };
+  std::vector<Share> shares(kShares);
+  platform::DispatchGroup group;
+  for (std::size_t s = 0; s < kShares; ++s) {
+    group.async(platform::DispatchQueue::global(platform::DispatchQueue::Priority::High), [&list, &shares, s, count] {
+      Share& share = shares[s];
+      for (std::size_t i = count * s / kShares; i < count * (s + 1) / kShares; ++i) {
+        Value::to_cbor(list[i], share.bytes);
+        share.ends.push_back(share.bytes.size());
+      }
+    });
+  }
+  group.wait();
+  std::vector<platform::crypto::ByteView> items;
+  items.reserve(count);
+  for (const Share& share : shares) {
+    std::size_t begin = 0;
+    for (std::size_t end : share.ends) {
+      items.emplace_back(share.bytes.data() + begin, end - begin);
+      begin = end;
+    }
+  }
+  return packedFromEncodings(items);
+}
+
 std::optional<Value> decodedArchive(platform::crypto::ByteView archive) {
   try {
     Value value = Value::from_cbor(archive.begin(), archive.end(), /*strict=*/true, /*allow_exceptions=*/false);
@@ -678,7 +712,7 @@ void DataManager::parsePaginatedHomepageData(const Value& page, const Value& mod
   if (page.is_object()) {
     for (const auto& [key, value] : page.items()) {
       if (key == kModules) continue;
-      home[key] = value.is_array() && value.size() >= packed_list::kPackFrom ? packed_list::pack(value) : value;
+      home[key] = value.is_array() && value.size() >= packed_list::kPackFrom ? packedOnWorkers(value) : value;
     }
   }
   // The page's modules join those held in place: the modules of the pages before (a list of

@@ -187,9 +187,9 @@ TEST_F(DataManagerTest, LongListsAreHeldPackedAndHandedOutWhole) {
   EXPECT_EQ(*launch, reply) << "the reply itself is never written";
 
   Value later = Value::array();
-  for (int i = 0; i < static_cast<int>(packed_list::kPackFrom); ++i) later.push_back(-i);
+  for (int i = 0; i < static_cast<int>(packed_list::kPackFrom) + 3; ++i) later.push_back({{"n", -i}, {"t", "x"}});
   data().parsePaginatedHomepageData({{"later", later}}, {{"p2", {{"source", "later"}}}});
-  EXPECT_TRUE(packed_list::isPacked(data().homepageData()["later"]));
+  EXPECT_EQ(data().homepageData()["later"], packed_list::pack(later)) << "packed as a worker packs it";
   EXPECT_EQ(data().getHomeData()["later"], later);
 }
 
