@@ -894,7 +894,8 @@ std::optional<Value> DiskCache::valueIn(const Written& written, const std::strin
 }
 
 DiskCache::Written DiskCache::takeForSave(const std::string& file, const fs::path& path, const std::string& key,
-                                          platform::storage::ReplacedFile& replaced) {
+                                          platform::storage::ReplacedFile& replaced,
+                                          const std::set<std::string, std::less<>>& changing) {
   using platform::storage::ReplacedFile;
   // A file kept with its last good copy: what read back becomes that copy, what did not is set
   // aside; any other file is written over.
@@ -927,7 +928,7 @@ DiskCache::Written DiskCache::takeForSave(const std::string& file, const fs::pat
         for (std::size_t i = 0; i + 1 < members.size() && whole; i += 2) {
           const auto name = disk_cache_file::textOf(members[i]);
           if (!name) whole = false;
-          if (whole) out.archives.insert_or_assign(std::string(*name), disk_cache_file::Archive(std::string(
+          if (whole && !changing.contains(*name)) out.archives.insert_or_assign(std::string(*name), disk_cache_file::Archive(std::string(
                                                                              members[i + 1].begin(), members[i + 1].end())));
         }
         if (whole) {
@@ -1128,11 +1129,20 @@ void DiskCache::writeWaiting(const std::string& file) {
     done.push_back(std::move(change.makeArchive));
     change.makeArchive = nullptr;
   }
-  if (!done.empty()) fileQueue_->async([done = std::move(done)]() mutable { done.clear(); });
+  // A maker is often the last hold on the parsed reply it archived (hundreds of MB): the
+  // allocator's free pages are given back once it is gone, or they stay resident.
+  if (!done.empty()) {
+    fileQueue_->async([done = std::move(done)]() mutable {
+      done.clear();
+      platform::giveFreedMemoryBack();
+    });
+  }
   const fs::path path = pathFor(file);
   const std::string cipherKey = keyString();
   platform::storage::ReplacedFile inPlace = platform::storage::ReplacedFile::Dropped;
-  Written next = takeForSave(file, path, cipherKey, inPlace);
+  std::set<std::string, std::less<>> changing;
+  for (const Change& change : changes) changing.insert(change.key);
+  Written next = takeForSave(file, path, cipherKey, inPlace, changing);
   Value& dict = next.dict;
   // The archives the changes replace: a long list's holds many pieces, let go of beside the
   // seal too.

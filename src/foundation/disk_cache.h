@@ -306,8 +306,10 @@ class DiskCache {
   // `replaced` gets what the write does with the file in place (a file kept with its last good
   // copy: keep it as that copy when it read back, set it aside when it did not; if so, a first
   // save of the run starts from the copy's object).
+  // A file read here for the first time is taken as the archives of its values, but for those of
+  // the keys in `changing` (the save replaces or removes them).
   Written takeForSave(const std::string& file, const std::filesystem::path& path, const std::string& key,
-                      platform::storage::ReplacedFile& replaced);
+                      platform::storage::ReplacedFile& replaced, const std::set<std::string, std::less<>>& changing);
   // Moves the values saved in this run that live in `written` (the file's object, about to be
   // dropped) into the in-memory map.
   void keepSavedValues(const std::string& file, Written& written);
