@@ -242,24 +242,27 @@ Deciphered decipher(std::string_view fileBytes, std::string_view keyString) {
     return out;
   }
   const crypto::ByteView all = crypto::asBytes(fileBytes);
-  crypto::Bytes& cipher = out.archive;
+  crypto::ByteView cipher;
   if (all.size() % crypto::kAesBlockSize == kHeader.size() && all.size() >= kHeader.size() + kTagBytes &&
       std::equal(kHeader.begin(), kHeader.end(), all.begin())) {
     const crypto::ByteView signedPart = all.first(all.size() - kTagBytes);
     if (!crypto::constantTimeEqual(tagOf(keyString, signedPart), all.last(kTagBytes))) return out;
-    cipher.assign(signedPart.begin() + kHeader.size(), signedPart.end());
+    cipher = signedPart.subspan(kHeader.size());
     out.status = Status::Read;
   } else if (!all.empty() && all.size() % crypto::kAesBlockSize == 0) {
-    cipher.assign(all.begin(), all.end());
+    cipher = all;
     out.status = Status::ReadOlderForm;
   } else {
     return out;
   }
-  if (!decryptWithKey(cipher, keyString, kZeroFirstKeyByte) || !archiveDepthWithin(cipher, kMaxArchiveDepth) ||
-      cipher.empty() || (cipher[0] >> 5) != 5) {
+  // Deciphered from where the file's bytes lie (a launch file is some 100 MB: no copy first).
+  const auto key = keyBuffer<kAes128KeyBytes>(keyString, kZeroFirstKeyByte);
+  auto plain = key ? crypto::aesCbcDecrypt(*key, kZeroIv, cipher) : std::nullopt;
+  if (!plain || !archiveDepthWithin(*plain, kMaxArchiveDepth) || plain->empty() || ((*plain)[0] >> 5) != 5) {
     out.status = Status::Damaged;
-    crypto::Bytes().swap(cipher);
+    return out;
   }
+  out.archive = std::move(*plain);
   return out;
 }
 
