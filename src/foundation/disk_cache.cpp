@@ -636,6 +636,7 @@ bool appendArchive(const Value& value, std::string& out, int depthLimit) {
 }
 
 void appendArrayHead(std::size_t size, std::string& out) { ArchiveWriter(out, 1).beginArray(size); }
+void appendObjectHead(std::size_t size, std::string& out) { ArchiveWriter(out, 1).beginObject(size); }
 
 Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& file) {
   file.clear();

@@ -142,6 +142,8 @@ bool appendArchive(const Value& value, std::string& out, int depthLimit);
 // Appends the head of a CBOR array of `size` items: followed by the archives of the items (each
 // made with a depth limit one less than the list's), it is the archive of the list.
 void appendArrayHead(std::size_t size, std::string& out);
+// The same for an object of `size` members: each then a key (appendArchive of its text) and a value.
+void appendObjectHead(std::size_t size, std::string& out);
 // The object of a CBOR archive, or nothing (not CBOR, not an object, nested deeper than
 // kMaxJsonDepth + 1 counting the object itself, or anything after it). Never throws; the
 // nesting is checked by an iterative scan before the recursive decoder runs.

@@ -82,6 +82,34 @@ Value* userRecordOf(Value& data, std::string_view key) {
   return const_cast<Value*>(userRecordOf(static_cast<const Value&>(data), key));
 }
 
+// The archive of a held value (an object whose long lists are packed) as of the value whole: a
+// packed list's items are kept as their encodings, which are their archives, laid after the
+// list's head as they are (a saved launch reply applied again is archived without being
+// unpacked into a tree of hundreds of MB). False when a member cannot be archived (nested too
+// deep): the caller archives it whole.
+bool archiveOfHeld(const Value& held, std::string& out) {
+  const auto& members = held.get_ref<const Value::object_t&>();
+  disk_cache_file::appendObjectHead(members.size(), out);
+  for (const auto& [key, member] : members) {
+    disk_cache_file::appendArchive(Value(key), out, 1);
+    if (!packed_list::isPacked(member)) {
+      if (!disk_cache_file::appendArchive(member, out, platform::kMaxJsonDepth - 1)) return false;
+      continue;
+    }
+    // packed_list's layout: the count, each item's end, then the encodings.
+    const auto& bytes = member.get_binary();
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    std::uint64_t count = 0;
+    if (bytes.size() < kWord) return false;
+    std::memcpy(&count, bytes.data(), kWord);
+    const std::size_t base = kWord * (1 + static_cast<std::size_t>(count));
+    if (bytes.size() < base) return false;
+    disk_cache_file::appendArrayHead(static_cast<std::size_t>(count), out);
+    out.append(reinterpret_cast<const char*>(bytes.data()) + base, bytes.size() - base);
+  }
+  return true;
+}
+
 // The values this World saved to "defaultconfig" through the manager, by key, as they were
 // saved (secrets included); nothing under a key: removed. They are what the cache answers for
 // the key once its queued writes are done, so a load answers them at once instead of waiting
@@ -160,12 +188,9 @@ class DefaultConfigSavedCopies {
       std::lock_guard lock(mutex_);
       if (!piece_) {
         std::string bytes;
-        if (packed_list::holdsPacked(value)) {
-          // Stored whole, as it came: the file keeps its bytes whatever form memory holds.
-          Value whole = value;
-          packed_list::unpackMembers(whole);
-          disk_cache_file::appendArchive(whole, bytes, platform::kMaxJsonDepth);
-        } else {
+        // Stored whole, as it came: the file keeps its bytes whatever form memory holds.
+        if (!packed_list::holdsPacked(value) || !archiveOfHeld(value, bytes)) {
+          bytes.clear();
           disk_cache_file::appendArchive(value, bytes, platform::kMaxJsonDepth);
         }
         piece_ = std::make_shared<const std::string>(std::move(bytes));

@@ -18,6 +18,7 @@
 #include "launch_test_support.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/log.h"
+#include "platform/storage/file_io.h"
 #include "platform/storage/secure_store.h"
 #include "service/app_data.h"
 #include "service/app_data_state.h"
@@ -261,25 +262,39 @@ TEST_F(DataManagerTest, ParsedHomesAreFreedAwayFromTheMainThread) {
 // from the file (as a worker would have packed them), one value for the launch and home keys,
 // and every copy handed out as the reply was, secrets included.
 TEST_F(DataManagerTest, ASecondStartHoldsTheSavedReplyPackedFromTheFile) {
-  Value reply = home({{"v", 1}});
-  for (int i = 0; i < static_cast<int>(packed_list::kPackFrom); ++i) {
-    reply["suggests"].push_back({{"id", i}, {"title", "T" + std::to_string(i)}, {"rate", 0.5 + i}});
+  for (const bool withSecret : {false, true}) {
+    SCOPED_TRACE(withSecret ? "a secret in its user state" : "no secret");
+    Util::removeDataFile(Util::kDefaultConfigFile);
+    restart();
+    Value reply = home({{"v", 1}});
+    for (int i = 0; i < static_cast<int>(packed_list::kPackFrom); ++i) {
+      reply["suggests"].push_back({{"id", i}, {"title", "T" + std::to_string(i)}, {"rate", 0.5 + i}});
+    }
+    reply["short"] = Value::array({1, 2});
+    if (withSecret) reply["user_state"]["phone_number"] = "5550100";
+    const auto launch = DataManager::share(reply);
+    DataManager::savedCurrentLaunchData(launch);
+    data().parseHomepageData(launch, false);
+    world().runUntilIdle();
+    restart();
+    const Value& held = data().appLaunchData();
+    EXPECT_EQ(&held, &data().homepageData()) << "one value for the launch and home keys";
+    EXPECT_EQ(held["suggests"], packed_list::pack(reply["suggests"]));
+    EXPECT_EQ(held["short"], reply["short"]);
+    EXPECT_EQ(data().getLaunchData(), reply);
+    EXPECT_EQ(data().getHomeData(), reply);
+    EXPECT_EQ(DataManager::getSavedLaunchData(), reply);
+    EXPECT_EQ(DataManager::getSharedSavedLaunchData().get(), &held);
+    // Saved again as it is held (a start applies its saved copy), the file keeps its bytes: the
+    // packed lists are archived as the lists whole.
+    const auto path = Util::pathForDataFile(Util::kDefaultConfigFile);
+    const auto before = platform::storage::readFile(path);
+    ASSERT_TRUE(before);
+    DataManager::savedCurrentLaunchData(DataManager::getSharedSavedLaunchData());
+    DataManager::writeSavedCopiesNow();
+    DiskCache::current().waitUntilIdle();
+    EXPECT_TRUE(platform::storage::readFile(path) == before) << "the file's bytes changed";
   }
-  reply["short"] = Value::array({1, 2});
-  reply["user_state"]["phone_number"] = "5550100";
-  const auto launch = DataManager::share(reply);
-  DataManager::savedCurrentLaunchData(launch);
-  data().parseHomepageData(launch, false);
-  world().runUntilIdle();
-  restart();
-  const Value& held = data().appLaunchData();
-  EXPECT_EQ(&held, &data().homepageData()) << "one value for the launch and home keys";
-  EXPECT_EQ(held["suggests"], packed_list::pack(reply["suggests"]));
-  EXPECT_EQ(held["short"], reply["short"]);
-  EXPECT_EQ(data().getLaunchData(), reply);
-  EXPECT_EQ(data().getHomeData(), reply);
-  EXPECT_EQ(DataManager::getSavedLaunchData(), reply);
-  EXPECT_EQ(DataManager::getSharedSavedLaunchData().get(), &held);
 }
 
 // A saved copy applied again holds its long lists packed: a packed list is a list, not a member
