@@ -127,7 +127,7 @@ bool keyUsable(std::string_view keyString) { return keyString.size() <= kAes128K
 
 namespace disk_cache_file {
 
-bool archiveDepthWithin(crypto::ByteView in, int limit) {
+std::optional<std::size_t> archiveItemSize(crypto::ByteView in, int limit, bool plainOnly) {
   // One frame per open container: the items it still expects (a map two per entry), or
   // "until a break" for the indefinite forms.
   struct Frame {
@@ -160,12 +160,12 @@ bool archiveDepthWithin(crypto::ByteView in, int limit) {
     return open.size() <= static_cast<std::size_t>(limit);
   };
   do {
-    if (pos >= in.size()) return false;
+    if (pos >= in.size()) return std::nullopt;
     const std::uint8_t initial = in[pos++];
     const std::uint8_t major = initial >> 5, info = initial & 0x1f;
     std::uint64_t n = 0;
     if (initial == 0xff) {  // break
-      if (open.empty() || !open.back().indefinite) return false;
+      if (open.empty() || !open.back().indefinite) return std::nullopt;
       open.pop_back();
       complete();
       continue;
@@ -173,49 +173,54 @@ bool archiveDepthWithin(crypto::ByteView in, int limit) {
     switch (major) {
       case 0:
       case 1:
-        if (!argument(info, n)) return false;
+        if (!argument(info, n)) return std::nullopt;
         complete();
         break;
       case 2:
       case 3:
+        if (plainOnly && (major == 2 || info == 31)) return std::nullopt;
         if (info == 31) {
-          if (!push(0, true)) return false;
+          if (!push(0, true)) return std::nullopt;
           break;
         }
-        if (!argument(info, n) || n > in.size() - pos) return false;
+        if (!argument(info, n) || n > in.size() - pos) return std::nullopt;
         pos += static_cast<std::size_t>(n);
         complete();
         break;
       case 4:
       case 5: {
+        if (plainOnly && info == 31) return std::nullopt;
         if (info == 31) {
-          if (!push(0, true)) return false;
+          if (!push(0, true)) return std::nullopt;
           break;
         }
         // Every item takes at least one byte: a count beyond the bytes left is damage, and is
         // refused before any decoder tries to make room for it.
-        if (!argument(info, n)) return false;
+        if (!argument(info, n)) return std::nullopt;
         const std::uint64_t items = major == 5 ? 2 : 1;
-        if (n > (in.size() - pos) / items) return false;
+        if (n > (in.size() - pos) / items) return std::nullopt;
         if (n == 0) {
           complete();
         } else if (!push(n * items, false)) {
-          return false;
+          return std::nullopt;
         }
         break;
       }
       case 6:
-        if (!argument(info, n) || !push(1, false)) return false;
+        if (plainOnly) return std::nullopt;
+        if (!argument(info, n) || !push(1, false)) return std::nullopt;
         break;
       default:  // 7: simple values and floats
-        if (info == 28 || info == 29 || info == 30 || info == 31) return false;
-        if (info >= 24 && !argument(info, n)) return false;
+        if (info == 28 || info == 29 || info == 30 || info == 31) return std::nullopt;
+        if (info >= 24 && !argument(info, n)) return std::nullopt;
         complete();
         break;
     }
   } while (!open.empty());
-  return true;
+  return pos;
 }
+
+bool archiveDepthWithin(crypto::ByteView in, int limit) { return archiveItemSize(in, limit).has_value(); }
 
 std::optional<Value> readArchive(crypto::ByteView cbor) {
   if (!archiveDepthWithin(cbor, kMaxArchiveDepth)) return std::nullopt;
@@ -230,34 +235,100 @@ std::optional<Value> readArchive(crypto::ByteView cbor) {
   }
 }
 
-Decoded decode(std::string_view fileBytes, std::string_view keyString) {
-  Decoded out;
+Deciphered decipher(std::string_view fileBytes, std::string_view keyString) {
+  Deciphered out;
   if (!keyUsable(keyString)) {
     out.status = Status::KeyUnusable;
     return out;
   }
   const crypto::ByteView all = crypto::asBytes(fileBytes);
-  crypto::Bytes cipher;
+  crypto::ByteView cipher;
   if (all.size() % crypto::kAesBlockSize == kHeader.size() && all.size() >= kHeader.size() + kTagBytes &&
       std::equal(kHeader.begin(), kHeader.end(), all.begin())) {
     const crypto::ByteView signedPart = all.first(all.size() - kTagBytes);
     if (!crypto::constantTimeEqual(tagOf(keyString, signedPart), all.last(kTagBytes))) return out;
-    cipher.assign(signedPart.begin() + kHeader.size(), signedPart.end());
+    cipher = signedPart.subspan(kHeader.size());
     out.status = Status::Read;
   } else if (!all.empty() && all.size() % crypto::kAesBlockSize == 0) {
-    cipher.assign(all.begin(), all.end());
+    cipher = all;
     out.status = Status::ReadOlderForm;
   } else {
     return out;
   }
-  std::optional<Value> dict;
-  if (decryptWithKey(cipher, keyString, kZeroFirstKeyByte)) dict = readArchive(cipher);
+  // Deciphered from where the file's bytes lie (a launch file is some 100 MB: no copy first).
+  const auto key = keyBuffer<kAes128KeyBytes>(keyString, kZeroFirstKeyByte);
+  auto plain = key ? crypto::aesCbcDecrypt(*key, kZeroIv, cipher) : std::nullopt;
+  if (!plain || !archiveDepthWithin(*plain, kMaxArchiveDepth) || plain->empty() || ((*plain)[0] >> 5) != 5) {
+    out.status = Status::Damaged;
+    return out;
+  }
+  out.archive = std::move(*plain);
+  return out;
+}
+
+Decoded decode(std::string_view fileBytes, std::string_view keyString) {
+  Decoded out;
+  Deciphered plain = decipher(fileBytes, keyString);
+  out.status = plain.status;
+  if (plain.status != Status::Read && plain.status != Status::ReadOlderForm) return out;
+  std::optional<Value> dict = readArchive(plain.archive);
   if (!dict) {
     out.status = Status::Damaged;
     return out;
   }
   out.dict = std::move(*dict);
   return out;
+}
+
+bool containerItems(crypto::ByteView container, std::vector<crypto::ByteView>& items, bool plainOnly) {
+  items.clear();
+  if (container.empty()) return false;
+  const std::uint8_t major = container[0] >> 5, info = container[0] & 0x1f;
+  if (major != 4 && major != 5) return false;
+  std::size_t pos = 1;
+  std::uint64_t count = 0;
+  const bool indefinite = info == 31;
+  if (indefinite) {
+    if (plainOnly) return false;
+  } else if (info < 24) {
+    count = info;
+  } else if (info <= 27) {
+    const std::size_t bytes = std::size_t{1} << (info - 24);
+    if (container.size() - pos < bytes) return false;
+    for (std::size_t i = 0; i < bytes; ++i) count = (count << 8) | container[pos++];
+  } else {
+    return false;
+  }
+  if (major == 5) count *= 2;
+  if (!indefinite && count > container.size() - pos) return false;
+  items.reserve(static_cast<std::size_t>(count));
+  for (std::uint64_t i = 0; indefinite || i < count; ++i) {
+    if (pos >= container.size()) return false;
+    if (indefinite && container[pos] == 0xff) return major == 4 || items.size() % 2 == 0;
+    const auto size = archiveItemSize(container.subspan(pos), kMaxArchiveDepth, plainOnly);
+    if (!size) return false;
+    items.push_back(container.subspan(pos, *size));
+    pos += *size;
+  }
+  return true;
+}
+
+std::optional<std::string_view> textOf(crypto::ByteView item) {
+  if (item.empty() || (item[0] >> 5) != 3) return std::nullopt;
+  const std::uint8_t info = item[0] & 0x1f;
+  const std::size_t head = info < 24 ? 1 : info <= 27 ? 1 + (std::size_t{1} << (info - 24)) : 0;
+  if (head == 0 || head > item.size()) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(item.data()) + head, item.size() - head);
+}
+
+std::optional<crypto::ByteView> memberArchive(crypto::ByteView object, std::string_view key) {
+  if (object.empty() || (object[0] >> 5) != 5) return std::nullopt;
+  std::vector<crypto::ByteView> items;
+  if (!containerItems(object, items)) return std::nullopt;
+  for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
+    if (textOf(items[i]) == key) return items[i + 1];
+  }
+  return std::nullopt;
 }
 
 namespace {
@@ -565,6 +636,7 @@ bool appendArchive(const Value& value, std::string& out, int depthLimit) {
 }
 
 void appendArrayHead(std::size_t size, std::string& out) { ArchiveWriter(out, 1).beginArray(size); }
+void appendObjectHead(std::size_t size, std::string& out) { ArchiveWriter(out, 1).beginObject(size); }
 
 Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& file) {
   file.clear();
@@ -826,7 +898,8 @@ std::optional<Value> DiskCache::valueIn(const Written& written, const std::strin
 }
 
 DiskCache::Written DiskCache::takeForSave(const std::string& file, const fs::path& path, const std::string& key,
-                                          platform::storage::ReplacedFile& replaced) {
+                                          platform::storage::ReplacedFile& replaced,
+                                          const std::set<std::string, std::less<>>& changing) {
   using platform::storage::ReplacedFile;
   // A file kept with its last good copy: what read back becomes that copy, what did not is set
   // aside; any other file is written over.
@@ -849,6 +922,27 @@ DiskCache::Written DiskCache::takeForSave(const std::string& file, const fs::pat
   // Something other than a file in the file's place (a folder) reads as nothing.
   const bool standsInPlace = !present && fs::exists(fs::symlink_status(path, ec));
   if (it == written_.end()) {
+    // A file of the current form is taken as the archives of its values, none of them decoded: a
+    // saved launch reply of a long list is a tree of hundreds of MB, seconds to build.
+    if (present && !kept) {
+      disk_cache_file::Deciphered plain = disk_cache_file::decipher(readBuffer_, key);
+      std::vector<crypto::ByteView> members;
+      if (plain.status == disk_cache_file::Status::Read && disk_cache_file::containerItems(plain.archive, members)) {
+        bool whole = true;
+        for (std::size_t i = 0; i + 1 < members.size() && whole; i += 2) {
+          const auto name = disk_cache_file::textOf(members[i]);
+          if (!name) whole = false;
+          if (whole && !changing.contains(*name)) out.archives.insert_or_assign(std::string(*name), disk_cache_file::Archive(std::string(
+                                                                             members[i + 1].begin(), members[i + 1].end())));
+        }
+        if (whole) {
+          readBack(true);
+          out.dict = Value::object();
+          return out;
+        }
+        out.archives.clear();
+      }
+    }
     Contents c = decodeFile(present ? std::optional<std::string>(readBuffer_) : std::nullopt, path);
     if (!c.unreadable && !(kept && standsInPlace)) {
       if (present) readBack(true);
@@ -882,6 +976,8 @@ DiskCache::Written DiskCache::takeForSave(const std::string& file, const fs::pat
   }
   if (c.unreadable) {
     readBack(false);
+    // What was read from the file alone is lost with it: the rest is written again.
+    last.onDisk.clear();
     return last;
   }
   if (present) readBack(true);
@@ -1037,11 +1133,20 @@ void DiskCache::writeWaiting(const std::string& file) {
     done.push_back(std::move(change.makeArchive));
     change.makeArchive = nullptr;
   }
-  if (!done.empty()) fileQueue_->async([done = std::move(done)]() mutable { done.clear(); });
+  // A maker is often the last hold on the parsed reply it archived (hundreds of MB): the
+  // allocator's free pages are given back once it is gone, or they stay resident.
+  if (!done.empty()) {
+    fileQueue_->async([done = std::move(done)]() mutable {
+      done.clear();
+      platform::giveFreedMemoryBack();
+    });
+  }
   const fs::path path = pathFor(file);
   const std::string cipherKey = keyString();
   platform::storage::ReplacedFile inPlace = platform::storage::ReplacedFile::Dropped;
-  Written next = takeForSave(file, path, cipherKey, inPlace);
+  std::set<std::string, std::less<>> changing;
+  for (const Change& change : changes) changing.insert(change.key);
+  Written next = takeForSave(file, path, cipherKey, inPlace, changing);
   Value& dict = next.dict;
   // The archives the changes replace: a long list's holds many pieces, let go of beside the
   // seal too.
@@ -1060,6 +1165,7 @@ void DiskCache::writeWaiting(const std::string& file) {
     }
     auto slot = std::make_pair(file, change.key);
     memory_.erase(slot);
+    if (auto d = next.onDisk.find(change.key); d != next.onDisk.end()) next.onDisk.erase(d);
     if (change.remove) {
       if (auto a = next.archives.find(change.key); a != next.archives.end()) {
         replaceArchive(a->second);
@@ -1075,6 +1181,16 @@ void DiskCache::writeWaiting(const std::string& file) {
   }
   if (!replacedArchives.empty()) {
     fileQueue_->async([spent = std::move(replacedArchives)]() mutable { spent.clear(); });
+  }
+  // The values that live in the file alone (it stands as written: takeForSave checked) are
+  // copied out of it for the write.
+  if (!next.onDisk.empty()) {
+    disk_cache_file::Archives fromFile;
+    if (!archivesFromFile(path, cipherKey, next.onDisk, fromFile)) {
+      platform::logDebug(kDiskCacheLogDomain, "values kept in the file alone could not be read back: " + file);
+    }
+    for (auto& [k, archive] : fromFile) next.archives.insert_or_assign(k, std::move(archive));
+    next.onDisk.clear();
   }
   // Values read back from the file have no archive yet. They were checked for nesting when
   // read, so the file is left alone should one be refused.
@@ -1092,11 +1208,43 @@ void DiskCache::writeWaiting(const std::string& file) {
     next.keyString = cipherKey;
     next.identity = identityOf(path);
     next.bytesDropped = false;
+    letGoOfLargeArchives(file, next);
     written_[file] = std::move(next);
   } else {
     keepSavedValues(file, next);
   }
   letGoOfLargeBuffers();
+}
+
+bool DiskCache::archivesFromFile(const fs::path& path, const std::string& keyString,
+                                 const std::set<std::string, std::less<>>& keys, disk_cache_file::Archives& out) {
+  if (!platform::storage::readFileInto(path, readBuffer_)) return false;
+  const disk_cache_file::Deciphered plain = disk_cache_file::decipher(readBuffer_, keyString);
+  if (plain.status != disk_cache_file::Status::Read) return false;
+  for (const std::string& key : keys) {
+    if (auto member = disk_cache_file::memberArchive(plain.archive, key)) {
+      out.insert_or_assign(key, disk_cache_file::Archive(std::string(member->begin(), member->end())));
+    }
+  }
+  return true;
+}
+
+void DiskCache::letGoOfLargeArchives(const std::string& file, Written& written) {
+  // A saved launch reply of a long list archives to some 60 MB, kept for the next save of the file
+  // only: that save copies it back out of the file instead (a read and a decipher, on the queue).
+  // The player's file is never read back for a save (its last good copy is decided by the read).
+  if (keptWithLastGoodCopy(file)) return;
+  std::vector<disk_cache_file::Archive> spent;
+  for (auto it = written.archives.begin(); it != written.archives.end();) {
+    if (it->second.size() <= kValueKeptBytes || written.dict.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    written.onDisk.insert(it->first);
+    spent.push_back(std::move(it->second));
+    it = written.archives.erase(it);
+  }
+  if (!spent.empty()) fileQueue_->async([spent = std::move(spent)]() mutable { spent.clear(); });
 }
 
 void DiskCache::letGoOfLargeBuffers() {
@@ -1168,6 +1316,12 @@ std::optional<Value> DiskCache::load(const std::string& file, const std::string&
                                       w->second.keyString == keyString() &&
                                       identityOf(pathFor(file)) == w->second.identity) {
       result = valueIn(w->second, key);
+      if (!result && w->second.onDisk.contains(key)) {
+        Written fromFile;
+        if (archivesFromFile(pathFor(file), w->second.keyString, {key}, fromFile.archives)) {
+          result = valueIn(fromFile, key);
+        }
+      }
       return;
     }
     const Value* dict = objectForLoad(file, pathFor(file));
@@ -1230,6 +1384,80 @@ std::optional<Value> DiskCache::loadAll(const std::string& file) {
   return result;
 }
 
+void DiskCache::withArchives(const std::string& file, const std::vector<std::string>& keys,
+                             const std::function<void(const ArchiveViews&)>& use) {
+  onQueue([&] {
+    const LetGoAtEnd letGo{*this};
+    for (const std::string& key : keys) {
+      if (keyWaiting(file, key)) {
+        writeWaiting(file);
+        break;
+      }
+    }
+    ArchiveViews views(keys.size());
+    std::vector<std::string> made(keys.size());  // archives made here of values in memory
+    std::vector<bool> answered(keys.size(), false);
+    const auto archiveOf = [&](std::size_t i, const Value& value) {
+      if (disk_cache_file::appendArchive(value, made[i], platform::kMaxJsonDepth)) views[i] = crypto::asBytes(made[i]);
+      answered[i] = true;
+    };
+    auto written = written_.find(file);
+    // From what was written: its object, else its archives.
+    const auto fromWritten = [&](std::size_t i) {
+      if (written == written_.end()) return;
+      if (auto v = written->second.dict.find(keys[i]); v != written->second.dict.end()) return archiveOf(i, *v);
+      auto a = written->second.archives.find(keys[i]);
+      if (a == written->second.archives.end()) return;
+      made[i] = a->second.joined();
+      views[i] = crypto::asBytes(made[i]);
+      answered[i] = true;
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      auto it = memory_.find({file, keys[i]});
+      if (it == memory_.end()) continue;
+      if (it->second) {
+        archiveOf(i, *it->second);
+      } else {
+        fromWritten(i);
+      }
+    }
+    const fs::path path = pathFor(file);
+    const std::string cipherKey = keyString();
+    const bool writtenStands = written != written_.end() && written->second.identity &&
+                               written->second.keyString == cipherKey && identityOf(path) == written->second.identity;
+    if (writtenStands) {
+      // A key absent from what was written is absent, but for those that live in the file alone.
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (answered[i]) continue;
+        fromWritten(i);
+        if (!written->second.onDisk.contains(keys[i])) answered[i] = true;
+      }
+    }
+    if (std::all_of(answered.begin(), answered.end(), [](bool a) { return a; })) {
+      use(views);
+      return;
+    }
+    // A file of the current form that reads back whole: its archive, deciphered once.
+    if (!keptWithLastGoodCopy(file) && platform::storage::readFileInto(path, loadBuffer_)) {
+      const disk_cache_file::Deciphered plain = disk_cache_file::decipher(loadBuffer_, cipherKey);
+      if (plain.status == disk_cache_file::Status::Read) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+          if (!answered[i]) views[i] = disk_cache_file::memberArchive(plain.archive, keys[i]);
+        }
+        use(views);
+        return;
+      }
+    }
+    // Anything else as a load reads it (an older form rewritten, a damaged file let go of).
+    const Value* dict = objectForLoad(file, path);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (answered[i] || dict == nullptr) continue;
+      if (auto v = dict->find(keys[i]); v != dict->end()) archiveOf(i, *v);
+    }
+    use(views);
+  });
+}
+
 void DiskCache::saveLRU(const std::string& file, const std::string& key, Value& data) {
   // Only an object can carry the stamp; anything else is refused and the file left as it is.
   if (!data.is_object() || !platform::jsonDepthWithin(data, platform::kMaxJsonDepth)) return;
@@ -1240,6 +1468,16 @@ void DiskCache::saveLRU(const std::string& file, const std::string& key, Value& 
   data[std::string(Util::kLocalStoredTimestampKey)] = std::to_string(nowWholeSeconds());
   dict[key] = data;
   write(path, dict, keyString());
+}
+
+std::size_t DiskCache::archiveBytesHeld(const std::string& file) {
+  std::size_t held = 0;
+  onQueue([&] {
+    if (auto w = written_.find(file); w != written_.end()) {
+      for (const auto& [key, archive] : w->second.archives) held += archive.size();
+    }
+  });
+  return held;
 }
 
 void DiskCache::removeFile(const std::string& file) {

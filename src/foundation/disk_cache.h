@@ -42,6 +42,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -141,6 +142,8 @@ bool appendArchive(const Value& value, std::string& out, int depthLimit);
 // Appends the head of a CBOR array of `size` items: followed by the archives of the items (each
 // made with a depth limit one less than the list's), it is the archive of the list.
 void appendArrayHead(std::size_t size, std::string& out);
+// The same for an object of `size` members: each then a key (appendArchive of its text) and a value.
+void appendObjectHead(std::size_t size, std::string& out);
 // The object of a CBOR archive, or nothing (not CBOR, not an object, nested deeper than
 // kMaxJsonDepth + 1 counting the object itself, or anything after it). Never throws; the
 // nesting is checked by an iterative scan before the recursive decoder runs.
@@ -148,6 +151,24 @@ std::optional<Value> readArchive(platform::crypto::ByteView cbor);
 // Whether one CBOR item starts the bytes and nests no deeper than `limit` (arrays, maps, tags
 // and chunked strings count); false for a truncated or malformed item. Iterative.
 bool archiveDepthWithin(platform::crypto::ByteView cbor, int limit);
+// The same, answering the size of that item; with `plainOnly`, an item holding what the archive
+// of a value never holds (byte strings, tags, chunked strings or containers) is refused too.
+std::optional<std::size_t> archiveItemSize(platform::crypto::ByteView cbor, int limit, bool plainOnly = false);
+// A file's archive, deciphered and checked (its tag, its nesting, an object at its top) without
+// being decoded: `archive` is empty unless the status is Read or ReadOlderForm.
+struct Deciphered {
+  Status status = Status::Damaged;
+  platform::crypto::Bytes archive;
+};
+Deciphered decipher(std::string_view fileBytes, std::string_view keyString);
+// The items of the CBOR array or map that starts `container` (a map: each key, then its value),
+// each a part of it; false when it is neither, or is damaged (`plainOnly`: see archiveItemSize).
+bool containerItems(platform::crypto::ByteView container, std::vector<platform::crypto::ByteView>& items,
+                    bool plainOnly = false);
+// The text of a CBOR text string of definite length (a part of it), or nothing.
+std::optional<std::string_view> textOf(platform::crypto::ByteView item);
+// The archive of the value under `key` in the archive of an object (a part of it), or nothing.
+std::optional<platform::crypto::ByteView> memberArchive(platform::crypto::ByteView object, std::string_view key);
 }  // namespace disk_cache_file
 
 // The cache's state in a World: the background queue and the in-memory map.
@@ -185,8 +206,19 @@ class DiskCache {
   static constexpr std::size_t kValueKeptBytes = 1u << 20;
   std::optional<Value> load(const std::string& file, const std::string& key);
   std::optional<Value> loadAll(const std::string& file);
+  // The archives of the values under the keys (nothing for a key without one), as load answers
+  // them, handed to `use` on the cache's queue (each a view valid during the call). A file that
+  // reads as it was written is deciphered once for all of them and none of its values is decoded:
+  // a saved launch reply of a long list (a tree of hundreds of MB, seconds to build) is read as
+  // its archive alone.
+  using ArchiveViews = std::vector<std::optional<platform::crypto::ByteView>>;
+  void withArchives(const std::string& file, const std::vector<std::string>& keys,
+                    const std::function<void(const ArchiveViews&)>& use);
   void saveLRU(const std::string& file, const std::string& key, Value& data);
   void removeFile(const std::string& file);
+  // The bytes of the archives of the file's values that the cache holds in memory (tests,
+  // measurements): those of small values only, once the file is written.
+  std::size_t archiveBytesHeld(const std::string& file);
   // Writes what waits to be gathered, then waits until the queued work is done and the values
   // it replaced are freed.
   void waitUntilIdle();
@@ -258,7 +290,16 @@ class DiskCache {
     Value dict;  // the file's values, but for those saved as archives alone
     disk_cache_file::Archives archives;  // of the values of dict, where known, and of those saved as archives
     std::optional<FileIdentity> identity;  // of the file just after the write
+    // Values whose archive was let go of once written (larger than kValueKeptBytes): the file,
+    // while it stands as written, is where they are read from (and their archives for a save).
+    std::set<std::string, std::less<>> onDisk;
   };
+  // The archives of the keys' values in the file, copied out of it; false when the file does not
+  // read as one of the current form under the key setting.
+  bool archivesFromFile(const std::filesystem::path& path, const std::string& keyString,
+                        const std::set<std::string, std::less<>>& keys, disk_cache_file::Archives& out);
+  // Lets go of the archives of `written` larger than kValueKeptBytes (its file just written).
+  void letGoOfLargeArchives(const std::string& file, Written& written);
   // The value under `key` in what was written: from dict, else decoded from its archive.
   static std::optional<Value> valueIn(const Written& written, const std::string& key);
   // The file's object for a save: the one last written (with its values' archives) when the
@@ -267,8 +308,10 @@ class DiskCache {
   // `replaced` gets what the write does with the file in place (a file kept with its last good
   // copy: keep it as that copy when it read back, set it aside when it did not; if so, a first
   // save of the run starts from the copy's object).
+  // A file read here for the first time is taken as the archives of its values, but for those of
+  // the keys in `changing` (the save replaces or removes them).
   Written takeForSave(const std::string& file, const std::filesystem::path& path, const std::string& key,
-                      platform::storage::ReplacedFile& replaced);
+                      platform::storage::ReplacedFile& replaced, const std::set<std::string, std::less<>>& changing);
   // Moves the values saved in this run that live in `written` (the file's object, about to be
   // dropped) into the in-memory map.
   void keepSavedValues(const std::string& file, Written& written);

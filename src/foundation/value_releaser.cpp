@@ -5,8 +5,35 @@
 #include <vector>
 
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/world.h"
 
 namespace melvo {
+
+namespace {
+// The World's queue of releaseApart.
+struct ApartReleases {
+  std::shared_ptr<platform::DispatchQueue> queue = platform::DispatchQueue::serial("melvo.release.apart");
+};
+}  // namespace
+
+void releaseApart(std::shared_ptr<const void> held) {
+  if (!held) return;
+  if (!platform::World::exists()) return;  // let go of here
+  platform::World::current().service<ApartReleases>().queue->async([held = std::move(held)]() mutable {
+    const bool last = held.use_count() == 1;
+    held.reset();
+    if (last) platform::giveFreedMemoryBack();
+  });
+}
+
+void releaseApart(Value held) {
+  if (!held.is_structured()) return;
+  releaseApart(std::make_shared<const Value>(std::move(held)));
+}
+
+void waitForReleasesApart() {
+  if (platform::World::exists()) platform::World::current().service<ApartReleases>().queue->sync([] {});
+}
 
 ValueReleaser::ValueReleaser(std::string label) : queue_(platform::DispatchQueue::serial(std::move(label))) {}
 

@@ -19,6 +19,18 @@ class DispatchQueue;
 
 namespace melvo {
 
+// Lets go of `held` on a queue of its own (one for the World), and when that was its last hold
+// gives the allocator's free pages back there (platform::giveFreedMemoryBack): for a holder of a
+// large tree (a parsed reply of a long list: hundreds of MB, freed in a few hundred ms) whose last
+// reference would otherwise drop on the thread that replaces it, the main thread's turn. A
+// holder elsewhere keeps it alive as before; nothing is ever freed twice. Without a World (or
+// with nothing to hold) it is let go of in place.
+void releaseApart(std::shared_ptr<const void> held);
+// The same for a value: moved, not copied.
+void releaseApart(Value held);
+// Waits until what was handed to releaseApart so far is let go of (tests, the end of a run).
+void waitForReleasesApart();
+
 class ValueReleaser {
  public:
   static constexpr std::size_t kMaxWaiting = 2;

@@ -1,9 +1,11 @@
 #include "service/data_manager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "foundation/content_port.h"
 #include "foundation/disk_cache.h"
@@ -11,6 +13,7 @@
 #include "foundation/page_sizes.h"
 #include "foundation/reply_keys.h"
 #include "foundation/value_guards.h"
+#include "foundation/value_releaser.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/json_reader.h"
 #include "platform/runtime/world.h"
@@ -79,6 +82,34 @@ Value* userRecordOf(Value& data, std::string_view key) {
   return const_cast<Value*>(userRecordOf(static_cast<const Value&>(data), key));
 }
 
+// The archive of a held value (an object whose long lists are packed) as of the value whole: a
+// packed list's items are kept as their encodings, which are their archives, laid after the
+// list's head as they are (a saved launch reply applied again is archived without being
+// unpacked into a tree of hundreds of MB). False when a member cannot be archived (nested too
+// deep): the caller archives it whole.
+bool archiveOfHeld(const Value& held, std::string& out) {
+  const auto& members = held.get_ref<const Value::object_t&>();
+  disk_cache_file::appendObjectHead(members.size(), out);
+  for (const auto& [key, member] : members) {
+    disk_cache_file::appendArchive(Value(key), out, 1);
+    if (!packed_list::isPacked(member)) {
+      if (!disk_cache_file::appendArchive(member, out, platform::kMaxJsonDepth - 1)) return false;
+      continue;
+    }
+    // packed_list's layout: the count, each item's end, then the encodings.
+    const auto& bytes = member.get_binary();
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    std::uint64_t count = 0;
+    if (bytes.size() < kWord) return false;
+    std::memcpy(&count, bytes.data(), kWord);
+    const std::size_t base = kWord * (1 + static_cast<std::size_t>(count));
+    if (bytes.size() < base) return false;
+    disk_cache_file::appendArrayHead(static_cast<std::size_t>(count), out);
+    out.append(reinterpret_cast<const char*>(bytes.data()) + base, bytes.size() - base);
+  }
+  return true;
+}
+
 // The values this World saved to "defaultconfig" through the manager, by key, as they were
 // saved (secrets included); nothing under a key: removed. They are what the cache answers for
 // the key once its queued writes are done, so a load answers them at once instead of waiting
@@ -93,11 +124,14 @@ class DefaultConfigSavedCopies {
     // The launch and home keys of one reply are one value: it is walked once, and a reply as the
     // reader gave it not at all (vouch).
     if (value != nullptr && !knownWithin(value) && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
-      copies_.erase(std::string(key));
+      if (auto it = copies_.find(key); it != copies_.end()) {
+        releaseApart(std::move(it->second));
+        copies_.erase(it);
+      }
       return false;
     }
     if (value != nullptr && !knownWithin(value)) within_.push_back(value);
-    copies_[std::string(key)] = std::move(value);
+    DataManager::replaceHeld(copies_[std::string(key)], std::move(value));
     return true;
   }
   // A value known to nest no deeper than the cache's limit (a reply as the reader gave it: the
@@ -139,7 +173,7 @@ class DefaultConfigSavedCopies {
     bool found = false;
     for (auto& [key, copy] : copies_) {
       if (copy != value) continue;
-      copy = held;
+      DataManager::replaceHeld(copy, held);
       found = true;
     }
     if (found && !knownWithin(held)) within_.push_back(held);
@@ -154,12 +188,9 @@ class DefaultConfigSavedCopies {
       std::lock_guard lock(mutex_);
       if (!piece_) {
         std::string bytes;
-        if (packed_list::holdsPacked(value)) {
-          // Stored whole, as it came: the file keeps its bytes whatever form memory holds.
-          Value whole = value;
-          packed_list::unpackMembers(whole);
-          disk_cache_file::appendArchive(whole, bytes, platform::kMaxJsonDepth);
-        } else {
+        // Stored whole, as it came: the file keeps its bytes whatever form memory holds.
+        if (!packed_list::holdsPacked(value) || !archiveOfHeld(value, bytes)) {
+          bytes.clear();
           disk_cache_file::appendArchive(value, bytes, platform::kMaxJsonDepth);
         }
         piece_ = std::make_shared<const std::string>(std::move(bytes));
@@ -263,18 +294,115 @@ void saveSplit(std::string_view key, const DataManager::SharedValue& shared) {
   Util::saveDataToDisk(kDefaultConfigFile, key, std::move(copy));
 }
 
+// Puts the secrets kept apart for a saved copy back into it.
+void restoreSecrets(Value& data, std::string_view key) {
+  if (Value* record = userRecordOf(data, key)) {
+    if (auto secrets = platform::SecureStore::current().json(std::string(kSecretsPrefix) + std::string(key))) {
+      secret_fields::restore(*record, *secrets);
+    }
+  }
+}
+
 std::optional<Value> loadSplit(std::string_view key) {
   std::optional<Value> known;
   if (savedCopies().recall(key, known)) return known;
   auto data = Util::loadDataFromDisk(kDefaultConfigFile, key);
   if (!data) return std::nullopt;
-  if (Value* record = userRecordOf(*data, key)) {
-    if (auto secrets = platform::SecureStore::current().json(std::string(kSecretsPrefix) + std::string(key))) {
-      secret_fields::restore(*record, *secrets);
-    }
-  }
+  restoreSecrets(*data, key);
   return data;
 }
+
+// The packed form of a list (packed_list's layout: the count, the end of each item's encoding,
+// then the encodings) made from its items' archives, which are those encodings: the items are
+// never parsed. The layout belongs in packed_list; it is here until that takes encodings.
+Value packedFromEncodings(const std::vector<platform::crypto::ByteView>& items) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  const std::size_t base = kWord * (1 + items.size());
+  std::size_t total = 0;
+  for (const auto& item : items) total += item.size();
+  std::vector<std::uint8_t> bytes(base);
+  bytes.reserve(base + total);
+  const auto put = [&bytes](std::size_t at, std::uint64_t word) { std::memcpy(bytes.data() + at, &word, kWord); };
+  put(0, items.size());
+  std::uint64_t end = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    end += items[i].size();
+    put(kWord * (i + 1), end);
+  }
+  for (const auto& item : items) bytes.insert(bytes.end(), item.begin(), item.end());
+  return Value::binary(std::move(bytes), packed_list::kSubtype);
+}
+
+// A page's long list packed by workers, a share of its items each, while the caller waits: the
+// page is the caller's and goes when it returns, so the packing cannot wait for later (about
+// 150 ms for 20,000 songs on one thread). The same bytes as packed_list::pack.
+Value packedOnWorkers(const Value& list) {
+  constexpr std::size_t kShares = 4;
+  const std::size_t count = list.size();
+  struct Share {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> ends;
+  };
+  std::vector<Share> shares(kShares);
+  platform::DispatchGroup group;
+  for (std::size_t s = 0; s < kShares; ++s) {
+    group.async(platform::DispatchQueue::global(platform::DispatchQueue::Priority::High), [&list, &shares, s, count] {
+      Share& share = shares[s];
+      for (std::size_t i = count * s / kShares; i < count * (s + 1) / kShares; ++i) {
+        Value::to_cbor(list[i], share.bytes);
+        share.ends.push_back(share.bytes.size());
+      }
+    });
+  }
+  group.wait();
+  std::vector<platform::crypto::ByteView> items;
+  items.reserve(count);
+  for (const Share& share : shares) {
+    std::size_t begin = 0;
+    for (std::size_t end : share.ends) {
+      items.emplace_back(share.bytes.data() + begin, end - begin);
+      begin = end;
+    }
+  }
+  return packedFromEncodings(items);
+}
+
+std::optional<Value> decodedArchive(platform::crypto::ByteView archive) {
+  try {
+    Value value = Value::from_cbor(archive.begin(), archive.end(), /*strict=*/true, /*allow_exceptions=*/false);
+    if (!value.is_discarded()) return value;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Value> DataManager::heldFromArchive(platform::crypto::ByteView archive) {
+  std::vector<platform::crypto::ByteView> members;
+  if (archive.empty() || (archive[0] >> 5) != 5 || !disk_cache_file::containerItems(archive, members)) {
+    return decodedArchive(archive);
+  }
+  Value out = Value::object();
+  auto& outMembers = out.get_ref<Value::object_t&>();
+  std::vector<platform::crypto::ByteView> items;
+  for (std::size_t i = 0; i + 1 < members.size(); i += 2) {
+    const auto key = disk_cache_file::textOf(members[i]);
+    if (!key) return decodedArchive(archive);
+    const platform::crypto::ByteView member = members[i + 1];
+    if ((member[0] >> 5) == 4 && disk_cache_file::containerItems(member, items, /*plainOnly=*/true) &&
+        items.size() >= packed_list::kPackFrom) {
+      outMembers.insert_or_assign(std::string(*key), packedFromEncodings(items));
+      continue;
+    }
+    auto value = decodedArchive(member);
+    if (!value) return std::nullopt;
+    outMembers.insert_or_assign(std::string(*key), std::move(*value));
+  }
+  return out;
+}
+
+namespace {
 
 Value optionalOrNull(std::optional<Value> v) { return v ? std::move(*v) : Value(); }
 
@@ -326,19 +454,62 @@ void secret_fields::restore(Value& record, const Value& secrets) {
 // ---- creation
 
 DataManager::DataManager(platform::World& world) : world_(world) {
-  appLaunchData_ = heldForm(share(optionalOrNull(getSavedLaunchData())));
+  loadSavedCopies();
+  SharedValue launch;
+  savedCopies().recall(Util::kCurrentDefaultConfigKey, launch);
+  appLaunchData_ = heldForm(launch ? launch : share(Value()));
   launchDataSavedAtStart_ = !appLaunchData_->is_null();
-  homepageData_ = heldForm(share(optionalOrNull(getSavedHomeData())));
+  SharedValue saved;
+  savedCopies().recall(Util::kHomeKey, saved);
+  homepageData_ = heldForm(saved ? saved : share(Value()));
   loggedUserData_ = optionalOrNull(getSavedUserData());
   browseData_ = share(optionalOrNull(getSavedBrowseData()));
-  // Read now, while the cache's queue is idle, and answered from memory after: home asks for it
-  // on the main thread as it shows, when the queue may be writing a launch reply of thousands
-  // of items (seconds, the main thread waiting its turn on the queue).
-  if (!savedCopies().holds(kHomeSourceApiDataKey)) {
-    auto sources = Util::loadDataFromDisk(kDefaultConfigFile, kHomeSourceApiDataKey);
-    savedCopies().remember(kHomeSourceApiDataKey, sources ? share(std::move(*sources)) : nullptr);
-  }
   viewedChannel_ = Value::object();
+}
+
+void DataManager::loadSavedCopies() {
+  // Read now, while the cache's queue is idle, and answered from memory after: home asks for
+  // them on the main thread as it shows, when the queue may be writing a launch reply of
+  // thousands of items (seconds, the main thread waiting its turn on the queue). The file is
+  // read as its archive: a saved launch reply's long lists are packed straight from their items'
+  // encodings, never parsed (a list of 20,000 songs parsed is a tree of some 320 MB, seconds to
+  // build and to free, and the launch and home keys each hold one).
+  std::vector<std::string> keys;
+  for (std::string_view key : {Util::kCurrentDefaultConfigKey, Util::kHomeKey, Util::kUserMyMusicKey,
+                               std::string_view(kBrowseDataKey), std::string_view(kHomeSourceApiDataKey)}) {
+    if (!savedCopies().holds(key)) keys.emplace_back(key);
+  }
+  if (keys.empty()) return;
+  auto& store = platform::SecureStore::current();
+  DiskCache::current().withArchives(kDefaultConfigFile, keys, [&](const DiskCache::ArchiveViews& views) {
+    // The launch and home keys hold the same reply: one value for both when their archives and
+    // their secrets are the same.
+    struct Made {
+      platform::crypto::ByteView archive;
+      std::optional<std::string> secrets;
+      SharedValue value;
+    };
+    std::vector<Made> made;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      SharedValue held;
+      if (views[i]) {
+        const platform::crypto::ByteView archive = *views[i];
+        const auto secrets = store.string(kSecretsPrefix + keys[i]);
+        for (const Made& earlier : made) {
+          if (earlier.secrets == secrets && std::ranges::equal(earlier.archive, archive)) held = earlier.value;
+        }
+        if (!held) {
+          if (auto value = heldFromArchive(archive)) {
+            restoreSecrets(*value, keys[i]);
+            held = share(std::move(*value));
+            made.push_back({archive, secrets, held});
+          }
+        }
+      }
+      savedCopies().vouch(held);
+      savedCopies().remember(keys[i], std::move(held));
+    }
+  });
 }
 
 DataManager& DataManager::sharedManager() { return platform::World::current().service<DataManager>(); }
@@ -368,6 +539,15 @@ DataManager::SharedValue DataManager::shareReply(Value reply) {
   return shared;
 }
 
+void DataManager::replaceHeld(SharedValue& slot, SharedValue next) { releaseApart(std::exchange(slot, std::move(next))); }
+
+void DataManager::setAppLaunchData(Value v) { replaceHeld(appLaunchData_, heldForm(share(std::move(v)))); }
+
+void DataManager::setHomepageData(Value v) {
+  replaceHeld(homepageData_, heldForm(share(std::move(v))));
+  releaseApart(std::move(ownedHome_));
+}
+
 DataManager::SharedValue DataManager::heldForm(const SharedValue& data) {
   if (!data) return data;
   auto packed = packed_list::packedMembers(*data);
@@ -394,16 +574,25 @@ void DataManager::packLongListsLater(SharedValue reply, SharedValue data) {
   const std::uint64_t generation = homeParseGeneration_;
   std::weak_ptr<const bool> alive = alive_;
   group.notify(platform::DispatchQueue::main(), [this, packing, generation, alive] {
+    // Once every holder here took the packed form (and home's screens shared its lists again),
+    // the values as parsed are let go of away from the main thread: their last hold is often this.
+    struct LetGo {
+      Packing& packing;
+      ~LetGo() {
+        releaseApart(std::move(packing.reply));
+        releaseApart(std::move(packing.data));
+      }
+    } letGo{*packing};
     if (!alive.lock()) return;
     // Every holder still holding the very values packed takes the packed form, even when a newer
     // home came meanwhile (the saved copies and the launch data may still be these).
     savedCopies().holdAs(packing->reply, packing->heldReply);
     if (packing->data != packing->reply) savedCopies().holdAs(packing->data, packing->held);
     MelvoDefaultConfig::sharedDefaultConfig().holdAs(packing->reply, packing->heldReply);
-    if (appLaunchData_ == packing->reply) appLaunchData_ = packing->heldReply;
+    if (appLaunchData_ == packing->reply) replaceHeld(appLaunchData_, packing->heldReply);
     // A newer home, or a page joined meanwhile (it holds its own copy of home): home stays as it is.
     if (generation != homeParseGeneration_ || homepageData_ != packing->data) return;
-    homepageData_ = packing->held;
+    replaceHeld(homepageData_, packing->held);
     post(kHomeDataHeldNotification, Value());
   });
 }
@@ -513,9 +702,9 @@ void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
 
   if (!AppDataState::getSingleton().isInOfflineMode()) saveSplit(Util::kHomeKey, data);
 
-  homepageData_ = data;
-  ownedHome_.reset();
-  appLaunchData_ = sharedLaunchData();
+  replaceHeld(homepageData_, data);
+  releaseApart(std::move(ownedHome_));
+  replaceHeld(appLaunchData_, sharedLaunchData());
   packLongListsLater(reply, std::move(data));
 
   const Value& home = *homepageData_;
@@ -540,15 +729,15 @@ void DataManager::parsePaginatedHomepageData(const Value& page, const Value& mod
   // pages go into a copy of the home data this manager owns, made once, and changed in place
   // only while no one else holds it (a holder keeps the value it took, unchanged).
   if (!ownedHome_ || ownedHome_ != homepageData_ || ownedHome_.use_count() != 2) {
-    ownedHome_ = std::make_shared<Value>(*homepageData_);
-    homepageData_ = ownedHome_;
+    releaseApart(std::exchange(ownedHome_, std::make_shared<Value>(*homepageData_)));
+    replaceHeld(homepageData_, ownedHome_);
   }
   Value& home = *ownedHome_;
   if (!home.is_object()) home = Value::object();
   if (page.is_object()) {
     for (const auto& [key, value] : page.items()) {
       if (key == kModules) continue;
-      home[key] = value.is_array() && value.size() >= packed_list::kPackFrom ? packed_list::pack(value) : value;
+      home[key] = value.is_array() && value.size() >= packed_list::kPackFrom ? packedOnWorkers(value) : value;
     }
   }
   // The page's modules join those held in place: the modules of the pages before (a list of

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/crypto/bytes.h"
 #include "platform/runtime/value.h"
 
 namespace melvo {
@@ -199,7 +200,7 @@ class DataManager {
   const Value& appLaunchData() const { return *appLaunchData_; }
   // The same value, held by the caller (what it applies replaces the launch data in force).
   SharedValue sharedAppLaunchData() const { return appLaunchData_; }
-  void setAppLaunchData(Value v) { appLaunchData_ = heldForm(share(std::move(v))); }
+  void setAppLaunchData(Value v);
   const Value& globalConfig() const { return globalConfig_; }
   void setGlobalConfig(Value v) { globalConfig_ = std::move(v); }
   // The home data and the launch data as held: a top-level list of thousands is kept packed in
@@ -210,12 +211,16 @@ class DataManager {
   // (an aliasing pointer) instead of copying it. A holder makes the next page's merge copy the
   // home data: let it go before one (HomeVC does).
   SharedValue sharedHomepageData() const { return homepageData_; }
-  void setHomepageData(Value v) {
-    homepageData_ = heldForm(share(std::move(v)));
-    ownedHome_.reset();
-  }
+  void setHomepageData(Value v);
   // `data` as it is held: its long top-level lists packed (the same value when it has none).
   static SharedValue heldForm(const SharedValue& data);
+  // The value of a saved copy's archive as it is held: its top-level lists of packed_list::kPackFrom
+  // items or more packed straight from their items' archives (never parsed), the rest decoded;
+  // nothing when the archive does not decode.
+  static std::optional<Value> heldFromArchive(platform::crypto::ByteView archive);
+  // Puts `next` in `slot`, the value it held let go of away from this thread (a parsed reply of a
+  // long list is hundreds of MB, a few hundred ms to free): foundation's releaseApart.
+  static void replaceHeld(SharedValue& slot, SharedValue next);
   const Value& loggedUserData() const { return loggedUserData_; }
   void setLoggedUserData(Value v) { loggedUserData_ = std::move(v); }
   const Value& topSearchesData() const { return topSearchesData_; }
@@ -256,6 +261,8 @@ class DataManager {
   // The home reply `reply` (and `data`, the home data made of it) held with its long lists packed
   // once a worker has packed them: kHomeDataHeldNotification then.
   void packLongListsLater(SharedValue reply, SharedValue data);
+  // Reads the saved copies of the file "defaultconfig" into the saved copies in memory, at once.
+  void loadSavedCopies();
   // Gone with the manager: work it queued finds it gone.
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
   Value loggedUserData_;

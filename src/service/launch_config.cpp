@@ -191,12 +191,12 @@ void MelvoDefaultConfig::successAsyncDefaultConfigAtAppLaunch(const Value& data)
 void MelvoDefaultConfig::keepCopyForNetwork(const SharedConfig& data) {
   switch (AppDataState::getNetworkStatus()) {
     case ReachableViaWWAN:
-      defaultConfigWWAN_ = data;
-      defaultConfig_ = defaultConfigWWAN_;
+      DataManager::replaceHeld(defaultConfigWWAN_, data);
+      DataManager::replaceHeld(defaultConfig_, defaultConfigWWAN_);
       break;
     case ReachableViaWiFi:
-      defaultConfigWIFI_ = data;
-      defaultConfig_ = defaultConfigWIFI_;
+      DataManager::replaceHeld(defaultConfigWIFI_, data);
+      DataManager::replaceHeld(defaultConfig_, defaultConfigWIFI_);
       break;
     default:
       break;
@@ -306,7 +306,7 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) 
     if (handler) handler(false, nullptr);
     return;
   }
-  defaultConfig_ = *copy;
+  DataManager::replaceHeld(defaultConfig_, *copy);
   if (*copy && !force) {
     // The copy in memory is in force; nothing is fetched, so the home screen stops waiting.
     postHomePageStatus(kPageStatusFailure);
@@ -358,11 +358,11 @@ void MelvoDefaultConfig::successAsyncDefaultConfig(SharedConfig data, bool fromL
   }
 }
 
-void MelvoDefaultConfig::takeSaved(SharedConfig saved) { defaultConfig_ = std::move(saved); }
+void MelvoDefaultConfig::takeSaved(SharedConfig saved) { DataManager::replaceHeld(defaultConfig_, std::move(saved)); }
 
 void MelvoDefaultConfig::holdAs(const SharedConfig& value, const SharedConfig& held) {
   for (SharedConfig* copy : {&defaultConfig_, &defaultConfigWIFI_, &defaultConfigWWAN_}) {
-    if (*copy == value) *copy = held;
+    if (*copy == value) DataManager::replaceHeld(*copy, held);
   }
 }
 

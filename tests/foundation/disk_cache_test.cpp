@@ -95,6 +95,102 @@ TEST_F(DiskCacheTest, EveryValueKindSurvivesARestart) {
   EXPECT_EQ(Util::loadDataFromDisk("defaultconfig", "nullValue"), Value()) << "null is a value, not nothing";
 }
 
+// The archives a reader gets of a file's values are those load decodes, whichever way the file
+// is read: saved this run (waiting, written), read back after a restart, of the older form, or
+// damaged (absent).
+TEST_F(DiskCacheTest, ArchivesOfValuesAreWhatLoadsAnswer) {
+  const Value dict = {{"launch", {{"list", Value::array({1, "two", {{"t", 3.5}}})}, {"v", nullptr}}},
+                      {"home", "h"},
+                      {"big", std::string(2 * DiskCache::kValueKeptBytes, 'x')}};
+  const std::vector<std::string> keys = {"launch", "home", "big", "absent"};
+  const auto archivesNow = [&] {
+    std::vector<std::optional<Value>> out;
+    DiskCache::current().withArchives("defaultconfig", keys, [&](const DiskCache::ArchiveViews& views) {
+      for (const auto& view : views) out.push_back(view ? std::optional<Value>(Value::from_cbor(*view)) : std::nullopt);
+    });
+    return out;
+  };
+  const auto expect = [&](bool present) {
+    const auto got = archivesNow();
+    ASSERT_EQ(got.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      SCOPED_TRACE(keys[i]);
+      EXPECT_EQ(got[i], present ? Util::loadDataFromDisk("defaultconfig", keys[i]) : std::nullopt);
+      if (present && keys[i] != "absent") EXPECT_EQ(got[i], dict[keys[i]]);
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool present;
+  };
+  const Case cases[] = {
+      {"saved, waiting for its write",
+       [&] {
+         for (const auto& [k, v] : dict.items()) Util::saveDataToDisk("defaultconfig", k, v);
+       },
+       true},
+      {"saved and written",
+       [&] {
+         for (const auto& [k, v] : dict.items()) Util::saveDataToDisk("defaultconfig", k, v);
+         DiskCache::current().waitUntilIdle();
+       },
+       true},
+      {"read back after a restart",
+       [&] {
+         for (const auto& [k, v] : dict.items()) Util::saveDataToDisk("defaultconfig", k, v);
+         tw.restart();
+       },
+       true},
+      {"read back after a restart, then another key removed",
+       [&] {
+         for (const auto& [k, v] : dict.items()) Util::saveDataToDisk("defaultconfig", k, v);
+         Util::saveDataToDisk("defaultconfig", "gone", Value(1));
+         tw.restart();
+         Util::saveDataToDisk("defaultconfig", "gone", nullptr);
+         DiskCache::current().waitUntilIdle();
+         EXPECT_EQ(decipherFile("defaultconfig"), dict);
+       },
+       true},
+      {"of the older form", [&] { put("defaultconfig", olderFormFile(Value::to_cbor(dict))); }, true},
+      {"damaged",
+       [&] {
+         std::string bytes = sealedFile(Value::to_cbor(dict));
+         bytes[bytes.size() / 2] ^= 1;
+         put("defaultconfig", bytes);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Util::removeDataFile("defaultconfig");
+    tw.restart();
+    c.make();
+    expect(c.present);
+  }
+}
+
+// A member's archive is found in the archive of its object, and damage finds nothing.
+TEST(DiskCacheArchive, MembersAreFoundInAnObjectsArchive) {
+  const Value dict = {{"a", 1}, {"list", Value::array({1, 2, {{"x", "y"}}})}, {std::string(300, 'k'), "long key"}};
+  const Bytes archive = Value::to_cbor(dict);
+  for (const auto& [key, value] : dict.items()) {
+    SCOPED_TRACE(key);
+    const auto member = disk_cache_file::memberArchive(archive, key);
+    ASSERT_TRUE(member);
+    EXPECT_EQ(Value::from_cbor(*member), value);
+  }
+  EXPECT_FALSE(disk_cache_file::memberArchive(archive, "absent"));
+  EXPECT_FALSE(disk_cache_file::memberArchive(Value::to_cbor(Value::array({"a", 1})), "a")) << "not an object";
+  const Bytes cut(archive.begin(), archive.end() - 3);
+  EXPECT_FALSE(disk_cache_file::memberArchive(cut, "long key")) << "cut short";
+  std::vector<platform::crypto::ByteView> items;
+  EXPECT_TRUE(disk_cache_file::containerItems(Value::to_cbor(Value::array({1, "t"})), items, true));
+  EXPECT_EQ(items.size(), 2u);
+  const Bytes withBinary = Value::to_cbor(Value::array({Value::binary({1, 2})}));
+  EXPECT_FALSE(disk_cache_file::containerItems(withBinary, items, /*plainOnly=*/true)) << "no value holds bytes";
+}
+
 TEST_F(DiskCacheTest, SavingNothingRemovesOnlyThatKey) {
   Util::saveDataToDisk("playerData", "queue", Value::array({1, 2}));
   Util::saveDataToDisk("playerData", "index", 1);
@@ -829,6 +925,12 @@ TEST_F(DiskCacheTest, LargeValuesKeptAsArchivesWriteAndLoadTheSame) {
     Util::saveDataToDisk("defaultconfig", "other", Value(1));
     DiskCache::current().waitUntilIdle();
     EXPECT_TRUE(fileBytes(path) == disk_cache_file::encode(Value{{"home", home}, {"other", 1}}, keyString()));
+    EXPECT_EQ(Util::loadDataFromDisk("defaultconfig", "home"), home);
+    // Once written, a large value's archive is not kept: the next save copies it from the file.
+    EXPECT_LE(DiskCache::current().archiveBytesHeld("defaultconfig"), DiskCache::kValueKeptBytes);
+    Util::saveDataToDisk("defaultconfig", "other", Value(3));
+    DiskCache::current().waitUntilIdle();
+    EXPECT_TRUE(fileBytes(path) == disk_cache_file::encode(Value{{"home", home}, {"other", 3}}, keyString()));
     EXPECT_EQ(Util::loadDataFromDisk("defaultconfig", "home"), home);
     // The same bytes written again behind the cache's back: a new identity.
     const std::string same = fileBytes(path);

@@ -8,13 +8,17 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "foundation/disk_cache.h"
 #include "foundation/packed_list.h"
 #include "foundation/value_guards.h"
+#include "foundation/value_releaser.h"
 #include "launch_test_support.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/log.h"
+#include "platform/storage/file_io.h"
 #include "platform/storage/secure_store.h"
 #include "service/app_data.h"
 #include "service/app_data_state.h"
@@ -184,9 +188,9 @@ TEST_F(DataManagerTest, LongListsAreHeldPackedAndHandedOutWhole) {
   EXPECT_EQ(*launch, reply) << "the reply itself is never written";
 
   Value later = Value::array();
-  for (int i = 0; i < static_cast<int>(packed_list::kPackFrom); ++i) later.push_back(-i);
+  for (int i = 0; i < static_cast<int>(packed_list::kPackFrom) + 3; ++i) later.push_back({{"n", -i}, {"t", "x"}});
   data().parsePaginatedHomepageData({{"later", later}}, {{"p2", {{"source", "later"}}}});
-  EXPECT_TRUE(packed_list::isPacked(data().homepageData()["later"]));
+  EXPECT_EQ(data().homepageData()["later"], packed_list::pack(later)) << "packed as a worker packs it";
   EXPECT_EQ(data().getHomeData()["later"], later);
 }
 
@@ -204,6 +208,93 @@ TEST_F(DataManagerTest, ANewerHomeWhilePackingLeavesTheLaunchDataPacked) {
   EXPECT_TRUE(packed_list::isPacked(data().appLaunchData()["suggests"]));
   EXPECT_EQ(data().getLaunchData(), reply);
   EXPECT_EQ(DataManager::getSavedLaunchData(), reply);
+}
+
+// A parsed home is a tree of hundreds of MB when its list is long: whichever road lets go of it
+// last, it is freed away from the main thread (and the allocator's pages given back there).
+TEST_F(DataManagerTest, ParsedHomesAreFreedAwayFromTheMainThread) {
+  Value longHome = home({{"v", 1}});
+  for (int i = 0; i < static_cast<int>(packed_list::kPackFrom); ++i) longHome["suggests"].push_back({{"id", i}});
+  struct Case {
+    const char* name;
+    Value tracked;
+    std::function<void(DataManager&, DataManager::SharedValue)> road;
+  };
+  const Case cases[] = {
+      {"its long lists packed on a worker", longHome,
+       [](DataManager& m, DataManager::SharedValue v) { m.parseHomepageData(std::move(v), false); }},
+      {"a newer home replaces it", home({{"v", 1}}),
+       [](DataManager& m, DataManager::SharedValue v) {
+         m.parseHomepageData(std::move(v), false);
+         m.parseHomepageData(home({{"v", 2}}), false);
+       }},
+      {"a page copies it to join", home({{"v", 1}}),
+       [](DataManager& m, DataManager::SharedValue v) {
+         m.parseHomepageData(std::move(v), false);
+         m.parsePaginatedHomepageData({{"p", 2}}, Value::object());
+       }},
+      {"the home data set anew", home({{"v", 1}}),
+       [](DataManager& m, DataManager::SharedValue v) {
+         m.parseHomepageData(std::move(v), false);
+         m.setHomepageData(home({{"v", 2}}));
+       }},
+  };
+  // Offline: no saved copy holds it, so the manager's own holds are the last.
+  AppData::getSingleton().setExplicitOfflineMode(true);
+  const std::thread::id mainThread = std::this_thread::get_id();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto freedOn = std::make_shared<std::optional<std::thread::id>>();
+    const std::size_t givenBack = platform::serialWorkerStats().givenBack;
+    c.road(data(), DataManager::SharedValue(new Value(c.tracked), [freedOn](const Value* v) {
+             *freedOn = std::this_thread::get_id();
+             delete v;
+           }));
+    world().runUntilIdle();
+    waitForReleasesApart();
+    ASSERT_TRUE(freedOn->has_value()) << "still held";
+    EXPECT_NE(**freedOn, mainThread);
+    EXPECT_GT(platform::serialWorkerStats().givenBack, givenBack) << "its pages were not given back";
+  }
+}
+
+// A second start reads the saved launch reply as its archive: its long lists packed straight
+// from the file (as a worker would have packed them), one value for the launch and home keys,
+// and every copy handed out as the reply was, secrets included.
+TEST_F(DataManagerTest, ASecondStartHoldsTheSavedReplyPackedFromTheFile) {
+  for (const bool withSecret : {false, true}) {
+    SCOPED_TRACE(withSecret ? "a secret in its user state" : "no secret");
+    Util::removeDataFile(Util::kDefaultConfigFile);
+    restart();
+    Value reply = home({{"v", 1}});
+    for (int i = 0; i < static_cast<int>(packed_list::kPackFrom); ++i) {
+      reply["suggests"].push_back({{"id", i}, {"title", "T" + std::to_string(i)}, {"rate", 0.5 + i}});
+    }
+    reply["short"] = Value::array({1, 2});
+    if (withSecret) reply["user_state"]["phone_number"] = "5550100";
+    const auto launch = DataManager::share(reply);
+    DataManager::savedCurrentLaunchData(launch);
+    data().parseHomepageData(launch, false);
+    world().runUntilIdle();
+    restart();
+    const Value& held = data().appLaunchData();
+    EXPECT_EQ(&held, &data().homepageData()) << "one value for the launch and home keys";
+    EXPECT_EQ(held["suggests"], packed_list::pack(reply["suggests"]));
+    EXPECT_EQ(held["short"], reply["short"]);
+    EXPECT_EQ(data().getLaunchData(), reply);
+    EXPECT_EQ(data().getHomeData(), reply);
+    EXPECT_EQ(DataManager::getSavedLaunchData(), reply);
+    EXPECT_EQ(DataManager::getSharedSavedLaunchData().get(), &held);
+    // Saved again as it is held (a start applies its saved copy), the file keeps its bytes: the
+    // packed lists are archived as the lists whole.
+    const auto path = Util::pathForDataFile(Util::kDefaultConfigFile);
+    const auto before = platform::storage::readFile(path);
+    ASSERT_TRUE(before);
+    DataManager::savedCurrentLaunchData(DataManager::getSharedSavedLaunchData());
+    DataManager::writeSavedCopiesNow();
+    DiskCache::current().waitUntilIdle();
+    EXPECT_TRUE(platform::storage::readFile(path) == before) << "the file's bytes changed";
+  }
 }
 
 // A saved copy applied again holds its long lists packed: a packed list is a list, not a member
