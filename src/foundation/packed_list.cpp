@@ -127,6 +127,23 @@ void unpackMembers(Value& object) {
   }
 }
 
+void packMembers(Value& object, std::size_t from) {
+  if (!object.is_object()) return;
+  for (auto& [key, member] : object.get_ref<Value::object_t&>()) {
+    if (packs(member, from)) member = pack(member);
+  }
+}
+
+Value unpackedMembers(const Value& object) {
+  if (!holdsPacked(object)) return object;
+  Value out = Value::object();
+  auto& outMembers = out.get_ref<Value::object_t&>();
+  for (const auto& [key, member] : object.get_ref<const Value::object_t&>()) {
+    outMembers.emplace_hint(outMembers.end(), key, isPacked(member) ? unpacked(member) : member);
+  }
+  return out;
+}
+
 const Value& BuiltItems::at(const std::shared_ptr<const Value>& list, std::size_t index) const {
   static const Value kNothing;
   if (!list) return kNothing;

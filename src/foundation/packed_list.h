@@ -49,6 +49,11 @@ bool holdsListToPack(const Value& object, std::size_t from = kPackFrom);
 bool holdsPacked(const Value& object);
 // `object` with its packed members unpacked, in place.
 void unpackMembers(Value& object);
+// `object` with its top-level arrays of at least `from` items packed, in place: each array's
+// values are let go as soon as it is packed (a worker packing a reply holds one copy, never two).
+void packMembers(Value& object, std::size_t from = kPackFrom);
+// A copy of `object` with its packed members unpacked (the packed bytes are never copied).
+Value unpackedMembers(const Value& object);
 
 // Items built from packed lists for readers that hold a reference to one (a row being filled,
 // a tap): the last kKept built stay, so a reference stays good until kKept other items were

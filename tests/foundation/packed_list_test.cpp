@@ -99,6 +99,16 @@ TEST(PackedList, OnlyLongTopLevelListsArePackedAndUnpackGivesTheSameValue) {
   EXPECT_EQ(pl::packedMembers(small, kFrom), nullptr) << "nothing to pack: the caller keeps its value";
   EXPECT_EQ(pl::packedMembers(Value::array(), kFrom), nullptr);
   EXPECT_EQ(pl::packedMembers(home), nullptr) << "the lists a reply holds by default";
+
+  // In place, the same members packed; a copy unpacked gives the value back, the packed one
+  // left as it was.
+  Value inPlace = home;
+  pl::packMembers(inPlace, kFrom);
+  EXPECT_EQ(inPlace, *packed);
+  const Value copy = pl::unpackedMembers(inPlace);
+  EXPECT_EQ(copy.dump(), home.dump());
+  EXPECT_TRUE(pl::isPacked(inPlace.at("long")));
+  EXPECT_EQ(pl::unpackedMembers(home), home) << "nothing packed: a plain copy";
 }
 
 TEST(PackedList, BuiltItemsStayWhileTheCacheKeepsThem) {
