@@ -171,6 +171,7 @@ void AlbumVC::takeReply(Value reply) {
   packQueue().async([weak, serial, reply = std::move(reply)]() mutable {
     std::string footerText = ViewFooter::footerText(reply);
     packed_list::packMembers(reply);
+    // The pieces the lists were encoded in are freed last: their pages given back too.
     platform::giveFreedMemoryBack();
     platform::DispatchQueue::main().async(
         [weak, serial, footerText = std::move(footerText), reply = std::move(reply)]() mutable {

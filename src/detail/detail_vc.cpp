@@ -75,13 +75,15 @@ DetailVC::DetailVC() = default;
 
 namespace {
 
-// The items a page's record and sections hold in their lists (top-level lists, and the sections'
-// contents): what freeing them costs.
+// The items a page's record and sections hold in their lists (top-level lists, packed or not, and
+// the sections' contents): what freeing them costs. A packed list is one allocation, quick to
+// free, but of the size the allocator keeps in its heap once such a size has been freed before:
+// freed on the main thread, its pages stayed resident after the page went.
 std::size_t itemsHeld(const Value& record, const Value& sections) {
   std::size_t items = 0;
   if (record.is_object()) {
     for (const auto& member : record) {
-      if (member.is_array()) items += member.size();
+      if (member.is_array() || packed_list::isPacked(member)) items += packed_list::size(member);
     }
   }
   if (sections.is_array()) {

@@ -1395,6 +1395,18 @@ TEST_F(AlbumPageTest, ALongPageLeftIsFreedAndItsMemoryGivenBack) {
     DetailVC::releaseQueue().sync([] {});
     EXPECT_EQ(platform::serialWorkerStats().givenBack - before, c.givenBack);
   }
+  // A page holding a packed list: its bytes too.
+  Value reply = albumReply();
+  reply["list"] = longAlbumSongs(catalogueSong("Qk7Lm2Zx"), packed_list::kPackFrom);
+  auto page = openScripted(reply);
+  ASSERT_TRUE(packed_list::isPacked(page->mediaDetails().at("list")));
+  const std::size_t before = platform::serialWorkerStats().givenBack;
+  page.reset();
+  nc->pop(false);
+  world().advance(1.0);
+  world().runUntilIdle();
+  DetailVC::releaseQueue().sync([] {});
+  EXPECT_EQ(platform::serialWorkerStats().givenBack - before, 1u);
 }
 
 }  // namespace

@@ -37,11 +37,15 @@ TEST(PackedList, EveryItemReadsBackAsTheArrayHoldsIt) {
       {"one", songs(1)},
       {"mixed", Value::parse(R"([1, -2, 2.5, "x", true, null, [], {}, {"b":1,"a":[1,{"c":"d"}]}, 18446744073709551615])")},
       {"many", songs(300)},
+      // Encodings across the pieces a list let go is packed in, one larger than a piece.
+      {"large", Value::array({std::string(700'000, 'a'), std::string(700'000, 'b'), std::string(2'500'000, 'c'),
+                              songs(1)[0], std::string(1'048'000, 'd')})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Value packed = pl::pack(c.list);
     ASSERT_TRUE(pl::isPacked(packed));
+    EXPECT_EQ(pl::pack(Value(c.list)), packed) << "a list let go packs to the same bytes";
     ASSERT_EQ(pl::size(packed), c.list.size());
     EXPECT_EQ(pl::isNonEmptyList(&packed), !c.list.empty());
     for (std::size_t i = 0; i < c.list.size(); ++i) {
