@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "analytics/event_entry.h"
 #include "content/album_artist_util.h"
@@ -15,6 +17,7 @@
 #include "detail/remote_modules.h"
 #include "detail/view_footer.h"
 #include "foundation/colors.h"
+#include "foundation/packed_list.h"
 #include "foundation/value_guards.h"
 #include "foundation_ui/fonts.h"
 #include "platform/ui/table_view.h"
@@ -115,8 +118,9 @@ void AlbumVC::fetchAlbumData() {
     return;
   }
   showLoading();
+  ++packSerial_;
   const PageFetch fetch = beginPageFetch(
-      [](DetailVC& page, Value reply) { static_cast<AlbumVC&>(page).parseAlbumData(std::move(reply)); },
+      [](DetailVC& page, Value reply) { static_cast<AlbumVC&>(page).takeReply(std::move(reply)); },
       [](DetailVC& page) { static_cast<AlbumVC&>(page).fetchAlbumData(); });
   const Value params = {{"albumid", albumId}};
   API::GETTaking(
@@ -125,21 +129,63 @@ void AlbumVC::fetchAlbumData() {
 }
 
 void AlbumVC::parseAlbumData(const Value& reply) {
+  ++packSerial_;
   // The page's own record given back (a library page showing what it was made with) is kept as
   // it is, not copied over itself.
-  if (!reply.is_null() && &reply != &mediaDetails_) mediaDetails_ = reply;
+  if (!reply.is_null() && &reply != &mediaDetails_) {
+    mediaDetails_ = reply;
+    packedFooterText_.clear();
+  }
   showAlbumRecord();
 }
 
-void AlbumVC::parseAlbumData(Value&& reply) {
-  if (!reply.is_null() && &reply != &mediaDetails_) mediaDetails_ = std::move(reply);
+void AlbumVC::parseAlbumData(Value&& reply) { showRecord(std::move(reply), std::string()); }
+
+void AlbumVC::showRecord(Value&& reply, std::string footerText) {
+  ++packSerial_;
+  if (!reply.is_null() && &reply != &mediaDetails_) {
+    mediaDetails_ = std::move(reply);
+    packedFooterText_ = std::move(footerText);
+  }
   showAlbumRecord();
+}
+
+platform::DispatchQueue& AlbumVC::packQueue() {
+  static const std::shared_ptr<platform::DispatchQueue> packing = platform::DispatchQueue::serial("melvo.detail.pack");
+  return *packing;
+}
+
+// An album of 20,000 songs parses to about 150 MB of values (16 KB a song for 1.7 KB of text);
+// packed it holds its encoding, about a fifth of that, and the rows build the songs they show.
+// The packing walks and frees the whole tree, a few hundred milliseconds: a worker does it, and
+// gives the freed pages back, while the page's spinner turns. The footer's text sums the whole
+// list, so it is read there too, from the values before they are packed.
+void AlbumVC::takeReply(Value reply) {
+  ++packSerial_;
+  if (!isViewLoaded() || !packed_list::holdsListToPack(reply)) {
+    parseAlbumData(std::move(reply));
+    return;
+  }
+  const std::uint64_t serial = packSerial_;
+  std::weak_ptr<DetailVC> weak = weakSelf();
+  packQueue().async([weak, serial, reply = std::move(reply)]() mutable {
+    std::string footerText = ViewFooter::footerText(reply);
+    packed_list::packMembers(reply);
+    // The pieces the lists were encoded in are freed last: their pages given back too.
+    platform::giveFreedMemoryBack();
+    platform::DispatchQueue::main().async(
+        [weak, serial, footerText = std::move(footerText), reply = std::move(reply)]() mutable {
+          auto page = std::static_pointer_cast<AlbumVC>(weak.lock());
+          if (!page || page->packSerial_ != serial) return;
+          page->showRecord(std::move(reply), std::move(footerText));
+        });
+  });
 }
 
 void AlbumVC::showAlbumRecord() {
   if (!isViewLoaded()) return;
   if (!Util::isNonEmptyDictionary(mediaDetails_) || AlbumUtil::getNameForAlbum(mediaDetails_).empty() ||
-      !Util::isNonEmptyArray(AlbumUtil::songsOf(mediaDetails_))) {
+      !packed_list::isNonEmptyList(Util::get(mediaDetails_, "list"))) {
     showEmptyState();
     return;
   }
@@ -159,16 +205,60 @@ void AlbumVC::showAlbumRecord() {
 void AlbumVC::initModules() {
   mediaData = Value::array();
   if (remoteModules) remoteModules->manualSectionOffset = 0;
-  DetailVC::initModules();
+  assembleModules();
   // Modules that give no section (none, unreadable, or none with items) would leave a header
   // over nothing: the songs are listed as for an album that comes without modules.
   if (mediaData.empty()) {
     mediaDetails_["modules"] = albumDefaultModules();
-    DetailVC::initModules();
+    assembleModules();
   }
   if (isLibraryView && !isOffline_) {
     if (!libraryUpdateCompleted_) addCompleteAlbumRow();
     addLibraryMoreRow();
+  }
+}
+
+namespace {
+
+// Whether a module of `modules` (the record's module table) featuring its first item reads the
+// record's member `key`.
+bool featuredModuleReads(const Value* modules, const std::string& key) {
+  if (modules == nullptr || !modules->is_object()) return false;
+  for (const auto& [name, entry] : modules->items()) {
+    if (entry.is_object() && DataUtil::getSourceInfo(entry) == key && DataUtil::getFeaturedOfModule(entry)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The assembly asks only whether a module's list holds items before a section names the list
+// where it lies (kRecordItemsKey); the rows then read it through rowItem, packed or not. So a
+// packed list stands aside while the assembly runs, a list of one empty record in its place, and
+// comes back after. Where a section would hold the items themselves (a featured module keeps a
+// copy of all but its first), or hands them on whole (a strip's tile taps: sectionWithItems),
+// the list is unpacked instead: such a page keeps its values as before.
+void AlbumVC::assembleModules() {
+  std::vector<std::pair<std::string, Value>> aside;
+  if (mediaDetails_.is_object()) {
+    const Value modules = Util::get(mediaDetails_, "modules") != nullptr ? mediaDetails_["modules"] : Value();
+    for (auto& [key, member] : mediaDetails_.get_ref<Value::object_t&>()) {
+      if (!packed_list::isPacked(member)) continue;
+      if (featuredModuleReads(&modules, key)) {
+        member = packed_list::unpacked(member);
+        continue;
+      }
+      aside.emplace_back(key, std::move(member));
+      member = Value::array({Value::object()});
+    }
+  }
+  DetailVC::initModules();
+  for (auto& [key, list] : aside) mediaDetails_[key] = std::move(list);
+  if (!mediaData.is_array()) return;
+  for (const Value& section : mediaData) {
+    if (Layout::typeFor(section) <= 999 || packedItemsOf(section) == nullptr) continue;
+    Value& member = mediaDetails_[Util::get(section, kRecordItemsKey)->get<std::string>()];
+    member = packed_list::unpacked(member);
   }
 }
 
@@ -212,16 +302,16 @@ void AlbumVC::updateLibraryAlbum() {
 
 Value AlbumVC::getAlbumWithOutModules() const {
   if (!Util::isNonEmptyDictionary(mediaDetails_)) return Value();
-  Value album = mediaDetails_;
+  Value album = recordForOthers();
   album.erase("modules");
   return album;
 }
 
 bool AlbumVC::isUnavailable() const {
-  const Value& songs = AlbumUtil::songsOf(mediaDetails_);
-  if (!songs.is_array()) return true;
-  for (const auto& song : songs) {
-    if (SongUtil::getRightsCodeForSong(song) == 0) return false;
+  const Value* songs = Util::get(mediaDetails_, "list");
+  if (songs == nullptr || !(songs->is_array() || packed_list::isPacked(*songs))) return true;
+  for (std::size_t i = 0, n = packed_list::size(*songs); i < n; ++i) {
+    if (SongUtil::getRightsCodeForSong(songs->is_array() ? (*songs)[i] : packed_list::at(*songs, i)) == 0) return false;
   }
   return true;
 }
@@ -246,7 +336,8 @@ void AlbumVC::didSelectRow(platform::TableView& table, const platform::IndexPath
   }
   if (isLibraryView && type == kAlbumMoreRowType) {
     table.deselectRow(indexPath, true);
-    MediaUtil_n::loadViewType(11, mediaDetails_, &section, shared(), headerImage());
+    Value scratch;
+    MediaUtil_n::loadViewType(11, recordForOthers(scratch), &section, shared(), headerImage());
     Util::trackPageView(kShowFullAlbumEvent, "albumid:" + albumId);
     return;
   }

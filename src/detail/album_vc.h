@@ -4,6 +4,7 @@
 // album recommendations), and has a library variant that shows a saved album from local data
 // with "+ Add Entire Album" and full-album rows and refetches after the whole album was added.
 // Main thread only.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,12 @@ class AlbumVC : public DetailVC {
   void parseAlbumData(const Value& reply);
   // The same for a reply handed over: it is moved into place, not copied.
   void parseAlbumData(Value&& reply);
+  // The page's own fetch's reply: one holding a list of packed_list::kPackFrom items or more is
+  // packed on a worker first (packQueue), its footer's text read there, and shown when it comes
+  // back, unless another record or fetch came since.
+  void takeReply(Value reply);
+  // The queue on which a long reply is packed (melvo.detail.pack).
+  static platform::DispatchQueue& packQueue();
   void initModules() override;
   void initData();
   void initHeaderActions();
@@ -52,7 +59,7 @@ class AlbumVC : public DetailVC {
   void showFetchFailure(const OptionalError& error, std::function<void()> again) override;
   void addCompleteAlbumRow();
 
-  Value getAlbumData() const override { return mediaDetails_; }
+  Value getAlbumData() const override { return recordForOthers(); }
   Value getAlbumWithOutModules() const;
   bool isUnavailable() const;
   std::string pageEntityId() const override { return albumId; }
@@ -84,6 +91,12 @@ class AlbumVC : public DetailVC {
   static std::shared_ptr<AlbumVC> libraryPage(Value album, const Value* songs);
   // The record in `mediaDetails_` shown: the page's content, or its empty state.
   void showAlbumRecord();
+  // `reply` becomes the record (with the footer's text read before it was packed) and is shown.
+  void showRecord(Value&& reply, std::string packedFooterText);
+  // The module assembly with the record's packed lists standing aside (see album_vc.cpp).
+  void assembleModules();
+  // Counts records set and fetches begun: a packed reply finding another number is dropped.
+  std::uint64_t packSerial_ = 0;
   bool shouldFetchData_ = true;
   bool isOffline_ = false;
   bool updatingLibraryAlbum_ = false;

@@ -36,7 +36,7 @@ void DetailHeader_n::handlePlayTap() {
     page->playAction();
     return;
   }
-  const Value entity = page->mediaDetails();
+  const Value entity = page->recordForOthers();
   const int type = MediaUtil_n::mediaType(entity);
   const Value button = {{"entity_type", "button"}, {"entity_id", kHeaderPlayId}};
   const Value click = Util_n::appendBottomSourceToDict(nullptr, nullptr, &button, page.get());
@@ -55,7 +55,7 @@ void DetailHeader_n::handlePlayTap() {
 void DetailHeader_n::handleSetVekTuneTap() {
   auto page = page_.lock();
   if (!page) return;
-  const Value entity = page->mediaDetails();
+  const Value entity = page->recordForOthers();
   std::string id = page->pageEntityId();
   if (id.empty()) id = MediaUtil_n::idFor(entity);
   const Value tracking = {{"bot_src",

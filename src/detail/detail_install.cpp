@@ -120,7 +120,7 @@ class DetailPages final : public PageFactoryPort,
 
   Value currentMediaDetails() override {
     auto* page = dynamic_cast<DetailVC*>(Util_n::currentVC().get());
-    return page != nullptr ? page->mediaDetails() : Value();
+    return page != nullptr ? page->recordForOthers() : Value();
   }
 };
 

@@ -77,7 +77,7 @@ void DetailVC::willDisplayCell(platform::TableView&, platform::TableViewCell& ce
 }
 
 long DetailVC::numberOfItems(platform::CollectionView& collectionView, long) {
-  return static_cast<long>(sectionItems(sectionAt(collectionView.tag())).size());
+  return static_cast<long>(sectionItemCount(sectionAt(collectionView.tag())));
 }
 
 Value DetailVC::entityPageTopSource(const Value& section, const Value& item) const {
@@ -111,7 +111,7 @@ platform::CollectionViewCellPtr DetailVC::cellForItem(platform::CollectionView& 
                                                       const platform::IndexPath& indexPath) {
   const long tag = collectionView.tag();
   const Value& section = sectionAt(tag);
-  const Value& item = itemAt(platform::IndexPath::forRow(indexPath.item(), tag));
+  const Value& item = rowItem(platform::IndexPath::forRow(indexPath.item(), tag));
   const long type = Layout::typeFor(section);
   // The multiple-items scroller registers its list-like tile under its own id.
   if (type == SectionCode::SSMultipleItems) {

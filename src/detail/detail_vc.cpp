@@ -1,5 +1,6 @@
 #include "detail/detail_vc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -74,13 +75,15 @@ DetailVC::DetailVC() = default;
 
 namespace {
 
-// The items a page's record and sections hold in their lists (top-level lists, and the sections'
-// contents): what freeing them costs.
+// The items a page's record and sections hold in their lists (top-level lists, packed or not, and
+// the sections' contents): what freeing them costs. A packed list is one allocation, quick to
+// free, but of the size the allocator keeps in its heap once such a size has been freed before:
+// freed on the main thread, its pages stayed resident after the page went.
 std::size_t itemsHeld(const Value& record, const Value& sections) {
   std::size_t items = 0;
   if (record.is_object()) {
     for (const auto& member : record) {
-      if (member.is_array()) items += member.size();
+      if (member.is_array() || packed_list::isPacked(member)) items += packed_list::size(member);
     }
   }
   if (sections.is_array()) {
@@ -508,7 +511,41 @@ long DetailVC::numberOfSections(platform::TableView&) {
 long DetailVC::numberOfRows(platform::TableView&, long section) {
   const Value& data = sectionAt(section);
   if (Layout::typeFor(data) > 999) return 1;  // one scroller row
-  return static_cast<long>(sectionItems(data).size());
+  return static_cast<long>(sectionItemCount(data));
+}
+
+const Value* DetailVC::packedItemsOf(const Value& section) const {
+  const Value* source = Util::get(section, kRecordItemsKey);
+  if (source == nullptr || !source->is_string()) return nullptr;
+  const Value* list = Util::get(mediaDetails_, source->get_ref<const std::string&>());
+  return list != nullptr && packed_list::isPacked(*list) ? list : nullptr;
+}
+
+std::size_t DetailVC::sectionItemCount(const Value& section) const {
+  if (const Value* packed = packedItemsOf(section)) return packed_list::size(*packed);
+  return sectionItems(section).size();
+}
+
+const Value& DetailVC::rowItem(const platform::IndexPath& indexPath) const {
+  const Value& section = sectionAt(indexPath.section());
+  const Value* packed = packedItemsOf(section);
+  if (packed == nullptr) return itemAt(indexPath);
+  // As itemAt: an empty dictionary past the end (or for a row that is no record).
+  static const Value kNoItem = Value::object();
+  const std::size_t row = static_cast<std::size_t>(std::max<long>(indexPath.row(), 0));
+  if (indexPath.row() < 0 || row >= packed_list::size(*packed)) return kNoItem;
+  // Keyed by the list's place in the record, which the cache does not own: the cache is emptied
+  // whenever the record is replaced, so a list made at the same place never answers for it.
+  const Value& item = builtItems_.at(std::shared_ptr<const Value>(std::shared_ptr<const Value>(), packed), row);
+  return item.is_object() ? item : kNoItem;
+}
+
+Value DetailVC::recordForOthers() const { return packed_list::unpackedMembers(mediaDetails_); }
+
+const Value& DetailVC::recordForOthers(Value& scratch) const {
+  if (!packed_list::holdsPacked(mediaDetails_)) return mediaDetails_;
+  scratch = packed_list::unpackedMembers(mediaDetails_);
+  return scratch;
 }
 
 std::optional<platform::CGFloat> DetailVC::heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
@@ -593,7 +630,11 @@ platform::ViewPtr DetailVC::viewForFooter(platform::TableView&, long section) {
   if (section != numberOfSections(*mainTable) - 1) return nullptr;
   if (footer && !footerFilled_) {
     footerFilled_ = true;
-    footer->setData(mediaDetails_);
+    if (!packedFooterText_.empty() && packed_list::holdsPacked(mediaDetails_)) {
+      footer->setText(packedFooterText_);
+    } else {
+      footer->setData(mediaDetails_);
+    }
   }
   return footer;
 }
@@ -754,7 +795,7 @@ struct DetailVC::PageTexts {
     }
     for (const auto& [key, member] : record.get_ref<const Value::object_t&>()) {
       if (!sink.go()) return;
-      if (member.is_array()) continue;
+      if (member.is_array() || packed_list::isPacked(member)) continue;
       const bool isTheTitle = isTitle(member);
       putRaw(sink, isTheTitle ? kTitleMember : kKeptMember);
       putText(sink, key);
@@ -1050,7 +1091,7 @@ platform::TableViewCellPtr DetailVC::mediaCellFor(platform::TableView& table, co
 platform::TableViewCellPtr DetailVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
   const Value& section = sectionAt(indexPath.section());
   const long type = Layout::typeFor(section);
-  const Value& item = itemAt(indexPath);
+  const Value& item = rowItem(indexPath);
   const auto s = static_cast<std::size_t>(indexPath.section());
   if (type == 200) {
     auto cell = std::dynamic_pointer_cast<TextCell>(table.dequeueReusableCell(TextCell::reuseId()));
@@ -1098,7 +1139,7 @@ platform::TableViewCellPtr DetailVC::buttonRowCell(platform::TableView& table, c
     cell->textLabel()->setFont(Font_n::size(14, 3));
     cell->textLabel()->setTextColor(Styles_n::highlightColor());
   }
-  cell->textLabel()->setText(MediaUtil_n::titleFor(itemAt(indexPath)));
+  cell->textLabel()->setText(MediaUtil_n::titleFor(rowItem(indexPath)));
   cell->showAsButton(false);
   return cell;
 }
@@ -1137,6 +1178,7 @@ DetailVC::PageFetch DetailVC::beginPageFetch(std::function<void(DetailVC&, Value
 }
 
 void DetailVC::showPageData() {
+  builtItems_.clear();
   Layout::cacheHeights(mediaData, this);
   if (header) header->setData(mediaDetails_, nullptr);
   // The footer's total time sums the whole list, and the footer lies under the last section:
@@ -1153,7 +1195,7 @@ void DetailVC::didSelectRow(platform::TableView& table, const platform::IndexPat
   table.deselectRow(indexPath, true);
   const Value sectionData = MediaUtil_n::getSectionData(indexPath.section(), mediaData);
   const long type = Layout::typeFor(sectionData);
-  Value item = itemAt(indexPath);
+  Value item = rowItem(indexPath);
   if (type == 102 && MediaUtil_n::hasEditorsPickContent(item)) item = MediaUtil_n::getEditorsPick(item);
   if (!item.is_object()) item = Value::object();
   item["entity_pos"] = indexPath.row();
@@ -1185,7 +1227,9 @@ void DetailVC::openRowItem(const Value& item, const Value& section, long section
   }
   auto self = std::static_pointer_cast<platform::ViewController>(shared());
   if (sectionType == 111) {
-    MediaUtil_n::loadViewType(MediaUtil_n::getLoadMoreType(item), mediaDetails_, &section, self, headerImage());
+    Value scratch;
+    MediaUtil_n::loadViewType(MediaUtil_n::getLoadMoreType(item), recordForOthers(scratch), &section, self,
+                              headerImage());
     return;
   }
   if (sectionType == 110) {
@@ -1203,7 +1247,7 @@ void DetailVC::openRowItem(const Value& item, const Value& section, long section
     if (viewType() == 10) tracking["absolute_index"] = "1";
     if (viewType() == 14003) {
       for (long s = 0; s < sectionIndex; ++s) {
-        position += static_cast<long>(sectionItems(sectionAt(s)).size());
+        position += static_cast<long>(sectionItemCount(sectionAt(s)));
       }
     }
     auto parent = std::dynamic_pointer_cast<PlayParentScreen>(Util_n::currentVC());
@@ -1246,7 +1290,8 @@ void DetailVC::showOptions() {
   // The entity's own sheet, from this page, with the artwork the header shows.
   auto self = std::dynamic_pointer_cast<platform::ViewController>(shared_from_this());
   platform::ImagePtr art = header && header->imageView ? header->imageView->image() : nullptr;
-  ModalUtil::showOptionsForView(self, mediaDetails_, tracking, art);
+  Value scratch;
+  ModalUtil::showOptionsForView(self, recordForOthers(scratch), tracking, art);
 }
 
 // ---------------------------------------------------------------- scrolling and pin

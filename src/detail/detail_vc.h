@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "feed_layout/layout.h"
+#include "foundation/packed_list.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/dispatch.h"
@@ -207,8 +208,15 @@ class DetailVC : public MelvoVC_n,
   // ---- identity for the play roads and the height caches
   int viewType() const override { return MelvoVC_n::viewType(); }
   Value topSrcData() const override { return MelvoVC_n::topSrcData; }
+  // The record in place: a long list in it may be packed (packed_list), so what leaves the page
+  // for others is recordForOthers.
   const Value& mediaDetails() const override { return mediaDetails_; }
   void setMediaDetails(Value details) { mediaDetails_ = std::move(details); }
+  // The record as it leaves the page for others (play, the options sheet, the detail page port):
+  // its packed lists unpacked. The first form copies; the second gives the record in place when
+  // nothing in it is packed, else fills `scratch` and gives that.
+  Value recordForOthers() const;
+  const Value& recordForOthers(Value& scratch) const;
   // The page's title (MediaUtil_n::titleFor of `mediaDetails`), decoded once and shared: the
   // header's label, the bar's title and the rows' tracking (their streamed entity's name) hold
   // this one text. Read again only when the record changed (PageTexts, detail_vc.cpp).
@@ -238,6 +246,11 @@ class DetailVC : public MelvoVC_n,
   // that reads them in the record gets them as its "contents" and loses kRecordItemsKey. What a
   // page hands on (a tapped tile's section, a strip's feature and more views) is this.
   Value sectionWithItems(long index) const;
+  // What the rows and tiles read: the number of items of a section and the item at (section,
+  // row), as sectionItems and itemAt, and also for a list packed in the record (an item built
+  // when read; the last BuiltItems::kKept built stay, so the reference is good within a call).
+  std::size_t sectionItemCount(const Value& section) const;
+  const Value& rowItem(const platform::IndexPath& indexPath) const;
   std::shared_ptr<RemoteModules> remoteModules;
   std::shared_ptr<DetailHeader_n> header;
   // Made when first read (the table asks for it under the last section, which a long list
@@ -271,6 +284,14 @@ class DetailVC : public MelvoVC_n,
  protected:
   // The entity the page shows (`mediaDetails`): set by the opener, replaced by the page's fetch.
   Value mediaDetails_ = Value::object();
+  // The record's packed list a section reads (kRecordItemsKey naming a packed member); null when
+  // the section reads no packed list.
+  const Value* packedItemsOf(const Value& section) const;
+  // Items built from the record's packed lists; emptied whenever the record is replaced.
+  mutable packed_list::BuiltItems builtItems_;
+  // The footer's text of a record whose lists were packed where it was read (ViewFooter::
+  // footerText of the record before packing); empty otherwise.
+  std::string packedFooterText_;
   std::shared_ptr<DetailVC> selfPtr();
   std::weak_ptr<DetailVC> weakSelf();
   // Sets the top source a played or opened item carries (artist and channel pages differ).

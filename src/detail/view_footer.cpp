@@ -102,6 +102,11 @@ void ViewFooter::setData(const Value& data) {
   if (hasData_) populateLabel(footerText(data));
 }
 
+void ViewFooter::setText(const std::string& text) {
+  hasData_ = true;
+  populateLabel(text);
+}
+
 void ViewFooter::populateLabel(const std::string& text) {
   if (!label_) return;
   if (!text.empty() && !labelStyles_.empty()) {

@@ -30,6 +30,8 @@ class ViewFooter : public platform::View {
 
   // Not a non-empty dictionary: hasData() turns false and the label keeps its text.
   void setData(const Value& data);
+  // The footerText of a record read elsewhere (a long list summed on the worker that packed it).
+  void setText(const std::string& text);
   void setCustomString(const std::string& text);
   void updateUIMode();
   void layoutSubviews() override;

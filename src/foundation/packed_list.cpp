@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "platform/runtime/dispatch.h"
 
 namespace melvo::packed_list {
 
@@ -57,6 +60,42 @@ Value pack(const Value& list) {
     putWord(bytes, kWord * (i + 1), bytes.size() - base);
   }
   bytes.shrink_to_fit();
+  return Value::binary(std::move(bytes), kSubtype);
+}
+
+Value pack(Value&& list) {
+  if (!list.is_array()) return pack(static_cast<const Value&>(list));
+  auto& items = list.get_ref<Value::array_t&>();
+  const std::size_t count = items.size();
+  // Encoded into pieces of their own (a single buffer grown by doubling would hold up to twice
+  // the bytes, and its last copy too), each item freed once encoded.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::vector<Bytes> pieces(1);
+  std::vector<std::uint64_t> ends(count);
+  std::uint64_t total = 0;
+  Bytes encoded;
+  for (std::size_t i = 0; i < count; ++i) {
+    encoded.clear();
+    Value::to_cbor(items[i], encoded);
+    items[i] = Value();
+    if (pieces.back().size() + encoded.size() > kPiece && !pieces.back().empty()) pieces.emplace_back();
+    if (pieces.back().capacity() == 0) pieces.back().reserve(std::max(kPiece, encoded.size()));
+    pieces.back().insert(pieces.back().end(), encoded.begin(), encoded.end());
+    total += encoded.size();
+    ends[i] = total;
+  }
+  list = Value();
+  platform::giveFreedMemoryBack();
+  const std::size_t base = itemsStart(count);
+  Bytes bytes(base + static_cast<std::size_t>(total));
+  putWord(bytes, 0, count);
+  for (std::size_t i = 0; i < count; ++i) putWord(bytes, kWord * (i + 1), ends[i]);
+  std::size_t at = base;
+  for (Bytes& piece : pieces) {
+    if (!piece.empty()) std::memcpy(bytes.data() + at, piece.data(), piece.size());
+    at += piece.size();
+    Bytes().swap(piece);
+  }
   return Value::binary(std::move(bytes), kSubtype);
 }
 
@@ -125,6 +164,23 @@ void unpackMembers(Value& object) {
   for (auto& [key, member] : object.get_ref<Value::object_t&>()) {
     if (isPacked(member)) member = unpacked(member);
   }
+}
+
+void packMembers(Value& object, std::size_t from) {
+  if (!object.is_object()) return;
+  for (auto& [key, member] : object.get_ref<Value::object_t&>()) {
+    if (packs(member, from)) member = pack(std::move(member));
+  }
+}
+
+Value unpackedMembers(const Value& object) {
+  if (!holdsPacked(object)) return object;
+  Value out = Value::object();
+  auto& outMembers = out.get_ref<Value::object_t&>();
+  for (const auto& [key, member] : object.get_ref<const Value::object_t&>()) {
+    outMembers.emplace_hint(outMembers.end(), key, isPacked(member) ? unpacked(member) : member);
+  }
+  return out;
 }
 
 const Value& BuiltItems::at(const std::shared_ptr<const Value>& list, std::size_t index) const {

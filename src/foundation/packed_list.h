@@ -31,6 +31,10 @@ bool isPacked(const Value& value);
 bool isNonEmptyList(const Value* value);
 // The items of `list` (an array; anything else packs as empty) packed.
 Value pack(const Value& list);
+// The same of a list let go: each item's values are freed once it is encoded, the freed pages
+// given back (platform::giveFreedMemoryBack: for a worker), and the bytes put together at their
+// exact size, so packing holds the values and their encoding, never a growing copy of it too.
+Value pack(Value&& list);
 // The number of items of a packed list or an array (0 for anything else).
 std::size_t size(const Value& list);
 // Item `index` of a packed list or an array, built (null when out of range).
@@ -49,6 +53,11 @@ bool holdsListToPack(const Value& object, std::size_t from = kPackFrom);
 bool holdsPacked(const Value& object);
 // `object` with its packed members unpacked, in place.
 void unpackMembers(Value& object);
+// `object` with its top-level arrays of at least `from` items packed, in place, each as
+// pack(Value&&) packs a list let go (for a worker).
+void packMembers(Value& object, std::size_t from = kPackFrom);
+// A copy of `object` with its packed members unpacked (the packed bytes are never copied).
+Value unpackedMembers(const Value& object);
 
 // Items built from packed lists for readers that hold a reference to one (a row being filled,
 // a tap): the last kKept built stay, so a reference stays good until kKept other items were

@@ -56,6 +56,20 @@ std::function<void()> describeQueueLater(Value content, int entryType) {
   return [content = std::move(content), entryType] { describeQueue(content, entryType); };
 }
 
+// The songs of an album page's record, moved out of the copy the page handed over; the record
+// keeps what the queue's history entry reads of it (its song count included). The follow-up that
+// describes the queue stays until the next list play: holding the album's songs there kept a
+// third copy of a long album (the page's, the queue's, this one) for as long as it played.
+Value takenSongs(Value& album) {
+  const std::int64_t count = AlbumUtil::getNumberOfSongsForAlbum(album);
+  const auto songs = album.is_object() ? album.find("list") : album.end();
+  if (songs == album.end() || !songs->is_array()) return AlbumUtil::getSongsForAlbum(album);
+  Value list = std::move(*songs);
+  album.erase(songs);
+  if (AlbumUtil::getNumberOfSongsForAlbum(album) != count) album["list_count"] = count;
+  return list;
+}
+
 // A copy of a list with the tracking dictionary's sources in every item that has an id, read
 // through a guard: a page whose data is not of the expected shape plays nothing.
 Value preparedSongs(const Value* songs, const Value& tracking) {
@@ -201,9 +215,9 @@ void PlayerLogic::contextualPlay(const Value& item, std::int64_t position, const
       break;
     }
     case ViewType::AlbumPage: {
-      const Value album = parent->getAlbumData();
-      list = AlbumUtil::getSongsForAlbum(album);
-      queueCallback_ = describeQueueLater(album, HistoryEntryType::Album);
+      Value album = parent->getAlbumData();
+      list = takenSongs(album);
+      queueCallback_ = describeQueueLater(std::move(album), HistoryEntryType::Album);
       break;
     }
     case ViewType::PlaylistPage:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <memory>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "detail/detail_fixture.h"
 #include "detail/view_footer.h"
 #include "content/module_sections.h"
+#include "foundation/packed_list.h"
 #include "foundation/value_guards.h"
 #include "foundation/view_type.h"
 #include "dialogs/modal_vc.h"
@@ -23,6 +25,7 @@
 #include "feeds/media_cell.h"
 #include "player_ui/mini_player.h"
 #include "playback/player_logic.h"
+#include "playback/playback_ports.h"
 #include "platform/graphics/drawing_context.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/log.h"
@@ -1258,6 +1261,115 @@ TEST_F(AlbumPageTest, AnAlbumWithATitleOfAMegabyteOpensShowingItCut) {
 // list frees its record on the release queue and gives the allocator's free pages back there
 // right after (the workers' trim when idle may never come while work arrives every few
 // seconds); a small one frees its record in place.
+// An album long enough to pack: its songs, each with its own id and title.
+Value longAlbumSongs(const Value& song, std::size_t count) {
+  Value songs = Value::array();
+  for (std::size_t i = 0; i < count; ++i) {
+    Value one = song;
+    one["id"] = "long" + std::to_string(i);
+    one["title"] = "Long Song " + std::to_string(i);
+    songs.push_back(std::move(one));
+  }
+  return songs;
+}
+
+std::vector<std::string> idsOf(const Value& songs) {
+  std::vector<std::string> out;
+  if (songs.is_array()) {
+    for (const auto& song : songs) out.push_back(song.value("id", ""));
+  }
+  return out;
+}
+
+// A long album's songs are held packed from the worker that packed the reply: the rows read as
+// the reply's songs, a tap on the last row plays that song in the album's queue, and what leaves
+// the page (the play roads, the options sheet, the detail page port, the footer's sums) gets the
+// record as the reply gave it.
+TEST_F(AlbumPageTest, ALongAlbumIsHeldPackedAndReadsAsTheReplyWhereverItGoes) {
+  constexpr std::size_t kSongs = 2500;  // packed: at least packed_list::kPackFrom
+  Value reply = albumReply();
+  reply["list"] = longAlbumSongs(catalogueSong("Qk7Lm2Zx"), kSongs);
+  reply["more_info"].erase("song_count");  // the footer counts the list itself
+  const Value songs = reply["list"];
+  Value shown = reply;  // the record as the page keeps it: its module table taken by the assembly
+  shown.erase("modules");
+  auto page = openScripted(reply);
+  ASSERT_EQ(sectionTitles(*page), (std::vector<std::string>{"Songs", "You Might Also Like", "Extras", "Notes"}));
+  ASSERT_TRUE(packed_list::isPacked(page->mediaDetails().at("list")));
+  EXPECT_TRUE(page->mediaDetails().at("extras").is_array()) << "a short list stays as it is";
+
+  // Every row reads as the reply's song; the cells show them.
+  ASSERT_EQ(rows(*page, 0), static_cast<long>(kSongs));
+  for (std::size_t i = 0; i < kSongs; ++i) {
+    ASSERT_EQ(page->rowItem(platform::IndexPath::forRow(static_cast<long>(i), 0)), songs[i]) << "row " << i;
+  }
+  EXPECT_EQ(page->rowItem(platform::IndexPath::forRow(static_cast<long>(kSongs), 0)), Value::object()) << "past the end";
+  auto& table = *page->mainTable;
+  for (const long row : {0L, static_cast<long>(kSongs) - 1}) {
+    auto cell = std::dynamic_pointer_cast<MediaCell>(page->cellForRow(table, platform::IndexPath::forRow(row, 0)));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->textLabel()->text(), songs[static_cast<std::size_t>(row)]["title"].get<std::string>());
+  }
+
+  // What leaves the page is the record as the reply gave it.
+  EXPECT_EQ(page->getAlbumData(), shown);
+  EXPECT_EQ(playback_ports::currentMediaDetails(), shown);
+
+  // The footer sums the whole list, as it sums the values.
+  showEnd(*page);
+  ASSERT_NE(page->footer, nullptr);
+  EXPECT_EQ(page->footer->label()->text(), ViewFooter::footerText(shown));
+  EXPECT_EQ(page->footer->label()->text().rfind("2,500 Songs", 0), 0u) << page->footer->label()->text();
+
+  // The options sheet is given the album with its songs.
+  page->showOptions();
+  finishAnimations();
+  std::shared_ptr<ModalVC> sheet;
+  const platform::ViewControllerPtr hosts[] = {page, page->navigationController(), Util_n::currentVC()};
+  for (const auto& host : hosts) {
+    if (!sheet && host) sheet = std::dynamic_pointer_cast<ModalVC>(host->presentedViewController());
+  }
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(idsOf(Util::get(sheet->getTargetMedia(), "list") ? sheet->getTargetMedia()["list"] : Value()),
+            idsOf(songs));
+  sheet->dismiss(false);
+  world().runUntilIdle();
+
+  // A tap on the last row plays that song, the whole album queued.
+  page->didSelectRow(table, platform::IndexPath::forRow(static_cast<long>(kSongs) - 1, 0));
+  EXPECT_EQ(MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()), "long" + std::to_string(kSongs - 1));
+  EXPECT_EQ(idsOf(PlayerLogic::singleton().getFullQueue()), idsOf(songs));
+  settle();
+
+  // The header's play plays the album from its first song.
+  page->header->playBtn()->button()->sendActions(platform::kControlEventTouchUpInside);
+  EXPECT_EQ(MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()), "long0");
+  EXPECT_EQ(idsOf(PlayerLogic::singleton().getFullQueue()), idsOf(songs));
+  settle();
+}
+
+// A long reply is packed on a worker: a record set on the page while it packs stays (the late
+// packed reply is dropped), and the page shows the record it was given.
+TEST_F(AlbumPageTest, ARecordSetWhileALongReplyPacksIsNotReplacedByIt) {
+  auto page = openScripted(albumReply());
+  Value longReply = albumReply();
+  longReply["list"] = longAlbumSongs(catalogueSong("Qk7Lm2Zx"), packed_list::kPackFrom);
+  Value other = albumReply();
+  other["list"] = Value::array({catalogueSong("Hb4Wn8Ry"), catalogueSong("Pm9Ds3Ku")});
+  // The packing queue held until the page has its other record.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  AlbumVC::packQueue().async([released] { released.wait(); });
+  page->takeReply(longReply);
+  page->parseAlbumData(other);
+  release.set_value();
+  AlbumVC::packQueue().sync([] {});
+  world().runUntilIdle();
+  EXPECT_EQ(rows(*page, 0), 2);
+  EXPECT_TRUE(page->mediaDetails().at("list").is_array());
+  EXPECT_EQ(MediaUtil_n::idFor(page->rowItem(platform::IndexPath::forRow(1, 0))), "Pm9Ds3Ku");
+}
+
 TEST_F(AlbumPageTest, ALongPageLeftIsFreedAndItsMemoryGivenBack) {
   struct Case {
     int songs;
@@ -1283,6 +1395,18 @@ TEST_F(AlbumPageTest, ALongPageLeftIsFreedAndItsMemoryGivenBack) {
     DetailVC::releaseQueue().sync([] {});
     EXPECT_EQ(platform::serialWorkerStats().givenBack - before, c.givenBack);
   }
+  // A page holding a packed list: its bytes too.
+  Value reply = albumReply();
+  reply["list"] = longAlbumSongs(catalogueSong("Qk7Lm2Zx"), packed_list::kPackFrom);
+  auto page = openScripted(reply);
+  ASSERT_TRUE(packed_list::isPacked(page->mediaDetails().at("list")));
+  const std::size_t before = platform::serialWorkerStats().givenBack;
+  page.reset();
+  nc->pop(false);
+  world().advance(1.0);
+  world().runUntilIdle();
+  DetailVC::releaseQueue().sync([] {});
+  EXPECT_EQ(platform::serialWorkerStats().givenBack - before, 1u);
 }
 
 }  // namespace

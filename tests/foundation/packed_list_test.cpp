@@ -37,11 +37,15 @@ TEST(PackedList, EveryItemReadsBackAsTheArrayHoldsIt) {
       {"one", songs(1)},
       {"mixed", Value::parse(R"([1, -2, 2.5, "x", true, null, [], {}, {"b":1,"a":[1,{"c":"d"}]}, 18446744073709551615])")},
       {"many", songs(300)},
+      // Encodings across the pieces a list let go is packed in, one larger than a piece.
+      {"large", Value::array({std::string(700'000, 'a'), std::string(700'000, 'b'), std::string(2'500'000, 'c'),
+                              songs(1)[0], std::string(1'048'000, 'd')})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Value packed = pl::pack(c.list);
     ASSERT_TRUE(pl::isPacked(packed));
+    EXPECT_EQ(pl::pack(Value(c.list)), packed) << "a list let go packs to the same bytes";
     ASSERT_EQ(pl::size(packed), c.list.size());
     EXPECT_EQ(pl::isNonEmptyList(&packed), !c.list.empty());
     for (std::size_t i = 0; i < c.list.size(); ++i) {
@@ -99,6 +103,16 @@ TEST(PackedList, OnlyLongTopLevelListsArePackedAndUnpackGivesTheSameValue) {
   EXPECT_EQ(pl::packedMembers(small, kFrom), nullptr) << "nothing to pack: the caller keeps its value";
   EXPECT_EQ(pl::packedMembers(Value::array(), kFrom), nullptr);
   EXPECT_EQ(pl::packedMembers(home), nullptr) << "the lists a reply holds by default";
+
+  // In place, the same members packed; a copy unpacked gives the value back, the packed one
+  // left as it was.
+  Value inPlace = home;
+  pl::packMembers(inPlace, kFrom);
+  EXPECT_EQ(inPlace, *packed);
+  const Value copy = pl::unpackedMembers(inPlace);
+  EXPECT_EQ(copy.dump(), home.dump());
+  EXPECT_TRUE(pl::isPacked(inPlace.at("long")));
+  EXPECT_EQ(pl::unpackedMembers(home), home) << "nothing packed: a plain copy";
 }
 
 TEST(PackedList, BuiltItemsStayWhileTheCacheKeepsThem) {

@@ -231,6 +231,32 @@ TEST_F(PlayRoadsTest, TheFollowUpOfAListPlayStaysUntilTheNextListPlay) {
   EXPECT_EQ(player().queueobj()->entryId, "al1");
 }
 
+TEST_F(PlayRoadsTest, AnAlbumPlayNamesTheAlbumWithItsSongCountWhereverTheCountComesFrom) {
+  // The songs move into the queue; the history entry still counts them as the record does.
+  struct CountCase {
+    const char* name;
+    Value extra;  // members merged into the album
+    std::uint64_t count;
+    const char* tapped;  // another song each time: tapping the one playing would pause it
+  };
+  const std::vector<CountCase> cases = {
+      {"counted by its list", Value::object(), 3, "a"},
+      {"its list_count", Value{{"list_count", "7"}}, 7, "b"},
+      {"its more_info song_count", Value{{"more_info", {{"song_count", 12}}}}, 12, "c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto album = FakePlayScreen::make(ViewType::AlbumPage);
+    album->album = Value{{"id", "al1"}, {"type", "album"}, {"title", "Album One"}, {"list", itemsOf({"a", "b", "c"})}};
+    album->album.update(c.extra);
+    player().contextualPlay(item(c.tapped), 0, album, nullptr);
+    EXPECT_THAT(queueIds(), ElementsAre("a", "b", "c"));
+    EXPECT_EQ(player().queueobj()->type, HistoryEntryType::Album);
+    EXPECT_EQ(player().queueobj()->songCount, c.count);
+    EXPECT_EQ(album->album["list"].size(), 3u) << "the page's own record is untouched";
+  }
+}
+
 // ---- feed screens: the item's entity is fetched and played -----------------------------------
 
 TEST_F(PlayRoadsTest, AFeedTapFetchesTheEntityAndStartsAtTheTappedItem) {
