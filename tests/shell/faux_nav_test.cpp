@@ -36,6 +36,29 @@ class FauxNavTest : public BaseScreenTest {
     if (!title.empty()) b->setTitle(title);
     return b;
   }
+  // A history of a bar: steps taken on it, by name.
+  using Step = std::function<void(FauxNav&)>;
+  struct History {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  // The history taken on two bars alike, step by step.
+  static void replay(const History& history, FauxNav& one, FauxNav& other) {
+    for (const auto& step : history.steps) {
+      step(one);
+      step(other);
+    }
+  }
+  // A bar on the screen's view.
+  std::shared_ptr<FauxNav> shownBar(bool forMedia) {
+    auto made = FauxNav::initInView(screen, forMedia);
+    screen->view()->addSubview(made);
+    return made;
+  }
+  static void leftAndRight(FauxNav& b) {
+    b.setLeftBarButtonItems({sized(58)});
+    b.setRightBarButtonItems({sized(40, "Cancel")});
+  }
   std::shared_ptr<ListScreen> screen;
   std::shared_ptr<FauxNav> bar;
 };
@@ -241,22 +264,14 @@ TEST_F(FauxNavTest, FadesAndPinnedMode) {
 // the bar, they stand as ones made with the bar (the same frames, colours and opacity, under
 // everything else the bar holds, the fill under the hairline's strip).
 TEST_F(FauxNavTest, AFillAndHairlineMadeLateMatchOnesMadeWithTheBar) {
-  using Step = std::function<void(FauxNav&)>;
-  struct Case {
-    const char* name;
-    std::vector<Step> steps;
-  };
-  const Step buttons = [](FauxNav& b) {
-    b.setLeftBarButtonItems({sized(58)});
-    b.setRightBarButtonItems({sized(40, "Cancel")});
-  };
+  const Step buttons = leftAndRight;
   const Step title = [](FauxNav& b) { b.getTitleButton(); };
   const Step fadeIn = [](FauxNav& b) { b.fadeFillAndBevel(0.7); };
   const Step hairlineFirst = [](FauxNav& b) {
     b.fadeOnlyBevel(0.4);
     b.fadeOnlyFill(0.9);
   };
-  const Case cases[] = {
+  const History cases[] = {
       {"faded in as made", {fadeIn}},
       {"faded out, then in", {[](FauxNav& b) { b.fadeFillAndBevel(0); }, fadeIn}},
       {"after buttons and the title", {buttons, title, fadeIn}},
@@ -266,16 +281,11 @@ TEST_F(FauxNavTest, AFillAndHairlineMadeLateMatchOnesMadeWithTheBar) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto late = FauxNav::initInView(screen, true);
-    auto early = FauxNav::initInView(screen, true);
-    screen->view()->addSubview(late);
-    screen->view()->addSubview(early);
+    auto late = shownBar(true);
+    auto early = shownBar(true);
     early->fill();
     early->bevel();
-    for (const auto& step : c.steps) {
-      step(*late);
-      step(*early);
-    }
+    replay(c, *late, *early);
     // What the late bar holds, read before anything asks for its parts.
     const auto order = late->subviews();
     ASSERT_GE(order.size(), 2u);
@@ -308,16 +318,7 @@ TEST_F(FauxNavTest, AFillAndHairlineMadeLateMatchOnesMadeWithTheBar) {
 // A media bar makes its hidden title only when asked for: made after the bar's history of
 // buttons, alignment, tints, fades and mode switches, it must stand as one made with the bar.
 TEST_F(FauxNavTest, AMediaBarsTitleMadeLateMatchesOneMadeWithTheBar) {
-  using Step = std::function<void(FauxNav&)>;
-  struct Case {
-    const char* name;
-    std::vector<Step> steps;
-  };
-  const Step leftAndRight = [](FauxNav& b) {
-    b.setLeftBarButtonItems({sized(58)});
-    b.setRightBarButtonItems({sized(40, "Cancel")});
-  };
-  const Case cases[] = {
+  const History cases[] = {
       {"as made", {}},
       {"buttons, centred", {leftAndRight}},
       {"buttons, left aligned", {[](FauxNav& b) { b.alignLeft(); }, leftAndRight}},
@@ -333,14 +334,9 @@ TEST_F(FauxNavTest, AMediaBarsTitleMadeLateMatchesOneMadeWithTheBar) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto media = FauxNav::initInView(screen, true);
-    auto plain = FauxNav::initInView(screen, false);
-    screen->view()->addSubview(media);
-    screen->view()->addSubview(plain);
-    for (const auto& step : c.steps) {
-      step(*media);
-      step(*plain);
-    }
+    auto media = shownBar(true);
+    auto plain = shownBar(false);
+    replay(c, *media, *plain);
     const auto& late = media->getTitleButton();
     const auto& early = plain->getTitleButton();
     ASSERT_TRUE(late);
@@ -367,7 +363,6 @@ TEST_F(FauxNavTest, AMediaBarsTitleMadeLateMatchesOneMadeWithTheBar) {
 // The side buttons' holders are made when buttons are first given: a bar given none shows and
 // places everything as one whose holders were made (empty) at once, through any history.
 TEST_F(FauxNavTest, HoldersMadeWithTheFirstButtonsPlaceAsHoldersMadeWithTheBar) {
-  using Step = std::function<void(FauxNav&)>;
   const Step none = [](FauxNav& b) {
     b.setLeftBarButtonItems({});
     b.setRightBarButtonItems({});
