@@ -239,7 +239,8 @@ struct PageFigures {
   ImagePtr backImage, logoImage, playImage, optionsImage, offerImage;
 };
 
-std::shared_ptr<AlbumVC> openAlbumPage(DetailScene& scene, Value reply) {
+// Out of line so that a profile of the benchmark can pick the page's opening out by its name.
+[[gnu::noinline]] std::shared_ptr<AlbumVC> openAlbumPage(DetailScene& scene, Value reply) {
   auto page = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, kAlbumTile, nullptr, scene.root, nullptr));
   scene.nc->push(page, false);
   page->view();
@@ -652,7 +653,8 @@ PageFigures albumPageFigures(DetailScene& scene, const Value& reply) {
   return figures;
 }
 
-std::shared_ptr<FloorPage> openFloorPage(DetailScene& scene, Value reply, const PageFigures& figures) {
+[[gnu::noinline]] std::shared_ptr<FloorPage> openFloorPage(DetailScene& scene, Value reply,
+                                                             const PageFigures& figures) {
   auto floor = std::make_shared<FloorPage>(std::move(reply), figures);
   scene.nc->push(floor, false);
   floor->view();

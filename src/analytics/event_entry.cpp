@@ -47,6 +47,21 @@ std::string getUsersConnectionState() {
 
 }  // namespace analytics
 
+namespace {
+
+// The main thread's half of trackPageView: the user's and the connection's state added, the
+// event stored. `detail` is the event's own copy.
+void trackOnMainThread(const std::string& event, std::string detail) {
+  try {
+    Util::logStat(Util::isiPad() ? replaceAll(event, kPhonePrefix, kTabletPrefix) : event, std::move(detail),
+                  analytics::getUsersLoggedInState(), Util::kPlanFree, analytics::getUsersConnectionState());
+  } catch (const std::exception&) {
+    // The event is dropped without a report.
+  }
+}
+
+}  // namespace
+
 void Util::trackPageView(const std::string& event, const std::optional<std::string>& songId) {
   if (!platform::World::exists()) return;
   platform::World& world = platform::World::current();
@@ -55,12 +70,16 @@ void Util::trackPageView(const std::string& event, const std::optional<std::stri
     world.mainLoop().post([event, songId] { Util::trackPageView(event, songId); });
     return;
   }
-  try {
-    logStat(Util::isiPad() ? replaceAll(event, kPhonePrefix, kTabletPrefix) : event, songId ? *songId : std::string(),
-            analytics::getUsersLoggedInState(), kPlanFree, analytics::getUsersConnectionState());
-  } catch (const std::exception&) {
-    // The event is dropped without a report.
+  trackOnMainThread(event, songId ? *songId : std::string());
+}
+
+void Util::trackPageView(const std::string& event, std::optional<std::string>&& songId) {
+  if (!platform::World::exists()) return;
+  if (!platform::World::current().mainLoop().isMainThread()) {
+    trackPageView(event, static_cast<const std::optional<std::string>&>(songId));
+    return;
   }
+  trackOnMainThread(event, songId ? std::move(*songId) : std::string());
 }
 
 void Util::logStat(std::string event, std::string songId, std::string loginmode, std::string promode,

@@ -24,6 +24,9 @@ inline constexpr double kSessionTimeout = 1800.0;
 inline constexpr double kDataUsageInterval = 7200.0;
 
 void trackPageView(const std::string& event, const std::optional<std::string>& songId);
+// The same, taking over a detail made for the event (an entity's detail runs to a few hundred
+// bytes: it is moved on into the stored row, not copied).
+void trackPageView(const std::string& event, std::optional<std::string>&& songId);
 // The second half of trackPageView: session check, store, data-usage check (main thread).
 void logStat(std::string event, std::string songId, std::string loginmode, std::string promode,
              std::string connectionState);

@@ -79,23 +79,10 @@ void FauxNav::initUI() {
   setFrame({0, 0, width, sbH + nbH + kBarExtraHeight});
   setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
 
-  const auto b = bounds();
-  fill_ = platform::View::create(b);
-  fill_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
-  fill_->setBackgroundColor(Styles_n::bgColor());
-  fill_->setAlpha(0);
-  addSubview(fill_);
-
-  shadow_ = platform::View::create({0, b.height(), b.width(), 2});
-  shadow_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
-  shadow_->setBackgroundColor(platform::Color::clearColor());
-  bevel_ = platform::View::create({0, -0.5f, b.width(), 0.5f});
-  bevel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
-  bevel_->setBackgroundColor(Styles_n::bevelColor());
-  bevel_->setUserInteractionEnabled(false);
-  bevel_->setAlpha(0);
-  shadow_->addSubview(bevel_);
-  addSubview(shadow_);
+  // The fill and the hairline start clear: they are made when first faded in (or asked for), as
+  // most openings never scroll far enough to show them.
+  fillAlpha_ = 0;
+  bevelAlpha_ = 0;
 
   titleTint_ = Styles_n::fillColor();
   // A media bar's title never shows unless asked for: it is made then.
@@ -123,8 +110,8 @@ void FauxNav::makeTitle() {
   title_->setHidden(showsPinnedItems_);
   if (titleAlpha_) title_->setAlpha(*titleAlpha_);
   if (titlePlaced_) placeTitle();
-  // Below the side buttons and the pinned extras, where it stood when made with the bar.
-  insertSubview(title_, 2);
+  // Over the fill and the hairline, below the side buttons and the pinned extras.
+  insertSubview(title_, backdropCount());
 }
 
 const std::shared_ptr<platform::Button>& FauxNav::getTitleButton() {
@@ -446,10 +433,44 @@ void FauxNav::fadeFillAndBevel(double alpha) {
   fadeOnlyBevel(alpha);
 }
 void FauxNav::fadeOnlyFill(double alpha) {
-  if (fill_) fill_->setAlpha(static_cast<platform::CGFloat>(alpha));
+  fillAlpha_ = static_cast<platform::CGFloat>(alpha);
+  if (fill_ || fillAlpha_ > 0) fill()->setAlpha(fillAlpha_);
 }
 void FauxNav::fadeOnlyBevel(double alpha) {
-  if (bevel_) bevel_->setAlpha(static_cast<platform::CGFloat>(alpha));
+  bevelAlpha_ = static_cast<platform::CGFloat>(alpha);
+  if (bevel_ || bevelAlpha_ > 0) bevel()->setAlpha(bevelAlpha_);
+}
+
+std::size_t FauxNav::backdropCount() const {
+  return (fill_ && fill_->superviewPtr() == this ? 1 : 0) + (shadow_ && shadow_->superviewPtr() == this ? 1 : 0);
+}
+
+const platform::ViewPtr& FauxNav::fill() {
+  if (fill_) return fill_;
+  fill_ = platform::View::create(bounds());
+  fill_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  fill_->setBackgroundColor(Styles_n::bgColor());
+  fill_->setAlpha(fillAlpha_);
+  // Under everything else the bar holds.
+  insertSubview(fill_, 0);
+  return fill_;
+}
+
+const platform::ViewPtr& FauxNav::bevel() {
+  if (bevel_) return bevel_;
+  const auto b = bounds();
+  shadow_ = platform::View::create({0, b.height(), b.width(), 2});
+  shadow_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  shadow_->setBackgroundColor(platform::Color::clearColor());
+  bevel_ = platform::View::create({0, -0.5f, b.width(), 0.5f});
+  bevel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  bevel_->setBackgroundColor(Styles_n::bevelColor());
+  bevel_->setUserInteractionEnabled(false);
+  bevel_->setAlpha(bevelAlpha_);
+  shadow_->addSubview(bevel_);
+  // Over the fill, under the rest.
+  insertSubview(shadow_, fill_ && fill_->superviewPtr() == this ? 1 : 0);
+  return bevel_;
 }
 
 void FauxNav::alignLeft() {

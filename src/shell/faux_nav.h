@@ -116,8 +116,9 @@ class FauxNav : public platform::View {
   const platform::ViewPtr& extrasWrap() const { return extrasWrap_; }
   const platform::ViewPtr& imageViewWrap() const { return imageViewWrap_; }
   bool extrasPinned() const { return extrasPinned_; }
-  const platform::ViewPtr& fill() const { return fill_; }
-  const platform::ViewPtr& bevel() const { return bevel_; }
+  // The fill and the bottom hairline, made when first asked for (a fade above zero asks).
+  const platform::ViewPtr& fill();
+  const platform::ViewPtr& bevel();
   const std::shared_ptr<platform::ImageView>& icon() const { return icon_; }
   // The holders of the side buttons: none until buttons are first given.
   const platform::ViewPtr& leftButtonView() const { return leftButtonView_; }
@@ -142,6 +143,11 @@ class FauxNav : public platform::View {
   platform::ViewPtr fill_;
   platform::ViewPtr shadow_;
   platform::ViewPtr bevel_;
+  // Their opacity, kept while they are not made.
+  platform::CGFloat fillAlpha_ = 0;
+  platform::CGFloat bevelAlpha_ = 0;
+  // How many of the fill and the hairline's strip the bar holds now (they lie under the rest).
+  std::size_t backdropCount() const;
   std::shared_ptr<platform::Button> title_;
   // What a title made late must take on: the last title tint and fade, and whether the side
   // buttons have placed it yet.

@@ -196,6 +196,51 @@ TEST_F(EventEntryTest, EventsFromOtherThreadsAndThePortArrive) {
   EXPECT_NE(std::find(names.begin(), names.end(), "through_port"), names.end());
 }
 
+// A detail made for the event is taken over, one the caller keeps is copied: either way, from the
+// main thread or another, the stored row holds it whole and the caller's copy is left alone.
+TEST_F(EventEntryTest, AnEventsDetailIsStoredWhetherHandedOverOrLent) {
+  SSID::getSingleton().initSSID();
+  const std::string longDetail = "{\"bot_src\":{" + std::string(300, 'x') + "}}";
+  struct Case {
+    const char* event;
+    std::optional<std::string> detail;
+    bool handedOver;
+    bool fromWorker;
+    const char* stored;  // nullptr: the detail itself
+  };
+  const Case cases[] = {
+      {"lent", longDetail, false, false, nullptr},
+      {"handed_over", longDetail, true, false, nullptr},
+      {"handed_over_short", std::string("albumid:7"), true, false, nullptr},
+      {"handed_over_none", std::nullopt, true, false, "data_unknown"},
+      {"lent_from_worker", longDetail, false, true, nullptr},
+      {"handed_over_from_worker", longDetail, true, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> kept = c.detail;
+    auto track = [&] {
+      if (c.handedOver) {
+        Util::trackPageView(c.event, std::optional<std::string>(c.detail));
+      } else {
+        Util::trackPageView(c.event, kept);
+      }
+    };
+    if (c.fromWorker) {
+      std::thread(track).join();
+    } else {
+      track();
+    }
+    EXPECT_EQ(kept, c.detail) << c.event;
+  }
+  const auto stored = rows();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    const auto row = std::find_if(stored.begin(), stored.end(), [&](const auto& r) { return r.event == c.event; });
+    ASSERT_NE(row, stored.end());
+    EXPECT_EQ(row->songid, c.stored ? std::string(c.stored) : *c.detail);
+  }
+}
+
 TEST_F(EventEntryTest, DataUsageReportAtMostEvery7200Seconds) {
   auto& defaults = platform::UserDefaults::standard();
   defaults.set(DataCounters::kApiDataSentKey, 512);

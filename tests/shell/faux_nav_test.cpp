@@ -9,6 +9,7 @@
 
 #include "base_screens_fixture.h"
 #include "foundation/colors.h"
+#include "foundation/styles_preferences_port.h"
 #include "foundation_ui/fonts.h"
 #include "foundation_ui/palette.h"
 #include "foundation_ui/text_measure.h"
@@ -34,6 +35,29 @@ class FauxNavTest : public BaseScreenTest {
     auto b = platform::Button::create({0, 0, width, 10});
     if (!title.empty()) b->setTitle(title);
     return b;
+  }
+  // A history of a bar: steps taken on it, by name.
+  using Step = std::function<void(FauxNav&)>;
+  struct History {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  // The history taken on two bars alike, step by step.
+  static void replay(const History& history, FauxNav& one, FauxNav& other) {
+    for (const auto& step : history.steps) {
+      step(one);
+      step(other);
+    }
+  }
+  // A bar on the screen's view.
+  std::shared_ptr<FauxNav> shownBar(bool forMedia) {
+    auto made = FauxNav::initInView(screen, forMedia);
+    screen->view()->addSubview(made);
+    return made;
+  }
+  static void leftAndRight(FauxNav& b) {
+    b.setLeftBarButtonItems({sized(58)});
+    b.setRightBarButtonItems({sized(40, "Cancel")});
   }
   std::shared_ptr<ListScreen> screen;
   std::shared_ptr<FauxNav> bar;
@@ -236,19 +260,65 @@ TEST_F(FauxNavTest, FadesAndPinnedMode) {
   EXPECT_EQ(pinned->getTitleButton()->alpha(), 1);
 }
 
+// The fill and the bottom hairline are made when first faded in: made then, after any history of
+// the bar, they stand as ones made with the bar (the same frames, colours and opacity, under
+// everything else the bar holds, the fill under the hairline's strip).
+TEST_F(FauxNavTest, AFillAndHairlineMadeLateMatchOnesMadeWithTheBar) {
+  const Step buttons = leftAndRight;
+  const Step title = [](FauxNav& b) { b.getTitleButton(); };
+  const Step fadeIn = [](FauxNav& b) { b.fadeFillAndBevel(0.7); };
+  const Step hairlineFirst = [](FauxNav& b) {
+    b.fadeOnlyBevel(0.4);
+    b.fadeOnlyFill(0.9);
+  };
+  const History cases[] = {
+      {"faded in as made", {fadeIn}},
+      {"faded out, then in", {[](FauxNav& b) { b.fadeFillAndBevel(0); }, fadeIn}},
+      {"after buttons and the title", {buttons, title, fadeIn}},
+      {"the hairline before the fill", {buttons, hairlineFirst}},
+      {"after a mode switch", {[](FauxNav&) { Styles_n::toggleUIMode(); }, fadeIn}},
+      {"after the bar widened", {[](FauxNav& b) { b.setFrame({0, 0, 600, b.frame().height()}); }, title, fadeIn}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto late = shownBar(true);
+    auto early = shownBar(true);
+    early->fill();
+    early->bevel();
+    replay(c, *late, *early);
+    // What the late bar holds, read before anything asks for its parts.
+    const auto order = late->subviews();
+    ASSERT_GE(order.size(), 2u);
+    const auto& fill = late->fill();
+    const auto& bevel = late->bevel();
+    EXPECT_EQ(order[0], fill);
+    EXPECT_EQ(order[1], bevel->superview());
+    EXPECT_EQ(order.size(), early->subviews().size());
+    EXPECT_EQ(early->subviews()[0], early->fill());
+    EXPECT_EQ(early->subviews()[1], early->bevel()->superview());
+    EXPECT_EQ(fill->frame(), early->fill()->frame());
+    EXPECT_EQ(fill->alpha(), early->fill()->alpha());
+    EXPECT_EQ(fill->backgroundColor(), early->fill()->backgroundColor());
+    EXPECT_EQ(bevel->superview()->frame(), early->bevel()->superview()->frame());
+    EXPECT_EQ(bevel->frame(), early->bevel()->frame());
+    EXPECT_EQ(bevel->alpha(), early->bevel()->alpha());
+    EXPECT_EQ(bevel->backgroundColor(), early->bevel()->backgroundColor());
+    // The title (made now where a case made none) over them, where it stands in the other bar.
+    const auto indexIn = [](const FauxNav& bar, const platform::ViewPtr& view) {
+      const auto& views = bar.subviews();
+      return std::find(views.begin(), views.end(), view) - views.begin();
+    };
+    EXPECT_EQ(indexIn(*late, late->getTitleButton()), indexIn(*early, early->getTitleButton()));
+    late->removeFromSuperview();
+    early->removeFromSuperview();
+    if (styles_preferences::isDarkMode()) Styles_n::toggleUIMode();
+  }
+}
+
 // A media bar makes its hidden title only when asked for: made after the bar's history of
 // buttons, alignment, tints, fades and mode switches, it must stand as one made with the bar.
 TEST_F(FauxNavTest, AMediaBarsTitleMadeLateMatchesOneMadeWithTheBar) {
-  using Step = std::function<void(FauxNav&)>;
-  struct Case {
-    const char* name;
-    std::vector<Step> steps;
-  };
-  const Step leftAndRight = [](FauxNav& b) {
-    b.setLeftBarButtonItems({sized(58)});
-    b.setRightBarButtonItems({sized(40, "Cancel")});
-  };
-  const Case cases[] = {
+  const History cases[] = {
       {"as made", {}},
       {"buttons, centred", {leftAndRight}},
       {"buttons, left aligned", {[](FauxNav& b) { b.alignLeft(); }, leftAndRight}},
@@ -264,14 +334,9 @@ TEST_F(FauxNavTest, AMediaBarsTitleMadeLateMatchesOneMadeWithTheBar) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto media = FauxNav::initInView(screen, true);
-    auto plain = FauxNav::initInView(screen, false);
-    screen->view()->addSubview(media);
-    screen->view()->addSubview(plain);
-    for (const auto& step : c.steps) {
-      step(*media);
-      step(*plain);
-    }
+    auto media = shownBar(true);
+    auto plain = shownBar(false);
+    replay(c, *media, *plain);
     const auto& late = media->getTitleButton();
     const auto& early = plain->getTitleButton();
     ASSERT_TRUE(late);
@@ -298,7 +363,6 @@ TEST_F(FauxNavTest, AMediaBarsTitleMadeLateMatchesOneMadeWithTheBar) {
 // The side buttons' holders are made when buttons are first given: a bar given none shows and
 // places everything as one whose holders were made (empty) at once, through any history.
 TEST_F(FauxNavTest, HoldersMadeWithTheFirstButtonsPlaceAsHoldersMadeWithTheBar) {
-  using Step = std::function<void(FauxNav&)>;
   const Step none = [](FauxNav& b) {
     b.setLeftBarButtonItems({});
     b.setRightBarButtonItems({});
