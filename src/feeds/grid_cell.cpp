@@ -32,42 +32,6 @@ namespace {
 namespace pf = platform;
 namespace GT = GridCellTypes;
 
-// A tile reads its title and meta from texts cut to this many times what its label shows, and
-// again from the whole item when one comes out shorter than what shows plus this room.
-constexpr size_t kReadRoomFactor = 8;
-constexpr size_t kReferenceRoom = 64;
-
-// Whether any text in the value is longer than `bytes` (read in place: most items have none).
-bool holdsTextLongerThan(const Value& value, size_t bytes) {
-  if (value.is_string()) return value.get_ref<const std::string&>().size() > bytes;
-  if (value.is_structured()) {
-    for (const auto& element : value) {
-      if (holdsTextLongerThan(element, bytes)) return true;
-    }
-  }
-  return false;
-}
-
-// The value with every text in it longer than `bytes` cut to its beginning.
-Value withTextsCut(const Value& value, size_t bytes) {
-  if (value.is_string()) {
-    const auto& text = value.get_ref<const std::string&>();
-    if (text.size() <= bytes) return value;
-    return std::string(pf::shownBeginning(text, bytes));
-  }
-  if (value.is_object()) {
-    Value out = Value::object();
-    for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = withTextsCut(*it, bytes);
-    return out;
-  }
-  if (value.is_array()) {
-    Value out = Value::array();
-    for (const auto& element : value) out.push_back(withTextsCut(element, bytes));
-    return out;
-  }
-  return value;
-}
-
 constexpr float kWideAspect = 0.5625f;
 constexpr float kPortraitAspect = 1.7777778f;
 constexpr pf::CGFloat kLabelGap = 8;
@@ -485,23 +449,13 @@ void GridCell_n::setData(const Value& mediaObject) {
   isTransparent_ = MediaUtil_n::hasTransparentBg(cellData_);
   if (!cellSetUp_) return;  // nothing to fill before the tile is built
 
-  // Title and meta are read from the item with its long texts cut well past what the label can
-  // show: a megabyte title is neither copied nor decoded. HTML references only shorten a text
-  // when decoded; one that comes out short of the bound (dense in references) is read again
-  // from the whole item, so the part that shows is the same.
-  const size_t shown = shownTextBytes();
-  // Only an item holding a text past the room is copied cut; the others are read in place.
-  const bool cut = shown != pf::kWholeText && holdsTextLongerThan(cellData_, shown * kReadRoomFactor);
-  const Value bounded = cut ? withTextsCut(cellData_, shown * kReadRoomFactor) : Value();
-  const auto read = [&](auto reader) {
-    std::string text = reader(cut ? bounded : cellData_);
-    if (cut && text.size() < shown + kReferenceRoom) text = reader(cellData_);
-    return text;
-  };
-  const std::string title = read([](const Value& item) { return MediaUtil_n::titleFor(item); });
-  const std::string meta = (hasMeta_ || isAdCell)
-                               ? read([](const Value& item) { return MediaUtil_n::metaFor(item, MetaStyle::Tile); })
-                               : "";
+  // Title and meta are read for what the label can show: a megabyte title is neither copied
+  // nor decoded.
+  const tile_text::ShownItemTexts texts(cellData_, shownTextBytes());
+  const std::string title = texts.read([](const Value& item) { return MediaUtil_n::titleFor(item); });
+  const std::string meta =
+      (hasMeta_ || isAdCell) ? texts.read([](const Value& item) { return MediaUtil_n::metaFor(item, MetaStyle::Tile); })
+                             : "";
   const Value url(MediaUtil_n::imageURLFor(cellData_));
   const bool hasVideo = MediaUtil_n::isVideoAvailable(cellData_);
   setTitle(title, meta, MediaUtil_n::tagType(cellData_));
