@@ -394,7 +394,7 @@ void GridCell_n::applyColours() {
   } else {
     setBackgroundColor(Styles_n::bgColor());
     imageWrap_->setBackgroundColor(Styles_n::bgColor());
-    imageView_->setBackgroundColor(isRadio_ ? stationColor(cellData_) : Styles_n::subtleColor());
+    imageView_->setBackgroundColor(isRadio_ ? stationColor(cellData()) : Styles_n::subtleColor());
     bevel_->layer().setBorderColor(Styles_n::artBevelColor());
   }
 }
@@ -404,7 +404,7 @@ void GridCell_n::updateUIMode() {
   if (!cellSetUp_) return;
   applyColours();
   if (isRadio_) {
-    imageWrap_->setTintColor(stationColor(cellData_));
+    imageWrap_->setTintColor(stationColor(cellData()));
     radioBevel_->layer().setBorderColor(Styles_n::bgColor());
   }
   if (carouselDetails_) {
@@ -440,29 +440,45 @@ void GridCell_n::layoutSubviews() {
 
 // ---------------------------------------------------------------- filling
 
+namespace {
+
+const std::shared_ptr<const Value>& noItem() {
+  static const auto none = std::make_shared<const Value>(Value::object());
+  return none;
+}
+
+}  // namespace
+
 void GridCell_n::setData(const Value& mediaObject) {
-  if (!Util::isNonEmptyDictionary(mediaObject)) {
-    cellData_ = Value::object();
+  setData(Util::isNonEmptyDictionary(mediaObject) ? std::make_shared<const Value>(mediaObject) : nullptr);
+  sharedItem_ = false;
+}
+
+void GridCell_n::setData(std::shared_ptr<const Value> mediaObject) {
+  if (!mediaObject || !Util::isNonEmptyDictionary(*mediaObject)) {
+    cellData_ = noItem();
+    sharedItem_ = false;
     return;
   }
-  cellData_ = mediaObject;
-  isTransparent_ = MediaUtil_n::hasTransparentBg(cellData_);
+  cellData_ = std::move(mediaObject);
+  sharedItem_ = true;
+  isTransparent_ = MediaUtil_n::hasTransparentBg(cellData());
   if (!cellSetUp_) return;  // nothing to fill before the tile is built
 
   // Title and meta are read for what the label can show: a megabyte title is neither copied
   // nor decoded.
-  const tile_text::ShownItemTexts texts(cellData_, shownTextBytes());
+  const tile_text::ShownItemTexts texts(cellData(), shownTextBytes());
   const std::string title = texts.read([](const Value& item) { return MediaUtil_n::titleFor(item); });
   const std::string meta =
       (hasMeta_ || isAdCell) ? texts.read([](const Value& item) { return MediaUtil_n::metaFor(item, MetaStyle::Tile); })
                              : "";
-  const Value url(MediaUtil_n::imageURLFor(cellData_));
-  const bool hasVideo = MediaUtil_n::isVideoAvailable(cellData_);
-  setTitle(title, meta, MediaUtil_n::tagType(cellData_));
+  const Value url(MediaUtil_n::imageURLFor(cellData()));
+  const bool hasVideo = MediaUtil_n::isVideoAvailable(cellData());
+  setTitle(title, meta, MediaUtil_n::tagType(cellData()));
 
   if (hasVideo && isVideo_) {
     Util_n::loadImage(&url, videoSource_);
-    const Value thumbnail(MediaUtil_n::getVideoAvailableThumbnail(cellData_));
+    const Value thumbnail(MediaUtil_n::getVideoAvailableThumbnail(cellData()));
     Util_n::loadImage(&thumbnail, imageView_);
   } else if (hasVideo) {
     Util_n::loadImageWithResolution(&url, imageView_, true);
@@ -470,13 +486,13 @@ void GridCell_n::setData(const Value& mediaObject) {
   } else {
     Util_n::loadImage(&url, imageView_);
   }
-  if (initialsLabel_ && MediaUtil_n::isPerson(cellData_) && url.get<std::string>().empty()) {
-    initialsLabel_->setText(Characters::getInitials(cellData_));
+  if (initialsLabel_ && MediaUtil_n::isPerson(cellData()) && url.get<std::string>().empty()) {
+    initialsLabel_->setText(Characters::getInitials(cellData()));
   }
 
   if (isRadio_) {
-    imageView_->setBackgroundColor(stationColor(cellData_));
-    imageWrap_->setTintColor(stationColor(cellData_));
+    imageView_->setBackgroundColor(stationColor(cellData()));
+    imageWrap_->setTintColor(stationColor(cellData()));
   } else {
     applyColours();
   }
@@ -492,7 +508,7 @@ pf::AttributedString GridCell_n::composeText(const std::string& title, const std
       carousel ? carouselMetaAttributes_ : description ? descriptionMetaAttributes_ : metaAttributes_;
   // Cut to what the label can show (a text view's lines, unlimited, take the whole text).
   pf::AttributedString text = tile_text::compose(title, meta, tag, titleStyle, metaStyle, false, shownTextBytes());
-  const std::string details = MediaUtil_n::getDescription(cellData_);
+  const std::string details = MediaUtil_n::getDescription(cellData());
   if (carousel && !details.empty()) text.append("\n" + details, carouselDescriptionAttributes_);
   if (description && textViewlabel_) {
     const float height =
@@ -531,7 +547,7 @@ void GridCell_n::enableTouchGestures() {
   std::weak_ptr<pf::View> weak = shared();
   enablePress(imageWrap_, [weak] {
     auto tile = std::dynamic_pointer_cast<GridCell_n>(weak.lock());
-    if (tile) tile_options::optionsAction(tile->cellData_, tile->tileTracking(), tile->imageView_)();
+    if (tile) tile_options::optionsAction(tile->cellData(), tile->tileTracking(), tile->imageView_)();
   });
 }
 
@@ -541,7 +557,7 @@ void GridCell_n::setTrackingMaker(TrackingMaker maker) {
 }
 
 Value GridCell_n::tileTracking() const {
-  if (trackingMaker_ && trackingDict.empty()) return trackingMaker_(cellData_);
+  if (trackingMaker_ && trackingDict.empty()) return trackingMaker_(cellData());
   return trackingDict;
 }
 
@@ -586,6 +602,14 @@ void GridCell_n::showCallout(const std::string& text) {
   showCallout_ = true;
   if (calloutBadge_) calloutBadge_->label()->setText(text);
   setNeedsLayout();
+}
+
+void GridCell_n::didMoveToSuperview() {
+  CollectionViewCell::didMoveToSuperview();
+  if (sharedItem_ && superviewPtr() == nullptr) {
+    cellData_ = noItem();
+    sharedItem_ = false;
+  }
 }
 
 void GridCell_n::prepareForReuse() {
