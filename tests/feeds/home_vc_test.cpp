@@ -564,8 +564,7 @@ TEST_F(HomeTest, HomeShowsLongListsHugeTitlesAndInvalidText) {
 // A strip's tiles show items of the list the home data holds: each tile holds its item where it
 // lies (a megabyte title is not copied per tile), whole, as the reply sent it.
 TEST_F(HomeTest, AStripsTilesHoldTheItemsOfTheHomeDataWithoutCopies) {
-  std::string megabyte;
-  while (megabyte.size() < (1u << 20)) megabyte += "Harbour of small lights ";
+  const std::string megabyte = megabyteOf("Harbour of small lights ");
   Value reply = service.catalogue().document("launch");
   reply["modules"] = Value{{"picks", {{"source", "picks"}, {"position", 1}, {"title", "Picks"}, {"scroll_type", "ss_basic"}}}};
   Value albums = Value::array();

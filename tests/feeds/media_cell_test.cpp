@@ -897,13 +897,8 @@ TEST_F(MediaCellTest, AReusedRowHoldsExactlyTheRecordItWasLastGiven) {
 // long meta under a short title; a fresh row and a reused one.
 TEST_F(MediaCellTest, AnItemOfMegabyteTextsIsHeldWholeAndShowsWhatItsWholeTextsShow) {
   setPreference(0);
-  const auto repeated = [](const std::string& part) {
-    std::string text;
-    while (text.size() < (1u << 20)) text += part;
-    return text;
-  };
-  const std::string plain = repeated("Harbour of small lights \xE2\x80\x94 ");
-  const std::string references = repeated("&quot;&amp;");
+  const std::string plain = megabyteOf("Harbour of small lights \xE2\x80\x94 ");
+  const std::string references = megabyteOf("&quot;&amp;");
   struct Case {
     const char* what;
     std::string title;

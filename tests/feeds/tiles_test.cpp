@@ -323,13 +323,8 @@ TEST_F(TileTest, TitleAndMetaEachKeepTheirLineInTheLabel) {
 // it shows when given the whole item's title and meta: plain, dense in HTML references (which
 // shorten when decoded), a long meta under a short title.
 TEST_F(TileTest, AnItemOfMegabyteTextsShowsWhatItsWholeTextsShow) {
-  const auto repeated = [](const std::string& part) {
-    std::string text;
-    while (text.size() < (1u << 20)) text += part;
-    return text;
-  };
-  const std::string plain = repeated("Harbour of small lights \xE2\x80\x94 ");
-  const std::string references = repeated("&quot;&amp;");
+  const std::string plain = megabyteOf("Harbour of small lights \xE2\x80\x94 ");
+  const std::string references = megabyteOf("&quot;&amp;");
   struct Case {
     const char* what;
     GridCellType code;
@@ -361,8 +356,7 @@ TEST_F(TileTest, AnItemOfMegabyteTextsShowsWhatItsWholeTextsShow) {
 // (recycled) it lets go of it, so no recycled tile keeps a replaced list alive. A tile given a
 // copy keeps it.
 TEST_F(TileTest, ATileHoldsASharedItemWithoutACopyAndLetsItGoWhenRecycled) {
-  std::string megabyte;
-  while (megabyte.size() < (1u << 20)) megabyte += "Harbour of small lights ";
+  const std::string megabyte = megabyteOf("Harbour of small lights ");
   const Value item = tileItem("m1", "album", megabyte, "Lina Moor");
   struct Case {
     const char* what;
