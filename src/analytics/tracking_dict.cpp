@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "analytics/analytics_ports.h"
 #include "analytics/event_entry.h"
@@ -290,37 +293,6 @@ std::string getEntityIDFromEntityName(const Value* name) {
   return replaceSpaces(trackingLower(name->get_ref<const std::string&>()));
 }
 
-std::optional<std::string> trackingDetail(const Value* trackingDict) {
-  if (!isNonEmptyDictionary(trackingDict)) return std::nullopt;
-  // The carrier analytics hook would take the dictionary with its marker here; it records
-  // nothing in this system. A dictionary that cannot be written as JSON gives no detail,
-  // with or without the marker: the rest is written once, and the marker (a flag) on its own.
-  // The rest is what the sanity pass keeps, built member by member as it is sent (each source
-  // cut to its allowed keys, the marker left out) rather than copied whole and cut down after:
-  // a page sends it on every opening.
-  bool writable = true;
-  Value cleaned = Value::object();
-  auto& members = cleaned.get_ref<Value::object_t&>();
-  for (const auto& [key, value] : trackingDict->get_ref<const Value::object_t&>()) {
-    if (key == k::kVekEvent) {
-      writable = !Util::convertDictToString(&value).empty();
-      continue;
-    }
-    if ((key == k::kTopSrc || key == k::kMidSrc || key == k::kBotSrc) && isNonEmptyDictionary(&value)) {
-      Value kept = Value::object();
-      for (const char* allowed : k::kAllowedSourceKeys) {
-        if (const Value* v = get(value, allowed)) kept[allowed] = *v;
-      }
-      members.emplace_hint(members.end(), key, std::move(kept));
-    } else {
-      members.emplace_hint(members.end(), key, value);
-    }
-  }
-  std::string text = writable ? Util::convertDictToString(cleaned) : std::string();
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
 namespace {
 
 // Appends the text as JSON writes it. Printable ASCII without a quote or a backslash goes as it
@@ -342,6 +314,77 @@ bool appendJsonText(std::string& out, std::string_view text) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keys a source keeps, in the order JSON writes an object's keys (sorted).
+const std::vector<const char*>& allowedSourceKeysInOrder() {
+  static const std::vector<const char*> keys = [] {
+    std::vector<const char*> sorted(std::begin(k::kAllowedSourceKeys), std::end(k::kAllowedSourceKeys));
+    std::sort(sorted.begin(), sorted.end(), [](const char* a, const char* b) { return std::string_view(a) < b; });
+    return sorted;
+  }();
+  return keys;
+}
+
+// Appends the value as JSON writes it: a text through appendJsonText (not copied first), any
+// other value by the writer.
+bool appendJsonValue(std::string& out, const Value& value) {
+  if (value.is_string()) return appendJsonText(out, value.get_ref<const std::string&>());
+  const std::string written = Util::convertDictToString(&value);
+  out += written;
+  return !written.empty();
+}
+
+}  // namespace
+
+std::optional<std::string> trackingDetail(const Value* trackingDict) {
+  if (!isNonEmptyDictionary(trackingDict)) return std::nullopt;
+  // The carrier analytics hook would take the dictionary with its marker here; it records
+  // nothing in this system. A dictionary that cannot be written as JSON gives no detail,
+  // with or without the marker: the rest is written once, and the marker (a flag) on its own.
+  // The rest is what the sanity pass keeps (each source cut to its allowed keys, the marker left
+  // out), written member by member as the JSON writer writes the dictionary so cut (keys in
+  // order, compact), straight from the dictionary: its texts (an item's title of a megabyte in
+  // each source) are not copied into a cut dictionary first. A page sends it on every opening.
+  bool writable = true;
+  std::string text = "{";
+  bool open = false;
+  const auto key = [&](std::string_view name) {
+    if (open) text += ',';
+    open = true;
+    writable = appendJsonText(text, name) && writable;
+    text += ':';
+  };
+  for (const auto& [name, value] : trackingDict->get_ref<const Value::object_t&>()) {
+    if (!writable) break;  // the writer stops at the first text it refuses
+    if (name == k::kVekEvent) {
+      writable = !Util::convertDictToString(&value).empty();
+      continue;
+    }
+    key(name);
+    if ((name == k::kTopSrc || name == k::kMidSrc || name == k::kBotSrc) && isNonEmptyDictionary(&value)) {
+      text += '{';
+      bool first = true;
+      for (const char* allowed : allowedSourceKeysInOrder()) {
+        const Value* at = get(value, allowed);
+        if (at == nullptr) continue;
+        if (!first) text += ',';
+        first = false;
+        writable = appendJsonText(text, allowed) && writable;
+        text += ':';
+        writable = appendJsonValue(text, *at) && writable;
+      }
+      text += '}';
+    } else {
+      writable = appendJsonValue(text, value) && writable;
+    }
+  }
+  text += '}';
+  if (!writable) return std::nullopt;
+  return text;
+}
+
 
 std::optional<std::string> entityViewDetail(const Value* entity, const TrackedScreen* parent) {
   // The dictionary's one source, bot_src: the members of fillEntityInfo, the screen's name and,

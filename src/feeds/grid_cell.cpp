@@ -32,42 +32,6 @@ namespace {
 namespace pf = platform;
 namespace GT = GridCellTypes;
 
-// A tile reads its title and meta from texts cut to this many times what its label shows, and
-// again from the whole item when one comes out shorter than what shows plus this room.
-constexpr size_t kReadRoomFactor = 8;
-constexpr size_t kReferenceRoom = 64;
-
-// Whether any text in the value is longer than `bytes` (read in place: most items have none).
-bool holdsTextLongerThan(const Value& value, size_t bytes) {
-  if (value.is_string()) return value.get_ref<const std::string&>().size() > bytes;
-  if (value.is_structured()) {
-    for (const auto& element : value) {
-      if (holdsTextLongerThan(element, bytes)) return true;
-    }
-  }
-  return false;
-}
-
-// The value with every text in it longer than `bytes` cut to its beginning.
-Value withTextsCut(const Value& value, size_t bytes) {
-  if (value.is_string()) {
-    const auto& text = value.get_ref<const std::string&>();
-    if (text.size() <= bytes) return value;
-    return std::string(pf::shownBeginning(text, bytes));
-  }
-  if (value.is_object()) {
-    Value out = Value::object();
-    for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = withTextsCut(*it, bytes);
-    return out;
-  }
-  if (value.is_array()) {
-    Value out = Value::array();
-    for (const auto& element : value) out.push_back(withTextsCut(element, bytes));
-    return out;
-  }
-  return value;
-}
-
 constexpr float kWideAspect = 0.5625f;
 constexpr float kPortraitAspect = 1.7777778f;
 constexpr pf::CGFloat kLabelGap = 8;
@@ -430,7 +394,7 @@ void GridCell_n::applyColours() {
   } else {
     setBackgroundColor(Styles_n::bgColor());
     imageWrap_->setBackgroundColor(Styles_n::bgColor());
-    imageView_->setBackgroundColor(isRadio_ ? stationColor(cellData_) : Styles_n::subtleColor());
+    imageView_->setBackgroundColor(isRadio_ ? stationColor(cellData()) : Styles_n::subtleColor());
     bevel_->layer().setBorderColor(Styles_n::artBevelColor());
   }
 }
@@ -440,7 +404,7 @@ void GridCell_n::updateUIMode() {
   if (!cellSetUp_) return;
   applyColours();
   if (isRadio_) {
-    imageWrap_->setTintColor(stationColor(cellData_));
+    imageWrap_->setTintColor(stationColor(cellData()));
     radioBevel_->layer().setBorderColor(Styles_n::bgColor());
   }
   if (carouselDetails_) {
@@ -476,39 +440,45 @@ void GridCell_n::layoutSubviews() {
 
 // ---------------------------------------------------------------- filling
 
+namespace {
+
+const std::shared_ptr<const Value>& noItem() {
+  static const auto none = std::make_shared<const Value>(Value::object());
+  return none;
+}
+
+}  // namespace
+
 void GridCell_n::setData(const Value& mediaObject) {
-  if (!Util::isNonEmptyDictionary(mediaObject)) {
-    cellData_ = Value::object();
+  setData(Util::isNonEmptyDictionary(mediaObject) ? std::make_shared<const Value>(mediaObject) : nullptr);
+  sharedItem_ = false;
+}
+
+void GridCell_n::setData(std::shared_ptr<const Value> mediaObject) {
+  if (!mediaObject || !Util::isNonEmptyDictionary(*mediaObject)) {
+    cellData_ = noItem();
+    sharedItem_ = false;
     return;
   }
-  cellData_ = mediaObject;
-  isTransparent_ = MediaUtil_n::hasTransparentBg(cellData_);
+  cellData_ = std::move(mediaObject);
+  sharedItem_ = true;
+  isTransparent_ = MediaUtil_n::hasTransparentBg(cellData());
   if (!cellSetUp_) return;  // nothing to fill before the tile is built
 
-  // Title and meta are read from the item with its long texts cut well past what the label can
-  // show: a megabyte title is neither copied nor decoded. HTML references only shorten a text
-  // when decoded; one that comes out short of the bound (dense in references) is read again
-  // from the whole item, so the part that shows is the same.
-  const size_t shown = shownTextBytes();
-  // Only an item holding a text past the room is copied cut; the others are read in place.
-  const bool cut = shown != pf::kWholeText && holdsTextLongerThan(cellData_, shown * kReadRoomFactor);
-  const Value bounded = cut ? withTextsCut(cellData_, shown * kReadRoomFactor) : Value();
-  const auto read = [&](auto reader) {
-    std::string text = reader(cut ? bounded : cellData_);
-    if (cut && text.size() < shown + kReferenceRoom) text = reader(cellData_);
-    return text;
-  };
-  const std::string title = read([](const Value& item) { return MediaUtil_n::titleFor(item); });
-  const std::string meta = (hasMeta_ || isAdCell)
-                               ? read([](const Value& item) { return MediaUtil_n::metaFor(item, MetaStyle::Tile); })
-                               : "";
-  const Value url(MediaUtil_n::imageURLFor(cellData_));
-  const bool hasVideo = MediaUtil_n::isVideoAvailable(cellData_);
-  setTitle(title, meta, MediaUtil_n::tagType(cellData_));
+  // Title and meta are read for what the label can show: a megabyte title is neither copied
+  // nor decoded.
+  const tile_text::ShownItemTexts texts(cellData(), shownTextBytes());
+  const std::string title = texts.read([](const Value& item) { return MediaUtil_n::titleFor(item); });
+  const std::string meta =
+      (hasMeta_ || isAdCell) ? texts.read([](const Value& item) { return MediaUtil_n::metaFor(item, MetaStyle::Tile); })
+                             : "";
+  const Value url(MediaUtil_n::imageURLFor(cellData()));
+  const bool hasVideo = MediaUtil_n::isVideoAvailable(cellData());
+  setTitle(title, meta, MediaUtil_n::tagType(cellData()));
 
   if (hasVideo && isVideo_) {
     Util_n::loadImage(&url, videoSource_);
-    const Value thumbnail(MediaUtil_n::getVideoAvailableThumbnail(cellData_));
+    const Value thumbnail(MediaUtil_n::getVideoAvailableThumbnail(cellData()));
     Util_n::loadImage(&thumbnail, imageView_);
   } else if (hasVideo) {
     Util_n::loadImageWithResolution(&url, imageView_, true);
@@ -516,13 +486,13 @@ void GridCell_n::setData(const Value& mediaObject) {
   } else {
     Util_n::loadImage(&url, imageView_);
   }
-  if (initialsLabel_ && MediaUtil_n::isPerson(cellData_) && url.get<std::string>().empty()) {
-    initialsLabel_->setText(Characters::getInitials(cellData_));
+  if (initialsLabel_ && MediaUtil_n::isPerson(cellData()) && url.get<std::string>().empty()) {
+    initialsLabel_->setText(Characters::getInitials(cellData()));
   }
 
   if (isRadio_) {
-    imageView_->setBackgroundColor(stationColor(cellData_));
-    imageWrap_->setTintColor(stationColor(cellData_));
+    imageView_->setBackgroundColor(stationColor(cellData()));
+    imageWrap_->setTintColor(stationColor(cellData()));
   } else {
     applyColours();
   }
@@ -538,7 +508,7 @@ pf::AttributedString GridCell_n::composeText(const std::string& title, const std
       carousel ? carouselMetaAttributes_ : description ? descriptionMetaAttributes_ : metaAttributes_;
   // Cut to what the label can show (a text view's lines, unlimited, take the whole text).
   pf::AttributedString text = tile_text::compose(title, meta, tag, titleStyle, metaStyle, false, shownTextBytes());
-  const std::string details = MediaUtil_n::getDescription(cellData_);
+  const std::string details = MediaUtil_n::getDescription(cellData());
   if (carousel && !details.empty()) text.append("\n" + details, carouselDescriptionAttributes_);
   if (description && textViewlabel_) {
     const float height =
@@ -577,7 +547,7 @@ void GridCell_n::enableTouchGestures() {
   std::weak_ptr<pf::View> weak = shared();
   enablePress(imageWrap_, [weak] {
     auto tile = std::dynamic_pointer_cast<GridCell_n>(weak.lock());
-    if (tile) tile_options::optionsAction(tile->cellData_, tile->tileTracking(), tile->imageView_)();
+    if (tile) tile_options::optionsAction(tile->cellData(), tile->tileTracking(), tile->imageView_)();
   });
 }
 
@@ -587,7 +557,7 @@ void GridCell_n::setTrackingMaker(TrackingMaker maker) {
 }
 
 Value GridCell_n::tileTracking() const {
-  if (trackingMaker_ && trackingDict.empty()) return trackingMaker_(cellData_);
+  if (trackingMaker_ && trackingDict.empty()) return trackingMaker_(cellData());
   return trackingDict;
 }
 
@@ -632,6 +602,14 @@ void GridCell_n::showCallout(const std::string& text) {
   showCallout_ = true;
   if (calloutBadge_) calloutBadge_->label()->setText(text);
   setNeedsLayout();
+}
+
+void GridCell_n::didMoveToSuperview() {
+  CollectionViewCell::didMoveToSuperview();
+  if (sharedItem_ && superviewPtr() == nullptr) {
+    cellData_ = noItem();
+    sharedItem_ = false;
+  }
 }
 
 void GridCell_n::prepareForReuse() {

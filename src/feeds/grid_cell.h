@@ -101,6 +101,10 @@ class GridCell_n : public PressableTile<platform::CollectionViewCell>, public Da
 
   // ---- content
   void setData(const Value& mediaObject);
+  // The item where it lies in a list others hold too (never changed while shared; the pointer
+  // keeps the list alive): the tile keeps no copy of it. A tile taken off its collection view
+  // lets go of a shared item, so a recycled tile keeps no list alive.
+  void setData(std::shared_ptr<const Value> mediaObject);
   void setTitle(const std::string& title, const std::string& meta, int tag);  // setTitle:andMeta:withTag:
   void enableTouchGestures() override;
   void setAsSelectable(bool selectable);
@@ -109,6 +113,7 @@ class GridCell_n : public PressableTile<platform::CollectionViewCell>, public Da
   void showLiveCallout();
   void showCallout(const std::string& text);
   void prepareForReuse() override;
+  void didMoveToSuperview() override;
 
   // ---- properties
   const std::shared_ptr<platform::ImageView>& imageWrap() const { return imageWrap_; }
@@ -139,7 +144,7 @@ class GridCell_n : public PressableTile<platform::CollectionViewCell>, public Da
   bool showsCallout() const { return showCallout_; }
   bool isTransparent() const { return isTransparent_; }
   bool isSelectable() const { return isSelectable_; }
-  const Value& cellData() const { return cellData_; }
+  const Value& cellData() const { return *cellData_; }
   const platform::ViewPtr& bevel() const { return bevel_; }
   const platform::ViewPtr& radioBevel() const { return radioBevel_; }
   const std::shared_ptr<platform::Label>& initialsLabel() const { return initialsLabel_; }
@@ -173,7 +178,8 @@ class GridCell_n : public PressableTile<platform::CollectionViewCell>, public Da
   bool showCallout_ = false;
   bool isDescription_ = false;
   bool isVideo_ = false;
-  Value cellData_ = Value::object();
+  std::shared_ptr<const Value> cellData_ = std::make_shared<const Value>(Value::object());  // never null
+  bool sharedItem_ = false;  // cellData_ lies in a list others hold
   TrackingMaker trackingMaker_;
   platform::TextAttributes titleAttributes_, metaAttributes_;
   platform::ViewPtr bevel_, radioBevel_;

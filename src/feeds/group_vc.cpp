@@ -225,6 +225,15 @@ const Value& GroupVC::itemAt(long index, long row) const {
   return MediaUtil_n::itemIn(row, MediaUtil_n::contentsIn(section));
 }
 
+std::shared_ptr<const Value> GroupVC::sharedItemAt(long index, long row) const {
+  const SharedItems* shared = sharedFor(MediaUtil_n::sectionIn(index, groupData_));
+  if (shared == nullptr || row < 0 || !shared->list->is_array()) return nullptr;
+  const std::size_t at = shared->first + static_cast<std::size_t>(row);
+  if (at >= shared->list->size()) return nullptr;
+  const Value& item = (*shared->list)[at];
+  return item.is_object() ? std::shared_ptr<const Value>(shared->list, &item) : nullptr;
+}
+
 const Value* GroupVC::sharedListOf(long index) const {
   const SharedItems* shared = sharedFor(MediaUtil_n::sectionIn(index, groupData_));
   return shared != nullptr ? shared->list.get() : nullptr;
@@ -637,7 +646,12 @@ platform::CollectionViewCellPtr GroupVC::cellForItem(platform::CollectionView& c
   tile->setUpCell();
   if (MediaUtil_n::isLive(item)) tile->showLiveCallout();
   tile->setTrackingMaker(trackingMakerFor(section, tag, indexPath.item(), TrackedAs::Tile));
-  tile->setData(item);
+  // An item of a list home holds is shared, not copied (a megabyte title is a megabyte a tile).
+  if (auto shared = sharedItemAt(tag, indexPath.item())) {
+    tile->setData(std::move(shared));
+  } else {
+    tile->setData(item);
+  }
   tile->accessibilityLabel = Util_n::getAccessLabelForCell(tile.get(), tag);
   tile->accessibilityValue = Util_n::getAccessValueForCell(tile.get());
   // A deep-link tile only opens its link: no press, no options sheet.

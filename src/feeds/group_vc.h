@@ -93,6 +93,9 @@ class GroupVC : public MelvoVC_n,
   // first items, each copying what it keeps), and until the shared lists are let go.
   long itemCount(long index) const;
   const Value& itemAt(long index, long row) const;
+  // The item where it lies in a list the section shares, kept alive by the pointer; none for an
+  // item the section holds itself or one built from a packed list.
+  std::shared_ptr<const Value> sharedItemAt(long index, long row) const;
   // The list a section shares from, for tests (nullptr: it holds its own items); an array or a
   // packed list.
   const Value* sharedListOf(long index) const;

@@ -14,6 +14,7 @@
 #include "feed_layout/force_touch.h"
 #include "feed_layout/layout.h"
 #include "feed_layout/vek_tune_buttons.h"
+#include "feeds/tile_press.h"
 #include "foundation/colors.h"
 #include "foundation/text_helpers.h"
 #include "foundation/value_guards.h"
@@ -347,9 +348,14 @@ void MediaCell::setData(const Value& mediaObject) {
   }
 
   const int metaStyle = inPlayerView ? kPlayerMetaStyle : isSearchView ? kSearchMetaStyle : kListMetaStyle;
-  setTitleAndMeta(MediaUtil_n::titleFor(cellData_),
-                  viewTypeOnTop ? MediaUtil_n::metaFor(cellData_, metaStyle, *viewTypeOnTop)
-                                : MediaUtil_n::metaFor(cellData_, metaStyle),
+  // Title and meta are read for what their labels can show (at the row's width before the row
+  // is laid out): a megabyte title is neither copied nor decoded.
+  const tile_text::ShownItemTexts texts(cellData_, shownTextBytes());
+  setTitleAndMeta(texts.read([](const Value& item) { return MediaUtil_n::titleFor(item); }),
+                  texts.read([&](const Value& item) {
+                    return viewTypeOnTop ? MediaUtil_n::metaFor(item, metaStyle, *viewTypeOnTop)
+                                         : MediaUtil_n::metaFor(item, metaStyle);
+                  }),
                   MediaUtil_n::tagType(cellData_));
 
   const auto artSize = static_cast<platform::CGFloat>(Layout::rowImageSize());
@@ -414,6 +420,17 @@ void MediaCell::setData(const Value& mediaObject) {
     playerEditControlsSet_ = true;
     setEditingTextColors(true);
   }
+}
+
+size_t MediaCell::shownTextBytes() {
+  const float rowWidth = static_cast<float>(bounds().width());
+  const auto shown = [rowWidth](const platform::Label& label) {
+    return label.bounds().width() > 0 ? platform::shownParagraphBytes(label)
+                                      : platform::shownParagraphBytesAt(label, rowWidth);
+  };
+  const size_t title = shown(*textLabel());
+  const size_t meta = shown(*detailTextLabel());
+  return std::max(title, meta);
 }
 
 void MediaCell::setTitleAndMeta(std::string title, std::string meta, int tag) {

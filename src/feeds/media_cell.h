@@ -226,6 +226,8 @@ class MediaCell : public platform::TableViewCell, public MediaRow, public DarkMo
   platform::CGFloat separatorLeft() const;
 
   Value cellData_ = Value::object();
+  // The most bytes of a text the title or the meta label can show (platform::kWholeText: all).
+  size_t shownTextBytes();
   TrackingMaker trackingMaker_;
   bool hasTag_ = false;
   bool inLibraryView_ = false;

@@ -94,6 +94,51 @@ bool showsEnd(const platform::TextAttributes& style) {
 
 }  // namespace
 
+namespace {
+
+// A reader's copy of an item keeps this many times what its label shows of each text.
+constexpr size_t kReadRoomFactor = 8;
+
+// Whether any text in the value is longer than `bytes` (read in place: most items have none).
+bool holdsTextLongerThan(const Value& value, size_t bytes) {
+  if (value.is_string()) return value.get_ref<const std::string&>().size() > bytes;
+  if (value.is_structured()) {
+    for (const auto& element : value) {
+      if (holdsTextLongerThan(element, bytes)) return true;
+    }
+  }
+  return false;
+}
+
+// The value with every text in it longer than `bytes` cut to its beginning.
+Value withTextsCut(const Value& value, size_t bytes) {
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    if (text.size() <= bytes) return value;
+    return std::string(platform::shownBeginning(text, bytes));
+  }
+  if (value.is_object()) {
+    Value out = Value::object();
+    for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = withTextsCut(*it, bytes);
+    return out;
+  }
+  if (value.is_array()) {
+    Value out = Value::array();
+    for (const auto& element : value) out.push_back(withTextsCut(element, bytes));
+    return out;
+  }
+  return value;
+}
+
+}  // namespace
+
+tile_text::ShownItemTexts::ShownItemTexts(const Value& item, size_t shownBytes)
+    : item_(item), shownBytes_(shownBytes) {
+  if (shownBytes == platform::kWholeText || shownBytes > platform::kWholeText / kReadRoomFactor) return;
+  cut_ = holdsTextLongerThan(item, shownBytes * kReadRoomFactor);
+  if (cut_) bounded_ = withTextsCut(item, shownBytes * kReadRoomFactor);
+}
+
 size_t tile_text::cutFor(const platform::TextAttributes& titleStyle, const platform::TextAttributes& metaStyle,
                          size_t shownBytes) {
   return showsEnd(titleStyle) || showsEnd(metaStyle) ? platform::kWholeText : shownBytes;

@@ -144,6 +144,31 @@ platform::AttributedString compose(const std::string& title, const std::string& 
 // where a style shows its paragraph's end.
 size_t cutFor(const platform::TextAttributes& titleStyle, const platform::TextAttributes& metaStyle,
               size_t shownBytes);
+
+// An item's texts read for a label that shows at most `shownBytes` of each (kWholeText: all):
+// a reader (a title, a meta) runs on a copy of the item with its texts cut to eight times that,
+// made only when the item holds a longer text, so a megabyte title is neither copied nor decoded.
+// HTML references only shorten a text when decoded: a reading that comes out short of the bound
+// (dense in references, or not from a long text) is read again from the whole item, so the part
+// that shows is the same. The item is read where it lies; it must outlive this.
+class ShownItemTexts {
+ public:
+  ShownItemTexts(const Value& item, size_t shownBytes);
+  template <class Reader>
+  std::string read(Reader&& reader) const {
+    if (!cut_) return reader(item_);
+    std::string text = reader(bounded_);
+    if (text.size() < shownBytes_ + kReferenceRoom) text = reader(item_);
+    return text;
+  }
+
+ private:
+  static constexpr size_t kReferenceRoom = 64;
+  const Value& item_;
+  size_t shownBytes_;
+  bool cut_ = false;
+  Value bounded_;
+};
 }  // namespace tile_text
 
 }  // namespace melvo

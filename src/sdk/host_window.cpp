@@ -34,6 +34,27 @@ constexpr long kCallerTunesTab = 4;
 
 class HostWindowDelegate;
 
+// The VekTunes tab's screen: the caller-tune home embedded once the tab first shows. Loading that
+// home opens its socket (a TLS context reading the system's certificates) and builds its table:
+// made with the window, it was half of the window's first turn, for a tab not on show.
+class CallerTunesHolder : public pf::ViewController {
+ public:
+  explicit CallerTunesHolder(pf::ViewControllerPtr tunes) : tunes_(std::move(tunes)) {}
+  const char* className() const override { return "CallerTunesHolder"; }
+  void loadView() override {
+    pf::ViewController::loadView();
+    if (!tunes_) return;
+    addChild(tunes_);
+    view()->addSubview(tunes_->view());
+    tunes_->view()->setFrame(view()->bounds());
+    tunes_->view()->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
+    tunes_->didMoveToParent(this);
+  }
+
+ private:
+  pf::ViewControllerPtr tunes_;
+};
+
 class HostWindowLayout : public pf::ViewController {
  public:
   static std::shared_ptr<HostWindowLayout> make(bool dark);
@@ -110,14 +131,7 @@ std::shared_ptr<HostWindowLayout> HostWindowLayout::make(bool dark) {
 
   // The caller-tune home comes without a navigation controller: it is embedded as the child of a
   // screen of the window's own inside one, where its back button and title go.
-  auto callerTunes = std::make_shared<pf::ViewController>();
-  if (auto tunes = doorway.getVekMelvoViewController(4)) {
-    callerTunes->addChild(tunes);
-    callerTunes->view()->addSubview(tunes->view());
-    tunes->view()->setFrame(callerTunes->view()->bounds());
-    tunes->view()->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
-    tunes->didMoveToParent(callerTunes.get());
-  }
+  auto callerTunes = std::make_shared<CallerTunesHolder>(doorway.getVekMelvoViewController(4));
   layout->tabList_ = {
       {"Home", home->navigationController()},
       {"Search", doorway.getVekMelvoNavigationViewController(1)},

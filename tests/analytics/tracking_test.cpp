@@ -434,6 +434,7 @@ TEST_F(TrackingTest, DetailIsTheSanityPassWithoutTheMarker) {
   everyAllowed["stream_entity_pos"] = 3;
   everyAllowed["sec_name"] = "dropped";
   const std::string notUtf8("\xff", 1);
+  const std::string megabyte(1 << 20, 'm');
   const Value dicts[] = {
       nullptr,
       "text",
@@ -458,10 +459,15 @@ TEST_F(TrackingTest, DetailIsTheSanityPassWithoutTheMarker) {
       {{"Top_src", {{"sec_name", "kept as it is not a source"}}}, {"top_src ", {{"sec_name", "also"}}}},
       {{"a", std::numeric_limits<double>::quiet_NaN()}},
       {{"bot_src", {{"sec_pos", std::numeric_limits<double>::infinity()}}}},
+      {{"top_src", {{"entity_name", megabyte}, {"sec_name", "x"}, {"entity_id", "al1"}}},
+       {"bot_src", {{"entity_name", megabyte + "\xc3\xa9 \"quoted\""}, {"entity_pos", "2"}}},
+       {"vekEvent", true}},
+      {{"bot_src", {{"entity_name", megabyte + notUtf8}}}},
   };
   for (const Value& dict : dicts) {
-    SCOPED_TRACE(dict.dump(-1, ' ', false, Value::error_handler_t::replace));
-    EXPECT_EQ(Util_n::trackingDetail(&dict), expected(&dict));
+    SCOPED_TRACE(dict.dump(-1, ' ', false, Value::error_handler_t::replace).substr(0, 300));
+    const auto detail = Util_n::trackingDetail(&dict);
+    EXPECT_TRUE(detail == expected(&dict)) << (detail ? detail->substr(0, 300) : "none");
   }
   EXPECT_EQ(Util_n::trackingDetail(nullptr), std::nullopt);
 }

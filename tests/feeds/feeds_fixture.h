@@ -77,6 +77,13 @@ class FeedsTest : public ShellTest {
 };
 
 // Items as the catalogue sends them.
+// A text of a megabyte or a little more: `part` over and over.
+inline std::string megabyteOf(const std::string& part) {
+  std::string text;
+  while (text.size() < (1u << 20)) text += part;
+  return text;
+}
+
 inline Value songRecord(const std::string& id = "s1", const std::string& title = "Quiet Harbour") {
   return Value{{"id", id},
                {"type", "song"},

@@ -561,6 +561,41 @@ TEST_F(HomeTest, HomeShowsLongListsHugeTitlesAndInvalidText) {
   }
 }
 
+// A strip's tiles show items of the list the home data holds: each tile holds its item where it
+// lies (a megabyte title is not copied per tile), whole, as the reply sent it.
+TEST_F(HomeTest, AStripsTilesHoldTheItemsOfTheHomeDataWithoutCopies) {
+  const std::string megabyte = megabyteOf("Harbour of small lights ");
+  Value reply = service.catalogue().document("launch");
+  reply["modules"] = Value{{"picks", {{"source", "picks"}, {"position", 1}, {"title", "Picks"}, {"scroll_type", "ss_basic"}}}};
+  Value albums = Value::array();
+  for (const char* id : {"al0", "al1", "al2"}) {
+    albums.push_back(Value{{"id", id}, {"type", "album"}, {"title", std::string("Album ") + id}, {"image", ""},
+                           {"more_info", Value::object()}});
+  }
+  albums[1]["title"] = megabyte;
+  reply["picks"] = albums;
+  reply["last_page"] = true;
+  service.script(kLaunch, ScriptedReply::json(reply).always());
+  freshHome();
+  service.clearScripts(kLaunch);
+  const long index = sectionIndexOfModule("picks");
+  ASSERT_GE(index, 0);
+  ASSERT_NE(home->sharedListOf(index), nullptr) << "the section shares the home data's list";
+  auto& table = *home->mainTable;
+  table.layoutIfNeeded();
+  auto row = std::dynamic_pointer_cast<SideScroller_n>(table.cellForRow(platform::IndexPath::forRow(0, index)));
+  ASSERT_TRUE(row);
+  auto strip = row->scrollerCollectionView();
+  strip->layoutIfNeeded();
+  for (long i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    auto tile = std::dynamic_pointer_cast<GridCell_n>(strip->cellForItem(platform::IndexPath::forItem(i, 0)));
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(tile->cellData() == albums[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(&tile->cellData(), &home->itemAt(index, i)) << "the tile holds the home data's item, not a copy";
+  }
+}
+
 // A list of thousands is held packed (the home data, the launch data and the saved copies hold
 // the same packed form), a row's item built when it is read: what a person sees does not change.
 // Rows read through the screen's accessors equal the reply's, short lists or long, also after a

@@ -891,6 +891,60 @@ TEST_F(MediaCellTest, AReusedRowHoldsExactlyTheRecordItWasLastGiven) {
   }
 }
 
+// A row given an item of megabyte texts holds the whole item and shows what it shows when given
+// the whole title and meta (its texts are read cut near what its labels show, at the row's width
+// before the row is laid out): plain, dense in HTML references (which shorten when decoded), a
+// long meta under a short title; a fresh row and a reused one.
+TEST_F(MediaCellTest, AnItemOfMegabyteTextsIsHeldWholeAndShowsWhatItsWholeTextsShow) {
+  setPreference(0);
+  const std::string plain = megabyteOf("Harbour of small lights \xE2\x80\x94 ");
+  const std::string references = megabyteOf("&quot;&amp;");
+  struct Case {
+    const char* what;
+    std::string title;
+    std::string album;
+    bool reused;
+  };
+  const Case cases[] = {
+      {"plain title", plain, "Night Drive", false},
+      {"title of references", references, "Night Drive", false},
+      {"long meta", "Night Drive", references + plain, false},
+      {"plain title in a reused row", plain, "Night Drive", true},
+  };
+  const auto shownLines = [](const platform::Label& label) {
+    platform::AttributedString shown;
+    platform::Point origin;
+    const platform::TextLayout layout = label.shownLayout(shown, origin);
+    std::vector<std::string> lines;
+    for (const auto& line : layout.lines) lines.push_back(shown.substring(line.range).string());
+    return lines;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Value item = songRecord("s9", c.title);
+    item["more_info"]["album"] = c.album;
+    auto cell = MediaCell::create("MC_Song");
+    cell->setFrame({0, 0, 375, 57});
+    if (c.reused) {
+      cell->setData(songRecord("s1"));
+      placed(cell);
+      cell->prepareForReuse();
+    }
+    cell->setData(item);
+    placed(cell);
+    EXPECT_EQ(cell->getMediaData(), item);
+    EXPECT_LT(cell->textLabel()->text().size(), 256u * 1024);
+
+    auto whole = row("MC_Song", songRecord("s1"));
+    whole->setTitleAndMeta(MediaUtil_n::titleFor(item), MediaUtil_n::metaFor(item, MetaStyle::ListRow),
+                           MediaUtil_n::tagType(item));
+    placed(whole);
+    EXPECT_EQ(shownLines(*cell->textLabel()), shownLines(*whole->textLabel()));
+    EXPECT_EQ(shownLines(*cell->detailTextLabel()), shownLines(*whole->detailTextLabel()));
+    EXPECT_FALSE(shownLines(*cell->textLabel()).empty());
+  }
+}
+
 // A row given a tracking maker builds its tracking from the item it shows when it is read;
 // tracking set on the row takes its place, and reuse drops the maker.
 TEST_F(MediaCellTest, ARowBuildsItsTrackingFromItsMakerWhenRead) {

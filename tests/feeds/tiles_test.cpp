@@ -323,13 +323,8 @@ TEST_F(TileTest, TitleAndMetaEachKeepTheirLineInTheLabel) {
 // it shows when given the whole item's title and meta: plain, dense in HTML references (which
 // shorten when decoded), a long meta under a short title.
 TEST_F(TileTest, AnItemOfMegabyteTextsShowsWhatItsWholeTextsShow) {
-  const auto repeated = [](const std::string& part) {
-    std::string text;
-    while (text.size() < (1u << 20)) text += part;
-    return text;
-  };
-  const std::string plain = repeated("Harbour of small lights \xE2\x80\x94 ");
-  const std::string references = repeated("&quot;&amp;");
+  const std::string plain = megabyteOf("Harbour of small lights \xE2\x80\x94 ");
+  const std::string references = megabyteOf("&quot;&amp;");
   struct Case {
     const char* what;
     GridCellType code;
@@ -353,6 +348,41 @@ TEST_F(TileTest, AnItemOfMegabyteTextsShowsWhatItsWholeTextsShow) {
     const std::string shown = filled->label()->attributedText().string();
     EXPECT_LT(shown.size(), 64u * 1024);
     EXPECT_EQ(shown, whole->label()->attributedText().string());
+  }
+}
+
+// A tile given an item where it lies in a list others hold (home's) holds that very item, its
+// megabyte title whole, and shows what a tile given a copy shows; taken off its collection view
+// (recycled) it lets go of it, so no recycled tile keeps a replaced list alive. A tile given a
+// copy keeps it.
+TEST_F(TileTest, ATileHoldsASharedItemWithoutACopyAndLetsItGoWhenRecycled) {
+  const std::string megabyte = megabyteOf("Harbour of small lights ");
+  const Value item = tileItem("m1", "album", megabyte, "Lina Moor");
+  struct Case {
+    const char* what;
+    bool shared;
+  };
+  for (const Case c : {Case{"shared", true}, Case{"copied", false}}) {
+    SCOPED_TRACE(c.what);
+    auto list = std::make_shared<Value>(Value::array({item}));
+    const std::weak_ptr<Value> listAlive = list;
+    auto tile = builtTile(GT::BasicMeta, {158, 182});
+    if (c.shared) {
+      tile->setData(std::shared_ptr<const Value>(list, &(*list)[0]));
+    } else {
+      tile->setData((*list)[0]);
+    }
+    EXPECT_TRUE(tile->cellData() == item) << "the tile holds the whole item";
+    EXPECT_EQ(&tile->cellData() == &(*list)[0], c.shared) << "a shared item is not copied";
+    auto copy = builtTile(GT::BasicMeta, {158, 182});
+    copy->setData(item);
+    EXPECT_EQ(tile->label()->attributedText().string(), copy->label()->attributedText().string());
+
+    list.reset();
+    EXPECT_EQ(listAlive.expired(), !c.shared) << "while shown, the tile keeps a shared list alive";
+    tile->removeFromSuperview();
+    EXPECT_TRUE(listAlive.expired());
+    EXPECT_EQ(tile->cellData().empty(), c.shared);
   }
 }
 

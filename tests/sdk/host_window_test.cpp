@@ -80,6 +80,25 @@ TEST_F(HostWindowTest, TheMiniPlayerStandsOnTheTabBarAndAtTheFootWhileTheBarHide
   EXPECT_EQ(miniPlayer->frame().maxY(), 844);
 }
 
+// The caller-tune home (its socket, its table) is built when its tab first shows, not with the
+// window: the window's first turn makes only what it shows.
+TEST_F(HostWindowTest, TheCallerTuneHomeIsBuiltWhenItsTabFirstShows) {
+  start();
+  auto tunes = MelvoSDKDoorway::doorway().getVekMelvoViewController(4);
+  ASSERT_TRUE(tunes);
+  EXPECT_FALSE(tunes->isViewLoaded());
+  ASSERT_TRUE(selectHostTab(*window, 1));
+  window->layoutIfNeeded();
+  EXPECT_FALSE(tunes->isViewLoaded());
+  ASSERT_TRUE(selectHostTab(*window, 4));
+  window->layoutIfNeeded();
+  ASSERT_TRUE(tunes->isViewLoaded());
+  EXPECT_EQ(tunes->view()->windowPtr(), window.get());
+  ASSERT_TRUE(tunes->parent());
+  EXPECT_EQ(tunes->parent()->navigationController(), tabs->viewControllers()[4]);
+  EXPECT_EQ(tunes->view()->frame(), tunes->parent()->view()->bounds());
+}
+
 // The bar lifts itself for a moment when a video starts (a translation): a layout during the
 // lift places it where it rests, not the lift's height lower.
 TEST_F(HostWindowTest, TheMiniPlayerIsPlacedAtRestWhileItLifts) {

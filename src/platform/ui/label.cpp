@@ -446,12 +446,13 @@ std::string_view shownBeginning(std::string_view text, size_t bytes) {
   return text.substr(0, characterBoundary(text, bytes));
 }
 
-size_t shownParagraphBytes(const Label& label) {
+size_t shownParagraphBytes(const Label& label) { return shownParagraphBytesAt(label, label.bounds().size.width); }
+
+size_t shownParagraphBytesAt(const Label& label, float width) {
   // As the label's first beginning of a long text (layoutText), four times over.
   constexpr float kNarrowestAdvance = 0.2f;  // of the font size
   constexpr float kSmallestFont = 8;
   constexpr size_t kSlack = 32;
-  const CGFloat width = label.bounds().size.width;
   const int lines = label.numberOfLines();
   if (lines == 0 || !(width > 0) || width >= 1.0e7f) return kWholeText;
   const bool oneLine = lines == 1;

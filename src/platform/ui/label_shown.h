@@ -20,6 +20,8 @@ inline constexpr size_t kWholeText = static_cast<size_t>(-1);
 // label of unlimited lines, a one-line label truncating at its head or middle, one shrinking
 // its font with no smallest scale) or without a width yet.
 size_t shownParagraphBytes(const Label& label);
+// The same for the label laid out at `width` (a label of a row not laid out yet, at its row's).
+size_t shownParagraphBytesAt(const Label& label, float width);
 
 // The text cut to at most `bytes` bytes, at a character boundary.
 std::string_view shownBeginning(std::string_view text, size_t bytes);
