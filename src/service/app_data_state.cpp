@@ -288,7 +288,7 @@ void AppDataState::stopOnlineTimerExpiry() {
 }
 
 void AppDataState::goOfflineModal() {
-  if (!Util::isNonEmptyDictionary(DataManager::getSavedLaunchData().value_or(Value::object()))) {
+  if (const auto saved = DataManager::getSharedSavedLaunchData(); !saved || !Util::isNonEmptyDictionary(*saved)) {
     app_ports::actionAlert(kGoOnlineTitle, kGoOnlineSubtitle, Value::array(), AppAlertConfirmation);
     goOnline();
     return;
@@ -310,8 +310,9 @@ void AppDataState::goOfflineDirect() {
 
 void AppDataState::initOfflineMode() {
   MelvoDefaultConfig::sharedDefaultConfig().loadOfflineConfig();
-  std::optional<Value> home = DataManager::getSavedHomeData();
-  if (home && Util::isNonEmptyDictionary(*home)) DataManager::sharedManager().parseHomepageData(std::move(*home), true);
+  // As held: a saved home of thousands of items is applied without a copy unpacked on this turn.
+  DataManager::SharedValue home = DataManager::getSharedSavedHomeData();
+  if (home && Util::isNonEmptyDictionary(*home)) DataManager::sharedManager().parseHomepageData(std::move(home), true);
 }
 
 void AppDataState::goOnline() {

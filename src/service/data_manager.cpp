@@ -517,12 +517,17 @@ DataManager& DataManager::sharedManager() { return platform::World::current().se
 // ---- saved copies
 
 std::optional<Value> DataManager::getSavedLaunchData() { return loadSplit(Util::kCurrentDefaultConfigKey); }
-DataManager::SharedValue DataManager::getSharedSavedLaunchData() {
-  SharedValue known;
-  if (savedCopies().recall(Util::kCurrentDefaultConfigKey, known)) return known;
-  auto loaded = loadSplit(Util::kCurrentDefaultConfigKey);
-  return loaded ? share(std::move(*loaded)) : nullptr;
+namespace {
+DataManager::SharedValue sharedSaved(std::string_view key) {
+  DataManager::SharedValue known;
+  if (savedCopies().recall(key, known)) return known;
+  auto loaded = loadSplit(key);
+  return loaded ? DataManager::share(std::move(*loaded)) : nullptr;
 }
+}  // namespace
+
+DataManager::SharedValue DataManager::getSharedSavedLaunchData() { return sharedSaved(Util::kCurrentDefaultConfigKey); }
+DataManager::SharedValue DataManager::getSharedSavedHomeData() { return sharedSaved(Util::kHomeKey); }
 std::optional<Value> DataManager::getSavedHomeData() { return loadSplit(Util::kHomeKey); }
 std::optional<Value> DataManager::getSavedUserData() { return loadSplit(Util::kUserMyMusicKey); }
 std::optional<Value> DataManager::getSavedHomeSourceApiData() { return loadSaved(kHomeSourceApiDataKey); }

@@ -93,6 +93,8 @@ class DataManager {
   // The same, shared with this World's saved copy when it has one (nullptr: none).
   static std::shared_ptr<const Value> getSharedSavedLaunchData();
   static std::optional<Value> getSavedHomeData();
+  // The same, shared with this World's saved copy when it has one (nullptr: none): as held.
+  static std::shared_ptr<const Value> getSharedSavedHomeData();
   static std::optional<Value> getSavedUserData();
   static std::optional<Value> getSavedHomeSourceApiData();
   static std::optional<Value> getSavedDazUserData();  // secure store
