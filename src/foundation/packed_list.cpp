@@ -63,7 +63,7 @@ Value pack(const Value& list) {
   return Value::binary(std::move(bytes), kSubtype);
 }
 
-Value pack(Value&& list) {
+Value packTaken(Value&& list) {
   if (!list.is_array()) return pack(static_cast<const Value&>(list));
   auto& items = list.get_ref<Value::array_t&>();
   const std::size_t count = items.size();
@@ -169,7 +169,7 @@ void unpackMembers(Value& object) {
 void packMembers(Value& object, std::size_t from) {
   if (!object.is_object()) return;
   for (auto& [key, member] : object.get_ref<Value::object_t&>()) {
-    if (packs(member, from)) member = pack(std::move(member));
+    if (packs(member, from)) member = packTaken(std::move(member));
   }
 }
 

@@ -34,7 +34,7 @@ Value pack(const Value& list);
 // The same of a list let go: each item's values are freed once it is encoded, the freed pages
 // given back (platform::giveFreedMemoryBack: for a worker), and the bytes put together at their
 // exact size, so packing holds the values and their encoding, never a growing copy of it too.
-Value pack(Value&& list);
+Value packTaken(Value&& list);
 // The number of items of a packed list or an array (0 for anything else).
 std::size_t size(const Value& list);
 // Item `index` of a packed list or an array, built (null when out of range).
@@ -54,7 +54,7 @@ bool holdsPacked(const Value& object);
 // `object` with its packed members unpacked, in place.
 void unpackMembers(Value& object);
 // `object` with its top-level arrays of at least `from` items packed, in place, each as
-// pack(Value&&) packs a list let go (for a worker).
+// packTaken packs a list let go (for a worker).
 void packMembers(Value& object, std::size_t from = kPackFrom);
 // A copy of `object` with its packed members unpacked (the packed bytes are never copied).
 Value unpackedMembers(const Value& object);

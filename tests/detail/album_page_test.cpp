@@ -60,6 +60,16 @@ class AlbumPageTest : public DetailTest {
     return page;
   }
   long rows(DetailVC& page, long section) { return page.numberOfRows(*page.mainTable, section); }
+  // The page's options sheet as its header's overflow opens it (null when none shows).
+  std::shared_ptr<ModalVC> openOptions(const std::shared_ptr<AlbumVC>& page) {
+    page->showOptions();
+    finishAnimations();
+    const platform::ViewControllerPtr hosts[] = {page, page->navigationController(), Util_n::currentVC()};
+    for (const auto& host : hosts) {
+      if (auto sheet = host ? std::dynamic_pointer_cast<ModalVC>(host->presentedViewController()) : nullptr) return sheet;
+    }
+    return nullptr;
+  }
   // A hundred songs of one catalogue file, each of its own id: more rows than a screen shows.
   Value hundredSongs() {
     Value songs = Value::array();
@@ -1207,13 +1217,7 @@ TEST_F(AlbumPageTest, TheHeaderOverflowOpensTheAlbumsOptionsSheet) {
   auto page = openScripted(albumReply());
   ASSERT_NE(page, nullptr);
   const int clicksBefore = countEvents(DetailVC::kClickEvent);
-  page->showOptions();
-  finishAnimations();
-  std::shared_ptr<ModalVC> sheet;
-  const platform::ViewControllerPtr hosts[] = {page, page->navigationController(), Util_n::currentVC()};
-  for (const auto& host : hosts) {
-    if (!sheet && host) sheet = std::dynamic_pointer_cast<ModalVC>(host->presentedViewController());
-  }
+  const std::shared_ptr<ModalVC> sheet = openOptions(page);
   ASSERT_NE(sheet, nullptr);
   EXPECT_TRUE(ModalVC::isSheet(sheet->type));
   EXPECT_FALSE(sheet->getActions().empty());
@@ -1322,13 +1326,7 @@ TEST_F(AlbumPageTest, ALongAlbumIsHeldPackedAndReadsAsTheReplyWhereverItGoes) {
   EXPECT_EQ(page->footer->label()->text().rfind("2,500 Songs", 0), 0u) << page->footer->label()->text();
 
   // The options sheet is given the album with its songs.
-  page->showOptions();
-  finishAnimations();
-  std::shared_ptr<ModalVC> sheet;
-  const platform::ViewControllerPtr hosts[] = {page, page->navigationController(), Util_n::currentVC()};
-  for (const auto& host : hosts) {
-    if (!sheet && host) sheet = std::dynamic_pointer_cast<ModalVC>(host->presentedViewController());
-  }
+  const std::shared_ptr<ModalVC> sheet = openOptions(page);
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(idsOf(Util::get(sheet->getTargetMedia(), "list") ? sheet->getTargetMedia()["list"] : Value()),
             idsOf(songs));

@@ -45,7 +45,7 @@ TEST(PackedList, EveryItemReadsBackAsTheArrayHoldsIt) {
     SCOPED_TRACE(c.name);
     const Value packed = pl::pack(c.list);
     ASSERT_TRUE(pl::isPacked(packed));
-    EXPECT_EQ(pl::pack(Value(c.list)), packed) << "a list let go packs to the same bytes";
+    EXPECT_EQ(pl::packTaken(Value(c.list)), packed) << "a list let go packs to the same bytes";
     ASSERT_EQ(pl::size(packed), c.list.size());
     EXPECT_EQ(pl::isNonEmptyList(&packed), !c.list.empty());
     for (std::size_t i = 0; i < c.list.size(); ++i) {
