@@ -13,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -317,12 +318,21 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     replies.reset();
   }
 
+  // Whether the network thread waits (or is about to) in curl_multi_poll with every command
+  // taken; under `mutex`.
+  bool asleep = false;
+
+  // A command given while the network thread is awake goes out in that same wake: the thread
+  // looks for commands once more before it waits. Only one given while it waits (the first of
+  // several) wakes it, which saves a system call per request of a burst.
   void push(Command cmd) {
+    bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex);
       commands.push_back(std::move(cmd));
+      wake = std::exchange(asleep, false);
     }
-    if (multi) curl_multi_wakeup(multi);
+    if (wake && multi) curl_multi_wakeup(multi);
   }
 
   // Runs `task` where the request's completion belongs.
@@ -740,9 +750,17 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
       while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
         if (msg->msg == CURLMSG_DONE) done(msg->easy_handle, msg->data.result);
       }
+      // A command given meanwhile is taken without a wait (its giver did not wake the thread).
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!commands.empty()) continue;
+        asleep = true;
+      }
       // curl shortens the wait to its own next time-out; with nothing in flight there is none,
       // and a command (curl_multi_wakeup) ends the wait: an idle client sleeps.
       curl_multi_poll(multi, nullptr, 0, transfers.empty() ? kIdleWaitMs : kBusyWaitMs, nullptr);
+      std::lock_guard<std::mutex> lock(mutex);
+      asleep = false;
     }
   }
 

@@ -714,6 +714,42 @@ TEST_F(HttpClientTest, CancelAllAndCancelOne) {
   EXPECT_EQ(done.size(), 3u);
 }
 
+// Requests given in bursts and one at a time, from the main loop and from another thread, with
+// the network thread idle (asleep for up to an hour) before each round: every one goes out.
+// Only a request given while that thread waits wakes it; one given while it is awake must be
+// taken in the same wake, or the idle client would keep it until the next request.
+TEST_F(HttpClientTest, EveryRequestGoesOutWhetherTheNetworkThreadSleptOrNot) {
+  struct Round {
+    const char* name;
+    int fromLoop;
+    int fromWorker;
+  };
+  const Round rounds[] = {
+      {"one from the loop", 1, 0},
+      {"a burst from the loop", 3, 0},
+      {"one from the loop again, the client idle", 1, 0},
+      {"a burst from a worker", 0, 3},
+      {"the loop and a worker at once", 2, 2},
+  };
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(round.name);
+    const int expected = round.fromLoop + round.fromWorker;
+    int ok = 0;
+    int done = 0;
+    auto completion = [&](HttpResponse res) {
+      ++done;
+      if (res.status == 200 && !res.error) ++ok;
+    };
+    for (int i = 0; i < round.fromLoop; ++i) client().start(get("/echo"), completion);
+    std::thread worker([&] {
+      for (int i = 0; i < round.fromWorker; ++i) client().start(get("/echo"), completion);
+    });
+    worker.join();
+    ASSERT_TRUE(world().runUntil([&] { return done == expected; }, seconds(10)));
+    EXPECT_EQ(ok, expected);
+  }
+}
+
 // A body asked for as JSON arrives read (off the main loop), with the reader's limits and
 // reasons; one not asked for, an empty one and a download arrive unread.
 TEST_F(HttpClientTest, ReadsTheBodyAsJsonWhenAsked) {
