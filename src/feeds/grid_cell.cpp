@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "content/display_texts.h"
 #include "content/media_util.h"
@@ -12,6 +13,7 @@
 #include "foundation/colors.h"
 #include "foundation/text_helpers.h"
 #include "foundation/value_guards.h"
+#include "foundation/value_releaser.h"
 #include "foundation_ui/fonts.h"
 #include "foundation_ui/image_loading.h"
 #include "foundation_ui/inline_tags.h"
@@ -454,13 +456,26 @@ void GridCell_n::setData(const Value& mediaObject) {
   sharedItem_ = false;
 }
 
+void GridCell_n::letGoOfItem(std::shared_ptr<const Value> next) {
+  // A shared item may be the last hold on a whole replaced reply (hundreds of MB with a long
+  // list): let go of it where freeing it does not stop the window.
+  std::shared_ptr<const Value> old = std::exchange(cellData_, std::move(next));
+  if (sharedItem_) releaseApart(std::move(old));
+}
+
+void GridCell_n::holdOwnCopy() {
+  if (!sharedItem_) return;
+  letGoOfItem(std::make_shared<const Value>(*cellData_));
+  sharedItem_ = false;
+}
+
 void GridCell_n::setData(std::shared_ptr<const Value> mediaObject) {
   if (!mediaObject || !Util::isNonEmptyDictionary(*mediaObject)) {
-    cellData_ = noItem();
+    letGoOfItem(noItem());
     sharedItem_ = false;
     return;
   }
-  cellData_ = std::move(mediaObject);
+  letGoOfItem(std::move(mediaObject));
   sharedItem_ = true;
   isTransparent_ = MediaUtil_n::hasTransparentBg(cellData());
   if (!cellSetUp_) return;  // nothing to fill before the tile is built
@@ -607,7 +622,7 @@ void GridCell_n::showCallout(const std::string& text) {
 void GridCell_n::didMoveToSuperview() {
   CollectionViewCell::didMoveToSuperview();
   if (sharedItem_ && superviewPtr() == nullptr) {
-    cellData_ = noItem();
+    letGoOfItem(noItem());
     sharedItem_ = false;
   }
 }

@@ -105,6 +105,11 @@ class GridCell_n : public PressableTile<platform::CollectionViewCell>, public Da
   // keeps the list alive): the tile keeps no copy of it. A tile taken off its collection view
   // lets go of a shared item, so a recycled tile keeps no list alive.
   void setData(std::shared_ptr<const Value> mediaObject);
+  // A tile holding a shared item takes its own copy of it and lets go of the list (the list's
+  // holder is about to replace it: a share would keep the whole replaced value alive, and make
+  // the home data's next change copy all of it). What the tile shows is unchanged.
+  void holdOwnCopy();
+  bool holdsSharedItem() const { return sharedItem_; }
   void setTitle(const std::string& title, const std::string& meta, int tag);  // setTitle:andMeta:withTag:
   void enableTouchGestures() override;
   void setAsSelectable(bool selectable);
@@ -167,6 +172,8 @@ class GridCell_n : public PressableTile<platform::CollectionViewCell>, public Da
   platform::AttributedString composeText(const std::string& title, const std::string& meta, int tag);
   // What composeText cuts title and meta to (platform::kWholeText: no cut).
   size_t shownTextBytes() const;
+  // Replaces the held item; a shared one let go of away from the main thread.
+  void letGoOfItem(std::shared_ptr<const Value> next);
 
   GridCellType type_ = 0;
   bool cellSetUp_ = false;

@@ -27,6 +27,7 @@
 #include "feeds/table_section_header.h"
 #include "platform/ui/collection_view_layout.h"
 #include "foundation/value_guards.h"
+#include "foundation/value_releaser.h"
 #include "foundation/view_type.h"
 #include "foundation_ui/accessibility.h"
 #include "foundation_ui/current_vc.h"
@@ -158,7 +159,12 @@ void GroupVC::setGroupData(Value sections) {
 }
 
 void GroupVC::letGoOfSharedLists() {
-  for (SharedItems& shared : sharedItems_) shared.list.reset();
+  // The tiles first: a tile still sharing an item keeps the whole list's holder alive.
+  for (const auto& weak : sharingTiles_) {
+    if (auto tile = weak.lock()) tile->holdOwnCopy();
+  }
+  sharingTiles_.clear();
+  for (SharedItems& shared : sharedItems_) releaseApart(std::move(shared.list));
   builtItems_.clear();
 }
 
@@ -649,6 +655,16 @@ platform::CollectionViewCellPtr GroupVC::cellForItem(platform::CollectionView& c
   // An item of a list home holds is shared, not copied (a megabyte title is a megabyte a tile).
   if (auto shared = sharedItemAt(tag, indexPath.item())) {
     tile->setData(std::move(shared));
+    // Tiles gone or no longer sharing are dropped as the list grows (it stays about the number
+    // of tiles made).
+    if (sharingTiles_.size() >= 2 * sharingTilesPruned_ + 16) {
+      std::erase_if(sharingTiles_, [](const auto& weak) {
+        auto tile = weak.lock();
+        return !tile || !tile->holdsSharedItem();
+      });
+      sharingTilesPruned_ = sharingTiles_.size();
+    }
+    sharingTiles_.push_back(tile);
   } else {
     tile->setData(item);
   }

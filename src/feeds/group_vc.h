@@ -31,6 +31,7 @@ class ActivityIndicator;
 
 namespace melvo {
 
+class GridCell_n;
 class MediaCell;
 
 // Texts of the empty state.
@@ -191,6 +192,9 @@ class GroupVC : public MelvoVC_n,
     std::size_t first = 0;
   };
   std::vector<SharedItems> sharedItems_;
+  // Tiles handed an item of a shared list: they take their own copy when the lists are let go.
+  std::vector<std::weak_ptr<GridCell_n>> sharingTiles_;
+  std::size_t sharingTilesPruned_ = 0;
   // Every shared list let go (the sections keep their indexes), with the items built from them.
   void letGoOfSharedLists();
   // Makes `section` share `shared`; a section that shares nothing has no index (one sent in a

@@ -18,11 +18,13 @@ struct ApartReleases {
 
 void releaseApart(std::shared_ptr<const void> held) {
   if (!held) return;
+  // Not the last hold: letting go here frees nothing, and the holders' count drops at once (a
+  // holder that changes its value in place only when no one else holds it sees so at once).
+  if (held.use_count() > 1) return;
   if (!platform::World::exists()) return;  // let go of here
   platform::World::current().service<ApartReleases>().queue->async([held = std::move(held)]() mutable {
-    const bool last = held.use_count() == 1;
     held.reset();
-    if (last) platform::giveFreedMemoryBack();
+    platform::giveFreedMemoryBack();
   });
 }
 

@@ -23,7 +23,8 @@ namespace melvo {
 // gives the allocator's free pages back there (platform::giveFreedMemoryBack): for a holder of a
 // large tree (a parsed reply of a long list: hundreds of MB, freed in a few hundred ms) whose last
 // reference would otherwise drop on the thread that replaces it, the main thread's turn. A
-// holder elsewhere keeps it alive as before; nothing is ever freed twice. Without a World (or
+// holder elsewhere keeps it alive as before (a hold that is not the last is let go of in place, so
+// the count others read drops at once); nothing is ever freed twice. Without a World (or
 // with nothing to hold) it is let go of in place.
 void releaseApart(std::shared_ptr<const void> held);
 // The same for a value: moved, not copied.

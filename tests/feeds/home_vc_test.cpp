@@ -21,6 +21,7 @@
 #include "content/module_sections.h"
 #include "feed_layout/section_types.h"
 #include "foundation/user_names.h"
+#include "foundation/value_releaser.h"
 #include "foundation_ui/current_vc.h"
 #include "foundation/value_guards.h"
 #include "melvo/localservice/catalogue.h"
@@ -253,6 +254,7 @@ TEST_F(FeedsTest, AHomeScreenStartingEmptyHoldsNoEarlierHomeData) {
   EXPECT_TRUE(home->sections().empty());
   const std::weak_ptr<const Value> earlier = manager.sharedHomepageData();
   manager.setHomepageData(Value::object());
+  waitForReleasesApart();
   EXPECT_TRUE(earlier.expired()) << "the screen still holds the home data it read before";
 }
 
@@ -593,6 +595,22 @@ TEST_F(HomeTest, AStripsTilesHoldTheItemsOfTheHomeDataWithoutCopies) {
     ASSERT_TRUE(tile);
     EXPECT_TRUE(tile->cellData() == albums[static_cast<std::size_t>(i)]);
     EXPECT_EQ(&tile->cellData(), &home->itemAt(index, i)) << "the tile holds the home data's item, not a copy";
+  }
+  // The home data replaced by its held form and the screen told (as after a long list is packed):
+  // each tile takes its own copy of its item and lets go of the replaced value, which a share would
+  // keep whole (hundreds of MB with a long list). What the tiles show is unchanged.
+  std::vector<const Value*> sharedItems;
+  for (long i = 0; i < 3; ++i) sharedItems.push_back(&home->itemAt(index, i));
+  auto& data = DataManager::sharedManager();
+  data.setHomepageData(Value(*data.sharedHomepageData()));
+  world().notifications().post(kHomeDataHeldNotification, nullptr, Value());
+  for (long i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    auto tile = std::dynamic_pointer_cast<GridCell_n>(strip->cellForItem(platform::IndexPath::forItem(i, 0)));
+    ASSERT_TRUE(tile);
+    EXPECT_FALSE(tile->holdsSharedItem());
+    EXPECT_NE(&tile->cellData(), sharedItems[static_cast<std::size_t>(i)]) << "the tile still shares the replaced home";
+    EXPECT_TRUE(tile->cellData() == albums[static_cast<std::size_t>(i)]);
   }
 }
 

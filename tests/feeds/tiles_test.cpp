@@ -14,6 +14,7 @@
 #include "content/module_sections.h"
 #include "foundation/colors.h"
 #include "foundation/text_helpers.h"
+#include "foundation/value_releaser.h"
 #include "foundation_ui/text_measure.h"
 #include "foundation_ui/inline_tags.h"
 #include "foundation_ui/text_styles.h"
@@ -381,6 +382,7 @@ TEST_F(TileTest, ATileHoldsASharedItemWithoutACopyAndLetsItGoWhenRecycled) {
     list.reset();
     EXPECT_EQ(listAlive.expired(), !c.shared) << "while shown, the tile keeps a shared list alive";
     tile->removeFromSuperview();
+    waitForReleasesApart();  // the last hold is let go of away from the main thread
     EXPECT_TRUE(listAlive.expired());
     EXPECT_EQ(tile->cellData().empty(), c.shared);
   }
