@@ -164,8 +164,10 @@ void GroupVC::letGoOfSharedLists() {
     if (auto tile = weak.lock()) tile->holdOwnCopy();
   }
   sharingTiles_.clear();
-  for (SharedItems& shared : sharedItems_) releaseApart(std::move(shared.list));
+  // The items built from packed lists hold their list too: gone first, so that the last hold
+  // on a list is the one let go of away from the main thread.
   builtItems_.clear();
+  for (SharedItems& shared : sharedItems_) releaseApart(std::move(shared.list));
 }
 
 void GroupVC::shareItems(Value& section, SharedItems shared) {
