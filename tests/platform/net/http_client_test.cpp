@@ -430,20 +430,26 @@ TEST_F(HttpClientTest, DroppedConnectionIsReported) {
   EXPECT_EQ(codeOf(res), HttpErrorCode::ConnectionLost);
 }
 
+// A socket listening on a loopback port of its own, and that port.
+int loopbackListener(int& port) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::listen(listener, 8);
+  socklen_t len = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  port = ntohs(addr.sin_port);
+  return listener;
+}
+
 // A loopback server that answers one request with the given bytes as they stand, then closes
 // the connection: a reply whose head may say a wrong length.
 class RawReplyServer {
  public:
   explicit RawReplyServer(std::string reply) : reply_(std::move(reply)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listener_, 1);
-    socklen_t len = sizeof addr;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    listener_ = loopbackListener(port_);
     thread_ = std::thread([this] {
       const int fd = ::accept(listener_, nullptr, nullptr);
       if (fd < 0) return;
@@ -537,15 +543,7 @@ TEST_F(HttpClientTest, BodiesAreReadRightWhateverTheirHeadSaysOfTheirLength) {
 class DroppingSecondRequestServer {
  public:
   DroppingSecondRequestServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listener_, 8);
-    socklen_t len = sizeof addr;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    listener_ = loopbackListener(port_);
     thread_ = std::thread([this] { serve(); });
   }
   ~DroppingSecondRequestServer() {
