@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "analytics/navigation_events.h"
 #include "analytics/tracking_dict.h"
@@ -27,6 +28,7 @@
 #include "feeds/table_section_header.h"
 #include "foundation/colors.h"
 #include "foundation/value_guards.h"
+#include "foundation/value_releaser.h"
 #include "foundation/view_type.h"
 #include "foundation_ui/accessibility.h"
 #include "foundation_ui/current_vc.h"
@@ -103,21 +105,11 @@ constexpr std::size_t kReleasedApartItems = 1000;
 
 // A page of a long list holds its record as a tree of values (an album of 20,000 songs: some
 // 200 MB): freeing it on the main thread stopped the window for a quarter of a second as the
-// page was left. It is freed on a queue of its own instead, whose worker gives the allocator's
-// free pages back right after, so leaving such a page also gives its memory back (the workers'
-// trim when idle would not: the worker that freed it is the first handed the next task).
+// page was left. It is let go of apart instead (releaseApart), which gives the allocator's free
+// pages back right after, so leaving such a page also gives its memory back.
 DetailVC::~DetailVC() {
   if (itemsHeld(mediaDetails_, mediaData) < kReleasedApartItems) return;
-  releaseQueue().async([record = std::move(mediaDetails_), sections = std::move(mediaData)]() mutable {
-    record = Value();
-    sections = Value();
-    platform::giveFreedMemoryBack();
-  });
-}
-
-platform::DispatchQueue& DetailVC::releaseQueue() {
-  static const std::shared_ptr<platform::DispatchQueue> released = platform::DispatchQueue::serial("melvo.detail.release");
-  return *released;
+  releaseApart(std::make_shared<const std::pair<Value, Value>>(std::move(mediaDetails_), std::move(mediaData)));
 }
 
 std::shared_ptr<DetailVC> DetailVC::selfPtr() { return std::static_pointer_cast<DetailVC>(shared()); }

@@ -77,9 +77,6 @@ class DetailVC : public MelvoVC_n,
 
   DetailVC();
   ~DetailVC() override;
-  // The queue on which a page of a long list frees its record as it goes (melvo.detail.release);
-  // a task put on it after a page went runs once that record is freed.
-  static platform::DispatchQueue& releaseQueue();
   const char* className() const override { return "DetailVC"; }
 
   // ---- life cycle

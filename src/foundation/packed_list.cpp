@@ -99,6 +99,32 @@ Value packTaken(Value&& list) {
   return Value::binary(std::move(bytes), kSubtype);
 }
 
+Value fromEncodings(const std::vector<std::span<const std::uint8_t>>& items) {
+  const std::size_t count = items.size();
+  const std::size_t base = itemsStart(count);
+  std::size_t total = 0;
+  for (const auto& item : items) total += item.size();
+  Bytes bytes(base + total);
+  putWord(bytes, 0, count);
+  std::size_t at = base;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!items[i].empty()) std::memcpy(bytes.data() + at, items[i].data(), items[i].size());
+    at += items[i].size();
+    putWord(bytes, kWord * (i + 1), at - base);
+  }
+  return Value::binary(std::move(bytes), kSubtype);
+}
+
+std::optional<Encodings> encodingsOf(const Value& list) {
+  if (!isPacked(list)) return std::nullopt;
+  const Bytes& bytes = bytesOf(list);
+  if (bytes.size() < kWord) return std::nullopt;
+  const std::uint64_t count = wordAt(bytes, 0);
+  if (count > (bytes.size() - kWord) / kWord) return std::nullopt;
+  const std::size_t base = itemsStart(static_cast<std::size_t>(count));
+  return Encodings{static_cast<std::size_t>(count), std::span<const std::uint8_t>(bytes.data() + base, bytes.size() - base)};
+}
+
 std::size_t size(const Value& list) {
   if (list.is_array()) return list.size();
   return isPacked(list) ? countOf(bytesOf(list)) : 0;

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/runtime/value.h"
@@ -35,6 +37,17 @@ Value pack(const Value& list);
 // given back (platform::giveFreedMemoryBack: for a worker), and the bytes put together at their
 // exact size, so packing holds the values and their encoding, never a growing copy of it too.
 Value packTaken(Value&& list);
+// A packed list made from its items' CBOR encodings as they stand (nothing is parsed: an
+// archive's items are their encodings).
+Value fromEncodings(const std::vector<std::span<const std::uint8_t>>& items);
+// The items' encodings of a packed list, back to back in order, and their count (nothing is
+// built): what an archive of the list holds after its head. Nothing when `list` is not a packed
+// list or its bytes are cut short.
+struct Encodings {
+  std::size_t count = 0;
+  std::span<const std::uint8_t> bytes;
+};
+std::optional<Encodings> encodingsOf(const Value& list);
 // The number of items of a packed list or an array (0 for anything else).
 std::size_t size(const Value& list);
 // Item `index` of a packed list or an array, built (null when out of range).

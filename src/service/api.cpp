@@ -51,6 +51,9 @@ platform::HttpRequestId runGet(const std::string& url, GetOptions options, GetSu
       },
       [success = std::move(success), failure = std::move(failure)](ServiceReply& reply, bool accepted) {
         const API::ReplyFacts facts = factsOf(reply);
+        // The reply's text is read: nothing on this road reads it again, and a long list's text
+        // (tens of MB) would otherwise stay held while the caller works through its value.
+        std::string().swap(reply.response.body);
         if (accepted) {
           // The reply is the caller's from here: nothing reads it after the success block.
           if (success) success(std::move(*reply.json), facts);

@@ -96,16 +96,10 @@ bool archiveOfHeld(const Value& held, std::string& out) {
       if (!disk_cache_file::appendArchive(member, out, platform::kMaxJsonDepth - 1)) return false;
       continue;
     }
-    // packed_list's layout: the count, each item's end, then the encodings.
-    const auto& bytes = member.get_binary();
-    constexpr std::size_t kWord = sizeof(std::uint64_t);
-    std::uint64_t count = 0;
-    if (bytes.size() < kWord) return false;
-    std::memcpy(&count, bytes.data(), kWord);
-    const std::size_t base = kWord * (1 + static_cast<std::size_t>(count));
-    if (bytes.size() < base) return false;
-    disk_cache_file::appendArrayHead(static_cast<std::size_t>(count), out);
-    out.append(reinterpret_cast<const char*>(bytes.data()) + base, bytes.size() - base);
+    const auto encodings = packed_list::encodingsOf(member);
+    if (!encodings) return false;
+    disk_cache_file::appendArrayHead(encodings->count, out);
+    out.append(reinterpret_cast<const char*>(encodings->bytes.data()), encodings->bytes.size());
   }
   return true;
 }
@@ -312,27 +306,6 @@ std::optional<Value> loadSplit(std::string_view key) {
   return data;
 }
 
-// The packed form of a list (packed_list's layout: the count, the end of each item's encoding,
-// then the encodings) made from its items' archives, which are those encodings: the items are
-// never parsed. The layout belongs in packed_list; it is here until that takes encodings.
-Value packedFromEncodings(const std::vector<platform::crypto::ByteView>& items) {
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  const std::size_t base = kWord * (1 + items.size());
-  std::size_t total = 0;
-  for (const auto& item : items) total += item.size();
-  std::vector<std::uint8_t> bytes(base);
-  bytes.reserve(base + total);
-  const auto put = [&bytes](std::size_t at, std::uint64_t word) { std::memcpy(bytes.data() + at, &word, kWord); };
-  put(0, items.size());
-  std::uint64_t end = 0;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    end += items[i].size();
-    put(kWord * (i + 1), end);
-  }
-  for (const auto& item : items) bytes.insert(bytes.end(), item.begin(), item.end());
-  return Value::binary(std::move(bytes), packed_list::kSubtype);
-}
-
 // A page's long list packed by workers, a share of its items each, while the caller waits: the
 // page is the caller's and goes when it returns, so the packing cannot wait for later (about
 // 150 ms for 20,000 songs on one thread). The same bytes as packed_list::pack.
@@ -364,7 +337,7 @@ Value packedOnWorkers(const Value& list) {
       begin = end;
     }
   }
-  return packedFromEncodings(items);
+  return packed_list::fromEncodings(items);
 }
 
 std::optional<Value> decodedArchive(platform::crypto::ByteView archive) {
@@ -392,7 +365,7 @@ std::optional<Value> DataManager::heldFromArchive(platform::crypto::ByteView arc
     const platform::crypto::ByteView member = members[i + 1];
     if ((member[0] >> 5) == 4 && disk_cache_file::containerItems(member, items, /*plainOnly=*/true) &&
         items.size() >= packed_list::kPackFrom) {
-      outMembers.insert_or_assign(std::string(*key), packedFromEncodings(items));
+      outMembers.insert_or_assign(std::string(*key), packed_list::fromEncodings(items));
       continue;
     }
     auto value = decodedArchive(member);

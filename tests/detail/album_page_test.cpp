@@ -17,6 +17,7 @@
 #include "content/module_sections.h"
 #include "foundation/packed_list.h"
 #include "foundation/value_guards.h"
+#include "foundation/value_releaser.h"
 #include "foundation/view_type.h"
 #include "dialogs/modal_vc.h"
 #include "foundation_ui/palette.h"
@@ -1390,7 +1391,7 @@ TEST_F(AlbumPageTest, ALongPageLeftIsFreedAndItsMemoryGivenBack) {
     world().advance(1.0);
     world().runUntilIdle();
     EXPECT_TRUE(left.expired());
-    DetailVC::releaseQueue().sync([] {});
+    waitForReleasesApart();
     EXPECT_EQ(platform::serialWorkerStats().givenBack - before, c.givenBack);
   }
   // A page holding a packed list: its bytes too.
@@ -1403,7 +1404,7 @@ TEST_F(AlbumPageTest, ALongPageLeftIsFreedAndItsMemoryGivenBack) {
   nc->pop(false);
   world().advance(1.0);
   world().runUntilIdle();
-  DetailVC::releaseQueue().sync([] {});
+  waitForReleasesApart();
   EXPECT_EQ(platform::serialWorkerStats().givenBack - before, 1u);
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace melvo {
 namespace {
@@ -54,6 +58,18 @@ TEST(PackedList, EveryItemReadsBackAsTheArrayHoldsIt) {
       ASSERT_EQ(item.dump(), c.list[i].dump()) << "item " << i;
     }
     EXPECT_TRUE(pl::at(packed, c.list.size()).is_null()) << "past the end";
+    // Made from its items' encodings and read back as them: the same bytes as packed from values.
+    std::vector<std::vector<std::uint8_t>> encoded;
+    std::vector<std::uint8_t> together;
+    for (const Value& item : c.list) {
+      encoded.push_back(Value::to_cbor(item));
+      together.insert(together.end(), encoded.back().begin(), encoded.back().end());
+    }
+    EXPECT_EQ(pl::fromEncodings(std::vector<std::span<const std::uint8_t>>(encoded.begin(), encoded.end())), packed);
+    const auto encodings = pl::encodingsOf(packed);
+    ASSERT_TRUE(encodings.has_value());
+    EXPECT_EQ(encodings->count, c.list.size());
+    EXPECT_TRUE(std::ranges::equal(encodings->bytes, together));
     EXPECT_EQ(pl::unpacked(packed).dump(), c.list.dump());
     Value tail = Value::array({"before"});
     pl::appendItems(packed, 1, tail);
@@ -76,6 +92,12 @@ TEST(PackedList, ArraysAndOtherValuesReadAsThemselves) {
     EXPECT_FALSE(pl::isPacked(other)) << other.dump();
     EXPECT_EQ(pl::size(other), 0u) << other.dump();
     EXPECT_FALSE(pl::isNonEmptyList(&other)) << other.dump();
+    EXPECT_FALSE(pl::encodingsOf(other).has_value()) << other.dump();
+  }
+  // Packed bytes cut short (a count with no room for its table) have no encodings to read.
+  for (const std::vector<std::uint8_t>& cut : {std::vector<std::uint8_t>{1, 2},
+                                               std::vector<std::uint8_t>{5, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}}) {
+    EXPECT_FALSE(pl::encodingsOf(Value::binary(cut, pl::kSubtype)).has_value());
   }
   EXPECT_FALSE(pl::isNonEmptyList(nullptr));
 }

@@ -214,6 +214,9 @@ HttpError makeError(HttpErrorCode code, std::string message) {
 }
 
 std::once_flag gCurlInit;
+// The most a reply's body is given room for up front from its Content-Length (it grows past it as
+// any body does): a peer's claim never sets aside more than this.
+constexpr size_t kMostReservedBodyBytes = 64u * 1024u * 1024u;
 constexpr const char* kSystemCaDirectory = "/etc/ssl/certs";
 
 }  // namespace
@@ -405,6 +408,16 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     return n;
   }
 
+  // Room for the whole body at once when the reply says its length: growing by doubling would
+  // hold up to twice a long reply's bytes at its peak. Never more than the body may hold nor
+  // kMostReservedBodyBytes; a length that is wrong only costs growth as without one.
+  static void reserveBody(Transfer& t) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
+    const size_t bound = std::min(t.maxBody, kMostReservedBodyBytes);
+    t.response.body.reserve(std::min(static_cast<size_t>(length), bound));
+  }
+
   static size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
@@ -418,6 +431,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         return 0;
       }
     } else {
+      if (t->received == 0) reserveBody(*t);
       t->response.body.append(data, n);
     }
     t->received += n;

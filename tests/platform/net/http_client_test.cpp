@@ -430,20 +430,120 @@ TEST_F(HttpClientTest, DroppedConnectionIsReported) {
   EXPECT_EQ(codeOf(res), HttpErrorCode::ConnectionLost);
 }
 
+// A socket listening on a loopback port of its own, and that port.
+int loopbackListener(int& port) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::listen(listener, 8);
+  socklen_t len = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  port = ntohs(addr.sin_port);
+  return listener;
+}
+
+// A loopback server that answers one request with the given bytes as they stand, then closes
+// the connection: a reply whose head may say a wrong length.
+class RawReplyServer {
+ public:
+  explicit RawReplyServer(std::string reply) : reply_(std::move(reply)) {
+    listener_ = loopbackListener(port_);
+    thread_ = std::thread([this] {
+      const int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      std::string head;
+      char c;
+      while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1) head.push_back(c);
+      ::send(fd, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+      ::shutdown(fd, SHUT_RDWR);
+      ::close(fd);
+    });
+  }
+  ~RawReplyServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/raw"; }
+
+ private:
+  std::string reply_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// The body is read whole whatever the head says of its length, and a body whose length is said
+// right is held without the slack of growing by doubling.
+TEST_F(HttpClientTest, BodiesAreReadRightWhateverTheirHeadSaysOfTheirLength) {
+  const std::string body(100000, 'b');
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+  auto chunked = [&] {
+    std::string out = head + "Transfer-Encoding: chunked\r\n\r\n";
+    for (size_t at = 0; at < body.size(); at += 7000) {
+      const std::string piece = body.substr(at, 7000);
+      char size[16];
+      std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+      out += size + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+  };
+  auto withLength = [&](size_t length) {
+    return head + "Content-Length: " + std::to_string(length) + "\r\n\r\n" + body;
+  };
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::string expectedBody;
+    std::optional<HttpErrorCode> error;
+    bool tight;  // held in about its own size
+  };
+  const Case cases[] = {
+      {"length said right", withLength(body.size()), body, std::nullopt, true},
+      {"no length, ends at close", head + "Connection: close\r\n\r\n" + body, body, std::nullopt, false},
+      {"chunked", chunked(), body, std::nullopt, false},
+      {"length smaller than the body", withLength(1000), body.substr(0, 1000), std::nullopt, false},
+      {"length larger than the body", withLength(body.size() + 5000), body, HttpErrorCode::ConnectionLost, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawReplyServer raw(c.reply);
+    HttpRequest r;
+    r.url = raw.url();
+    // The room the body was read into, as the completion receives it (a copy would trim it).
+    std::optional<HttpResponse> result;
+    size_t capacity = 0;
+    client().start(std::move(r), [&](HttpResponse reply) {
+      capacity = reply.body.capacity();
+      result = std::move(reply);
+    });
+    ASSERT_TRUE(world().runUntil([&] { return result.has_value(); }, seconds(20)));
+    const HttpResponse& res = *result;
+    EXPECT_EQ(codeOf(res), c.error);
+    if (c.error) {
+      EXPECT_LE(res.body.size(), c.expectedBody.size());
+      continue;
+    }
+    EXPECT_EQ(res.body, c.expectedBody);
+    if (c.tight) EXPECT_LT(capacity, body.size() + body.size() / 10);
+  }
+
+  // A length above the most a body may hold is refused before any room is set aside for it.
+  client().setMaxBodyBytes(10000);
+  RawReplyServer claiming(head + "Content-Length: 2000000000\r\n\r\n" + body);
+  HttpRequest r;
+  r.url = claiming.url();
+  EXPECT_EQ(codeOf(run(r)), HttpErrorCode::TooLarge);
+}
+
 // A loopback server that answers the first request of each connection and drops the
 // connection, without a reply, at the second one: a pooled connection that died.
 class DroppingSecondRequestServer {
  public:
   DroppingSecondRequestServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listener_, 8);
-    socklen_t len = sizeof addr;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    listener_ = loopbackListener(port_);
     thread_ = std::thread([this] { serve(); });
   }
   ~DroppingSecondRequestServer() {
