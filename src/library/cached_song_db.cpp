@@ -483,6 +483,22 @@ std::vector<std::string> CachedSongDB::getCachedSongPids() {
                [](platform::SqliteStatement& st) { return st.bindAll(CacheState::Cached, kListLimit); });
 }
 
+std::optional<std::unordered_set<std::string>> CachedSongDB::getAllCachedSongIds() {
+  std::lock_guard lock(mutex_);
+  std::unordered_set<std::string> ids;
+  const bool read = withDatabase([&](platform::SqliteDatabase& db) {
+    ids.clear();
+    auto st = db.prepare("SELECT songid FROM cachedsongs WHERE cachestate = ?;");
+    if (!st || !st.bind(1, CacheState::Cached)) return false;
+    while (st.step() == platform::SqliteStatement::Step::Row) {
+      if (auto id = st.columnText(0)) ids.insert(std::move(*id));
+    }
+    return st.lastError().ok();
+  });
+  if (!read) return std::nullopt;
+  return ids;
+}
+
 std::vector<std::string> CachedSongDB::getSongPidsForLibrary() {
   std::lock_guard lock(mutex_);
   std::vector<std::string> ids;

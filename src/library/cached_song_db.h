@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/runtime/value.h"
@@ -89,6 +90,9 @@ class CachedSongDB {
   // Ids of every row (an array, never null).
   std::vector<std::string> getsongPids();
   std::vector<std::string> getCachedSongPids();
+  // The ids of every song that finished downloading, in one read and without the list limit;
+  // nothing when the table cannot be read.
+  std::optional<std::unordered_set<std::string>> getAllCachedSongIds();
   // Ids of the completed song downloads (videos and episodes left out).
   std::vector<std::string> getSongPidsForLibrary();
   // Completed downloads; -1 when the table cannot be read.

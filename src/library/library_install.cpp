@@ -41,6 +41,9 @@ class DownloadedSongs final : public LibrarySongsPort {
     return world_.service<CachedSongDB>().getSingleSong(songId);
   }
   Value getDownloadedSongs() override { return world_.service<CachedSongDB>().getSongs(true); }
+  std::optional<std::unordered_set<std::string>> downloadedSongIds() override {
+    return world_.service<CachedSongDB>().getAllCachedSongIds();
+  }
   void extendLibraryQueue(std::size_t count) override { world_.service<LibraryPlay>().extendRollingQueue(count); }
   void restartLibraryQueue(std::function<void()> completion) override {
     world_.service<LibraryPlay>().restartFromNowPlaying(std::move(completion));

@@ -335,7 +335,7 @@ void PlayerLogic::contextualPlay(const Value& item, std::int64_t position, const
   if (!list.is_array() || list.empty()) return;
   if (start == 0) start = indexOfSong(SongUtil::getIdForSong(item), list);
   if (viewType == ViewType::ShowPage || viewType == ViewType::ShowEpisodeList) setShuffle(false);
-  playSongs(list, static_cast<std::int64_t>(start), &trackingDict, [this] {
+  playSongs(std::move(list), static_cast<std::int64_t>(start), &trackingDict, [this] {
     if (queueCallback_) queueCallback_();
   });
 }
@@ -360,7 +360,7 @@ void PlayerLogic::sectionPlay(const Value& item, std::int64_t position, const Va
     list = play_roads::sectionList(items, sectionDict, parent.get(), type, &mixed);
   }
   const std::string addedId = foundation_detail::idText(Util::get(copy, "id"));
-  playSongs(list, static_cast<std::int64_t>(start), &trackingDict, [addedId, mixed, type] {
+  playSongs(std::move(list), static_cast<std::int64_t>(start), &trackingDict, [addedId, mixed, type] {
     const Value entryId(HistoryObject::generateIdForAddingToQueue(addedId));
     describeQueue(entryId, mixed ? HistoryEntryType::Queue : HistoryObject::getHistoryEntryForMediaType(type));
   });

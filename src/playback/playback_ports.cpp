@@ -51,6 +51,14 @@ Value getDownloadedSong(const std::string& songId) {
   return Value();
 }
 
+std::optional<std::unordered_set<std::string>> downloadedSongIds() {
+  using Ids = std::optional<std::unordered_set<std::string>>;
+  if (auto* port = platform::findPort<LibrarySongsPort>(kDomain)) {
+    return guarded("downloadedSongIds", Ids(), [&] { return port->downloadedSongIds(); });
+  }
+  return std::nullopt;
+}
+
 Value getDownloadedSongs() {
   if (auto* port = platform::findPort<LibrarySongsPort>(kDomain)) {
     return guarded("getDownloadedSongs", Value::array(), [&] { return port->getDownloadedSongs(); });

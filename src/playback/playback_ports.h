@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/runtime/value.h"
@@ -63,6 +65,10 @@ class LibrarySongsPort {
   virtual Value getDownloadedSong(const std::string& songId) = 0;
   // Every song of the downloaded-song store that finished downloading (`getSongs:onlyCached:`).
   virtual Value getDownloadedSongs() = 0;
+  // The ids of every song that finished downloading, read at once, so that a long list asks
+  // getDownloadedSong only for the songs among them; nothing when the store cannot say (the
+  // list then asks song by song).
+  virtual std::optional<std::unordered_set<std::string>> downloadedSongIds() { return std::nullopt; }
   // Library play's rolling queue (mode 1): `count` songs drawn after the playing one, and a
   // new draw of a full batch from the playing one (after a shuffle or an offline change).
   virtual void extendLibraryQueue(std::size_t /*count*/) {}
@@ -157,6 +163,7 @@ void showPlaylistModal(const Value& playlist);
 void showSaveQueueModal(const Value& items);
 Value getDownloadedSong(const std::string& songId);
 Value getDownloadedSongs();
+std::optional<std::unordered_set<std::string>> downloadedSongIds();
 void fetchEntity(const std::string& entityId, int contentType, int action, const Value* fromEntity,
                  const Value* extras, const std::function<void()>& completion = {});
 void removePlayAndAddToQueue();

@@ -195,12 +195,19 @@ void PlayerLogic::resetQueueData() {
 
 // ---------------------------------------------------------------- replacing and clearing
 
-void PlayerLogic::playSongs(const Value& songs, std::int64_t position, const Value* tracking,
+void PlayerLogic::playSongs(Value songs, std::int64_t position, const Value* tracking,
                             const std::function<void()>& completion) {
+  // The songs handed over are moved into the list and given the tracking keys in place: a long
+  // album is not copied song by song.
+  const Value keys = Util_n::appendTrackingKeysToOject(nullptr, tracking);
   Value list = Value::array();
   if (songs.is_array()) {
-    for (const Value& song : songs) {
-      if (Util::isNonEmptyDictionary(song)) list.push_back(Util_n::appendTrackingKeysToOject(&song, tracking));
+    for (Value& song : songs) {
+      if (!Util::isNonEmptyDictionary(song)) continue;
+      if (keys.is_object()) {
+        for (const auto& [key, source] : keys.items()) song[key] = source;
+      }
+      list.push_back(std::move(song));
     }
   }
   replaceQueue(list, position < 0 ? 0 : static_cast<std::uint64_t>(position), nullptr);
@@ -343,6 +350,9 @@ QueueList PlayerLogic::getCleanArrayToAdd(const Value& list) {
   if (!list.is_array()) return cleaned;
   const Value& version = UserData::singleton().song_version();
   const bool haveVersion = Util::isNonEmptyString(version) || Util::isNonEmptyNumber(version);
+  // The store's finished ids are read once for the whole list: only the songs among them are
+  // asked for their stored record (a store that cannot say is asked song by song).
+  const auto downloadedIds = playback_ports::downloadedSongIds();
   for (const Value& given : list) {
     if (!given.is_object() || !SongUtil::isSongAvailableForPlay(given) || idOf(given).empty()) continue;
     Value item = given;
@@ -351,7 +361,7 @@ QueueList PlayerLogic::getCleanArrayToAdd(const Value& list) {
       item[kSongObjectVersionKey] = version;
     }
     const std::string songId = SongUtil::getIdForSong(item);
-    if (!songId.empty()) {
+    if (!songId.empty() && (!downloadedIds || downloadedIds->count(songId) != 0)) {
       const Value downloaded = playback_ports::getDownloadedSong(songId);
       if (Util::isNonEmptyDictionary(downloaded) && SongUtil::getIdForSong(downloaded) == songId &&
           SongUtil::getSavedCacheStateForSong(downloaded) == 3) {

@@ -149,7 +149,7 @@ class PlayerLogic {
   void resetQueueData();
 
   // ---- editing
-  void playSongs(const Value& songs, std::int64_t position, const Value* tracking,
+  void playSongs(Value songs, std::int64_t position, const Value* tracking,
                  const std::function<void()>& completion);
   void replaceQueue(const Value& list);
   void replaceQueue(const Value& list, std::uint64_t startAt, std::function<void(bool)> handler);
