@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "foundation/content_port.h"
 #include "foundation/disk_cache.h"
@@ -114,19 +115,27 @@ class DefaultConfigSavedCopies {
   // Remembers the value itself, not a copy (nullptr: removed); false when the cache refuses it
   // (nested too deep) and keeps what it had: the key is then asked of the cache.
   bool remember(std::string_view key, Shared value) {
-    std::lock_guard lock(mutex_);
-    // The launch and home keys of one reply are one value: it is walked once, and a reply as the
-    // reader gave it not at all (vouch).
-    if (value != nullptr && !knownWithin(value) && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
-      if (auto it = copies_.find(key); it != copies_.end()) {
-        releaseApart(std::move(it->second));
-        copies_.erase(it);
+    // What the key held is let go of once the lock is released (nothing is called out of here
+    // while it is held).
+    Shared replaced;
+    bool remembered = true;
+    {
+      std::lock_guard lock(mutex_);
+      // The launch and home keys of one reply are one value: it is walked once, and a reply as
+      // the reader gave it not at all (vouch).
+      if (value != nullptr && !knownWithin(value) && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
+        if (auto it = copies_.find(key); it != copies_.end()) {
+          replaced = std::move(it->second);
+          copies_.erase(it);
+        }
+        remembered = false;
+      } else {
+        if (value != nullptr && !knownWithin(value)) within_.push_back(value);
+        replaced = std::exchange(copies_[std::string(key)], std::move(value));
       }
-      return false;
     }
-    if (value != nullptr && !knownWithin(value)) within_.push_back(value);
-    DataManager::replaceHeld(copies_[std::string(key)], std::move(value));
-    return true;
+    releaseApart(std::move(replaced));
+    return remembered;
   }
   // A value known to nest no deeper than the cache's limit (a reply as the reader gave it: the
   // reader refuses deeper nesting), so that remembering it does not walk it on the caller's thread.
@@ -163,14 +172,16 @@ class DefaultConfigSavedCopies {
   // packed (what the cache archives of it is the value whole, made on its queue from the value
   // the save was given).
   void holdAs(const Shared& value, const Shared& held) {
-    std::lock_guard lock(mutex_);
-    bool found = false;
-    for (auto& [key, copy] : copies_) {
-      if (copy != value) continue;
-      DataManager::replaceHeld(copy, held);
-      found = true;
+    std::vector<Shared> replaced;  // let go of once the lock is released
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& [key, copy] : copies_) {
+        if (copy != value) continue;
+        replaced.push_back(std::exchange(copy, held));
+      }
+      if (!replaced.empty() && !knownWithin(held)) within_.push_back(held);
     }
-    if (found && !knownWithin(held)) within_.push_back(held);
+    for (Shared& old : replaced) releaseApart(std::move(old));
   }
 
   // The one archive of a value saved under several keys (the launch and home keys of one reply):
