@@ -1188,7 +1188,12 @@ void DiskCache::writeWaiting(const std::string& file) {
   if (!next.onDisk.empty()) {
     disk_cache_file::Archives fromFile;
     if (!archivesFromFile(path, cipherKey, next.onDisk, fromFile)) {
-      platform::logDebug(kDiskCacheLogDomain, "values kept in the file alone could not be read back: " + file);
+      // The file was changed from outside since it was written: the values it alone held are
+      // gone with it (the next reply saves them again). Said, not passed over.
+      std::string keys;
+      for (const auto& k : next.onDisk) keys += (keys.empty() ? "" : ", ") + k;
+      platform::logWarning(kDiskCacheLogDomain, "the file " + file + " was damaged since it was written: its values " +
+                                                    keys + " could not be read back and are not written again");
     }
     for (auto& [k, archive] : fromFile) next.archives.insert_or_assign(k, std::move(archive));
     next.onDisk.clear();
