@@ -257,13 +257,18 @@ Value appendIdToTopSource(const Value* dict, const Value* entity) {
   return result;
 }
 
-Value appendTrackingKeysToOject(const Value* record, const Value* trackingDict) {
-  Value result = copyOrNew(record);
-  if (!isNonEmptyDictionary(trackingDict)) return result;
+void addTrackingKeysTo(Value& record, const Value* trackingDict) {
+  if (!isNonEmptyDictionary(record)) record = Value::object();
+  if (!isNonEmptyDictionary(trackingDict)) return;
   for (const char* key : {k::kBotSrc, k::kTopSrc, k::kMidSrc}) {
     const Value* source = get(*trackingDict, key);
-    if (isNonEmptyDictionary(source)) result[key] = *source;
+    if (isNonEmptyDictionary(source)) record[key] = *source;
   }
+}
+
+Value appendTrackingKeysToOject(const Value* record, const Value* trackingDict) {
+  Value result = copyOrNew(record);
+  addTrackingKeysTo(result, trackingDict);
   return result;
 }
 

@@ -78,6 +78,9 @@ bool isBrandChannelContent(const Value* dict);
 Value appendIdToTopSource(const Value* dict, const Value* entity);
 // A copy of the record carrying copies of the dictionary's three sources.
 Value appendTrackingKeysToOject(const Value* record, const Value* trackingDict);
+// The same for a record the caller owns: the dictionary's sources are written into it in place
+// (a record that is no dictionary becomes an empty one), the record itself is not copied.
+void addTrackingKeysTo(Value& record, const Value* trackingDict);
 // The songs with an id, each carrying copies of the three sources.
 Value prepareSongs(const Value* songs, const Value* trackingDict);
 // "  Add to Queue\n" -> "add_to_queue".

@@ -223,15 +223,21 @@ void DetailVC::fillRemoteSection(const Value& reply, const Value& module, const 
   }
   Value tracked = Value::array();
   if (items.is_array()) {
-    for (const auto& item : items) {
+    // The reply is the caller's: each item copied once. The content read out of it is the
+    // page's own: each item moved, its keys written in place (titles may be megabytes).
+    Value* owned = replyIsList ? nullptr : &content;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const Value& item = items[i];
       if (!item.is_object()) continue;
-      // The item copied once with its tracking keys, the streaming keys written in place (as
-      // appendStreamingInfoToDict does on another copy): items of megabyte titles stay cheap.
-      Value withKeys = Util_n::appendTrackingKeysToOject(&item, &tracking);
-      if (Util::isNonEmptyDictionary(item)) {
+      const bool streams = Util::isNonEmptyDictionary(item);
+      Util_n::StreamingTexts texts = streams ? Util_n::streamingTextsForItem(&item) : Util_n::StreamingTexts{};
+      Value withKeys = owned != nullptr ? std::move((*owned)[i]) : item;
+      Util_n::addTrackingKeysTo(withKeys, &tracking);
+      // The streaming keys written in place (as appendStreamingInfoToDict does on another copy).
+      if (streams) {
         Value& bottom = withKeys[tracking_keys::kBotSrc];
         if (!Util::isNonEmptyDictionary(bottom)) bottom = Value::object();
-        Util_n::writeStreamingInfo(bottom, Util_n::streamingTextsForItem(&item));
+        Util_n::writeStreamingInfo(bottom, std::move(texts));
       }
       tracked.push_back(std::move(withKeys));
     }

@@ -19,6 +19,7 @@
 #include "foundation_ui/image_processing.h"
 #include "playback/player_logic.h"
 #include "platform/ui/collection_view_layout.h"
+#include "platform/runtime/world.h"
 #include "platform/ui/table_view.h"
 
 namespace melvo {
@@ -47,6 +48,20 @@ Value tilePositioned(Value&& record, const char* key, long position) {
   if (!record.is_object()) record = Value::object();
   record[key] = position;
   return std::move(record);
+}
+
+// The top source the tiles shown last were given, shared by every tile shown while a page's top
+// source stays equal to it: it carries the entity name of where the user came from (a
+// megabyte's title at worst), not copied into each tile as a strip scrolls.
+struct TileTopSource {
+  std::shared_ptr<const Value> top;
+};
+
+std::shared_ptr<const Value> sharedTileTop(const Value& now) {
+  if (!platform::World::exists()) return std::make_shared<const Value>(now);
+  std::shared_ptr<const Value>& kept = platform::World::current().service<TileTopSource>().top;
+  if (!kept || *kept != now) kept = std::make_shared<const Value>(now);
+  return kept;
 }
 
 }  // namespace
@@ -131,7 +146,7 @@ platform::CollectionViewCellPtr DetailVC::cellForItem(platform::CollectionView& 
   // shown (the section as kept for tracking, the top source then): a strip's tiles are not given
   // copies of their titles (a megabyte's at worst) each time a scroll shows them.
   tile->setTrackingMaker([weak = weakSelf(), kept = keptTrackingSection(section, tag), index = indexPath.item(),
-                          top = std::make_shared<const Value>(MelvoVC_n::topSrcData)](const Value& shown) {
+                          top = sharedTileTop(MelvoVC_n::topSrcData)](const Value& shown) {
     auto self = weak.lock();
     return self ? self->tileTracking(*kept, shown, index, *top) : Value::object();
   });

@@ -283,6 +283,30 @@ TEST_F(DetailTilesTest, AStripReadsTheRecordsItemsAndHandsOnTheSectionWithThem) 
   }
 }
 
+// A tile's tracking carries the page's top source as it was when the tile was shown (a
+// megabyte's entity name kept whole), not as it is when the tile is pressed, nor an earlier one.
+TEST_F(DetailTilesTest, ATilesTrackingCarriesTheTopSourceOfWhenItWasShown) {
+  auto page = openWithScrollers();
+  auto strip = rowOf(*page, 2)->scrollerCollectionView();
+  ASSERT_NE(strip, nullptr);
+  const std::string longName(1 << 20, 'n');
+  const Value first = {{"top_src", {{"screen_name", "home_screen"}, {"entity_name", longName}}}};
+  const Value second = {{"top_src", {{"screen_name", "search_screen"}, {"entity_name", "Copper"}}}};
+  auto shownWith = [&](const Value& top, long item) {
+    page->setTopSrcData(top);
+    return std::dynamic_pointer_cast<GridCell_n>(page->cellForItem(*strip, platform::IndexPath::forItem(item, 0)));
+  };
+  auto early = shownWith(first, 0);
+  auto again = shownWith(first, 2);
+  auto late = shownWith(second, 0);
+  ASSERT_TRUE(early && again && late);
+  ASSERT_NE(early, late);
+  page->setTopSrcData(Value::object());
+  EXPECT_EQ(early->tileTracking()["top_src"], first["top_src"]);
+  EXPECT_EQ(again->tileTracking()["top_src"], first["top_src"]);
+  EXPECT_EQ(late->tileTracking()["top_src"], second["top_src"]);
+}
+
 TEST_F(DetailTilesTest, ThePageDecidesOnTheEdgeSwipeThatPopsIt) {
   auto page = openWithScrollers();
   auto delegate = nc->interactivePopGestureRecognizer().delegate.lock();

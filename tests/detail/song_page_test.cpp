@@ -237,6 +237,32 @@ TEST_F(SongPageTest, RecommendationsKeyedBySongPlayAllAfterTheSong) {
   settle();
 }
 
+// A filled recommendation section holds each song of the reply whole (a megabyte's title too),
+// with the section's tracking and the song's own streaming keys added.
+TEST_F(SongPageTest, AFilledRecommendationHoldsEachSongWholeWithItsTracking) {
+  Value r1 = catalogueSong("Xn5Fq2Lb");
+  r1["title"] = std::string(1 << 20, 't');
+  const Value r2 = catalogueSong("Rc8Yt1Mw");
+  service.script("reco.getreco", ScriptedReply::json({{"Hb4Wn8Ry", Value::array({r1, r2})}}));
+  auto page = openSong("Hb4Wn8Ry");
+  ASSERT_NE(page, nullptr);
+  const long reco = sectionOf(*page, "You Might Also Like");
+  ASSERT_GE(reco, 0);
+  const Value& contents = page->mediaData[static_cast<std::size_t>(reco)]["contents"];
+  ASSERT_EQ(contents.size(), 2u);
+  const Value sent[] = {r1, r2};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    Value song = contents[i];
+    Value bottom = song["bot_src"];
+    EXPECT_EQ(bottom["stream_entity_id"], sent[i]["id"]);
+    EXPECT_EQ(bottom["stream_entity_name"], sent[i]["title"]);
+    EXPECT_EQ(bottom["entity_type"], "button");
+    for (const char* key : {"bot_src", "top_src", "mid_src"}) song.erase(key);
+    EXPECT_EQ(song, sent[i]);
+  }
+}
+
 TEST_F(SongPageTest, ARecommendationReplyWithoutThisSongHidesTheSection) {
   service.script("reco.getreco", ScriptedReply::json({{"other", Value::array({catalogueSong("Xn5Fq2Lb")})}}));
   auto page = openSong("Hb4Wn8Ry");
