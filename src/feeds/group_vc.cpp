@@ -3,6 +3,7 @@
 #include "feeds/group_vc.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "analytics/tracking_dict.h"
 #include "analytics/tracking_sanity.h"
@@ -158,12 +159,17 @@ void GroupVC::setGroupData(Value sections) {
   builtItems_.clear();
 }
 
-void GroupVC::letGoOfSharedLists() {
-  // The tiles first: a tile still sharing an item keeps the whole list's holder alive.
-  for (const auto& weak : sharingTiles_) {
-    if (auto tile = weak.lock()) tile->holdOwnCopy();
+void GroupVC::letGoOfSharedLists(bool tilesTakeCopies) {
+  // A tile still sharing an item keeps the whole list's holder alive: when that holder was
+  // replaced by its held form, nothing else would let go of the replaced value while the tile
+  // shows (a page join or a new home fills the tiles again soon; copying there would only add
+  // to the join's copy of the home).
+  if (tilesTakeCopies) {
+    for (const auto& weak : sharingTiles_) {
+      if (auto tile = weak.lock()) tile->holdOwnCopy();
+    }
+    sharingTiles_.clear();
   }
-  sharingTiles_.clear();
   // The items built from packed lists hold their list too: gone first, so that the last hold
   // on a list is the one let go of away from the main thread.
   builtItems_.clear();
@@ -657,12 +663,13 @@ platform::CollectionViewCellPtr GroupVC::cellForItem(platform::CollectionView& c
   // An item of a list home holds is shared, not copied (a megabyte title is a megabyte a tile).
   if (auto shared = sharedItemAt(tag, indexPath.item())) {
     tile->setData(std::move(shared));
-    // Tiles gone or no longer sharing are dropped as the list grows (it stays about the number
-    // of tiles made).
+    // Tiles gone, no longer sharing or listed twice (filled again) are dropped as the list
+    // grows: it stays about the number of tiles made.
     if (sharingTiles_.size() >= 2 * sharingTilesPruned_ + 16) {
-      std::erase_if(sharingTiles_, [](const auto& weak) {
+      std::unordered_set<const GridCell_n*> listed;
+      std::erase_if(sharingTiles_, [&listed](const auto& weak) {
         auto tile = weak.lock();
-        return !tile || !tile->holdsSharedItem();
+        return !tile || !tile->holdsSharedItem() || !listed.insert(tile.get()).second;
       });
       sharingTilesPruned_ = sharingTiles_.size();
     }

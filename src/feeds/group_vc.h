@@ -196,7 +196,10 @@ class GroupVC : public MelvoVC_n,
   std::vector<std::weak_ptr<GridCell_n>> sharingTiles_;
   std::size_t sharingTilesPruned_ = 0;
   // Every shared list let go (the sections keep their indexes), with the items built from them.
-  void letGoOfSharedLists();
+  // `tilesTakeCopies`: the tiles handed items of the lists take their own copies (the lists'
+  // holder replaced them by an equal held form); otherwise tiles keep their shares until they
+  // are filled again or leave their collection view (what a page join and a new home do soon).
+  void letGoOfSharedLists(bool tilesTakeCopies = false);
   // Makes `section` share `shared`; a section that shares nothing has no index (one sent in a
   // reply is dropped).
   void shareItems(Value& section, SharedItems shared);

@@ -126,7 +126,7 @@ void HomeVC::viewDidLoad() {
     }));
   };
   on(kFetchHomePageStatusNotification, [](HomeVC& s, const auto& n) { s.homepageDataFetched(n); });
-  on(kHomeDataHeldNotification, [](HomeVC& s, const auto&) { s.shareItemsAgain(); });
+  on(kHomeDataHeldNotification, [](HomeVC& s, const auto&) { s.shareItemsAgain(true); });
   on(UserData::kUserNotification, [](HomeVC& s, const auto& n) { s.userUpdate(n); });
   // Nothing to do on these in this system; observed as the page always did.
   for (const char* idle : {kLoggedInStatusNotification, kMyMusicFetchNotification, kNotificationsFetchNotification,
@@ -323,9 +323,9 @@ void HomeVC::initData() {
   cacheAndReload();
 }
 
-void HomeVC::shareItemsAgain() {
+void HomeVC::shareItemsAgain(bool tilesTakeCopies) {
   const DataManager::SharedValue home = DataManager::sharedManager().sharedHomepageData();
-  letGoOfSharedLists();
+  letGoOfSharedLists(tilesTakeCopies);
   for (const Value& section : groupData_) {
     const std::optional<std::size_t> at = sharedIndexOf(section);
     if (!at) continue;

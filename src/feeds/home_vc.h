@@ -105,7 +105,7 @@ class HomeVC : public GroupVC {
   Value sectionsFrom(const Value& data, const Value& modules, bool withApi,
                      const std::shared_ptr<const Value>* held = nullptr);
   // The shared lists read again from the home data as it stands (after a page joined it).
-  void shareItemsAgain();
+  void shareItemsAgain(bool tilesTakeCopies = false);
 
   bool viewSetup_ = false;
   bool loggedIn_ = false;
