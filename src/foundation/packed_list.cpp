@@ -10,8 +10,10 @@ namespace melvo::packed_list {
 
 namespace {
 
-// The bytes: the count, the end of each item's encoding (from the start of the encodings), then
-// the encodings. Native byte order: a packed list lives in memory only, never stored.
+// The bytes: the items' encodings back to back, then the end of each (from the start of the
+// bytes), then the count. The table follows the encodings so that a list read item by item is
+// written into one buffer as it comes, never copied to put a table in front. Native byte order:
+// a packed list lives in memory only, never stored.
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kWord = sizeof(std::uint64_t);
 
@@ -21,21 +23,30 @@ std::uint64_t wordAt(const Bytes& bytes, std::size_t offset) {
   return word;
 }
 
-void putWord(Bytes& bytes, std::size_t offset, std::uint64_t word) { std::memcpy(bytes.data() + offset, &word, kWord); }
+void appendWord(Bytes& bytes, std::uint64_t word) {
+  const auto* raw = reinterpret_cast<const std::uint8_t*>(&word);
+  bytes.insert(bytes.end(), raw, raw + kWord);
+}
 
 const Bytes& bytesOf(const Value& packed) { return packed.get_binary(); }
 
-std::size_t countOf(const Bytes& bytes) { return bytes.size() < kWord ? 0 : static_cast<std::size_t>(wordAt(bytes, 0)); }
+// The count, when the bytes have room for its table (0 otherwise).
+std::size_t countOf(const Bytes& bytes) {
+  if (bytes.size() < kWord) return 0;
+  const std::uint64_t count = wordAt(bytes, bytes.size() - kWord);
+  return count <= (bytes.size() - kWord) / kWord ? static_cast<std::size_t>(count) : 0;
+}
 
-// Where the encodings start.
-std::size_t itemsStart(std::size_t count) { return kWord * (1 + count); }
+// Where the table of ends starts (where the encodings end).
+std::size_t tableStart(const Bytes& bytes, std::size_t count) { return bytes.size() - kWord * (count + 1); }
 
 Value builtAt(const Bytes& bytes, std::size_t count, std::size_t index) {
-  const std::size_t base = itemsStart(count);
-  const std::size_t begin = index == 0 ? 0 : static_cast<std::size_t>(wordAt(bytes, kWord * index));
-  const std::size_t end = static_cast<std::size_t>(wordAt(bytes, kWord * (index + 1)));
-  return Value::from_cbor(bytes.begin() + static_cast<std::ptrdiff_t>(base + begin),
-                          bytes.begin() + static_cast<std::ptrdiff_t>(base + end));
+  const std::size_t table = tableStart(bytes, count);
+  const std::size_t begin = index == 0 ? 0 : static_cast<std::size_t>(wordAt(bytes, table + kWord * (index - 1)));
+  const std::size_t end = static_cast<std::size_t>(wordAt(bytes, table + kWord * index));
+  if (begin > end || end > table) return Value();
+  return Value::from_cbor(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 }  // namespace
@@ -50,68 +61,82 @@ bool isNonEmptyList(const Value* value) {
   return isPacked(*value) && size(*value) > 0;
 }
 
-Value pack(const Value& list) {
-  const std::size_t count = list.is_array() ? list.size() : 0;
-  Bytes bytes(itemsStart(count), 0);
-  putWord(bytes, 0, count);
-  const std::size_t base = itemsStart(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    Value::to_cbor(list[i], bytes);
-    putWord(bytes, kWord * (i + 1), bytes.size() - base);
+Packer::Packer(std::size_t expectedBytes) : reserved_(expectedBytes > 0) {
+  if (reserved_) bytes_.reserve(expectedBytes);
+}
+
+void Packer::add(const Value& item) {
+  Value::to_cbor(item, bytes_);
+  ends_.push_back(bytes_.size());
+}
+
+Value Packer::finish() {
+  bytes_.reserve(bytes_.size() + kWord * (ends_.size() + 1));
+  for (std::uint64_t end : ends_) appendWord(bytes_, end);
+  appendWord(bytes_, ends_.size());
+  std::vector<std::uint64_t>().swap(ends_);
+  // Grown without an estimate, the bytes may hold up to twice their size, on pages freed by the
+  // values just encoded: put together at their exact size. Room reserved up front and never
+  // written costs no memory.
+  if (!reserved_ && bytes_.capacity() - bytes_.size() > bytes_.size() / 4) bytes_.shrink_to_fit();
+  return Value::binary(std::exchange(bytes_, {}), kSubtype);
+}
+
+namespace {
+// The reader's packer: each item encoded as it comes and let go.
+class ReadPacker final : public platform::JsonListPacker {
+ public:
+  explicit ReadPacker(std::size_t textBytes) : packer_(textBytes) {}
+  void add(Value&& item) override {
+    const Value taken = std::move(item);
+    packer_.add(taken);
   }
-  bytes.shrink_to_fit();
-  return Value::binary(std::move(bytes), kSubtype);
+  Value finish() override { return packer_.finish(); }
+
+ private:
+  Packer packer_;
+};
+}  // namespace
+
+platform::JsonReadOptions readingLongListsPacked(std::size_t from) {
+  platform::JsonReadOptions options;
+  options.packFrom = from;
+  options.packer = [](std::size_t textBytes) -> std::unique_ptr<platform::JsonListPacker> {
+    return std::make_unique<ReadPacker>(textBytes);
+  };
+  return options;
+}
+
+Value pack(const Value& list) {
+  Packer packer;
+  if (list.is_array()) {
+    for (const Value& item : list) packer.add(item);
+  }
+  return packer.finish();
 }
 
 Value packTaken(Value&& list) {
   if (!list.is_array()) return pack(static_cast<const Value&>(list));
   auto& items = list.get_ref<Value::array_t&>();
-  const std::size_t count = items.size();
-  // Encoded into pieces of their own (a single buffer grown by doubling would hold up to twice
-  // the bytes, and its last copy too), each item freed once encoded.
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
-  std::vector<Bytes> pieces(1);
-  std::vector<std::uint64_t> ends(count);
-  std::uint64_t total = 0;
-  Bytes encoded;
-  for (std::size_t i = 0; i < count; ++i) {
-    encoded.clear();
-    Value::to_cbor(items[i], encoded);
-    items[i] = Value();
-    if (pieces.back().size() + encoded.size() > kPiece && !pieces.back().empty()) pieces.emplace_back();
-    if (pieces.back().capacity() == 0) pieces.back().reserve(std::max(kPiece, encoded.size()));
-    pieces.back().insert(pieces.back().end(), encoded.begin(), encoded.end());
-    total += encoded.size();
-    ends[i] = total;
+  Packer packer;
+  for (Value& item : items) {
+    packer.add(item);
+    item = Value();
   }
   list = Value();
   platform::giveFreedMemoryBack();
-  const std::size_t base = itemsStart(count);
-  Bytes bytes(base + static_cast<std::size_t>(total));
-  putWord(bytes, 0, count);
-  for (std::size_t i = 0; i < count; ++i) putWord(bytes, kWord * (i + 1), ends[i]);
-  std::size_t at = base;
-  for (Bytes& piece : pieces) {
-    if (!piece.empty()) std::memcpy(bytes.data() + at, piece.data(), piece.size());
-    at += piece.size();
-    Bytes().swap(piece);
-  }
-  return Value::binary(std::move(bytes), kSubtype);
+  return packer.finish();
 }
 
 Value fromEncodings(const std::vector<std::span<const std::uint8_t>>& items) {
-  const std::size_t count = items.size();
-  const std::size_t base = itemsStart(count);
-  std::size_t total = 0;
+  std::size_t total = kWord * (items.size() + 1);
   for (const auto& item : items) total += item.size();
-  Bytes bytes(base + total);
-  putWord(bytes, 0, count);
-  std::size_t at = base;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!items[i].empty()) std::memcpy(bytes.data() + at, items[i].data(), items[i].size());
-    at += items[i].size();
-    putWord(bytes, kWord * (i + 1), at - base);
-  }
+  Bytes bytes;
+  bytes.reserve(total);
+  for (const auto& item : items) bytes.insert(bytes.end(), item.begin(), item.end());
+  std::uint64_t end = 0;
+  for (const auto& item : items) appendWord(bytes, end += item.size());
+  appendWord(bytes, items.size());
   return Value::binary(std::move(bytes), kSubtype);
 }
 
@@ -119,10 +144,10 @@ std::optional<Encodings> encodingsOf(const Value& list) {
   if (!isPacked(list)) return std::nullopt;
   const Bytes& bytes = bytesOf(list);
   if (bytes.size() < kWord) return std::nullopt;
-  const std::uint64_t count = wordAt(bytes, 0);
+  const std::uint64_t count = wordAt(bytes, bytes.size() - kWord);
   if (count > (bytes.size() - kWord) / kWord) return std::nullopt;
-  const std::size_t base = itemsStart(static_cast<std::size_t>(count));
-  return Encodings{static_cast<std::size_t>(count), std::span<const std::uint8_t>(bytes.data() + base, bytes.size() - base)};
+  const std::size_t table = tableStart(bytes, static_cast<std::size_t>(count));
+  return Encodings{static_cast<std::size_t>(count), std::span<const std::uint8_t>(bytes.data(), table)};
 }
 
 std::size_t size(const Value& list) {

@@ -17,6 +17,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/runtime/json_reader.h"
 #include "platform/runtime/value.h"
 
 namespace melvo::packed_list {
@@ -31,6 +32,29 @@ inline constexpr std::uint8_t kSubtype = 0x6c;
 bool isPacked(const Value& value);
 // Whether `value` is a packed list or an array with at least one item.
 bool isNonEmptyList(const Value* value);
+// Packs a list item by item as its items come (a reader that never holds the whole list): each
+// item is encoded at once and may be let go. `expectedBytes` reserves room for the encodings up
+// front (an estimate from above, such as the length of the text the list is read from: room
+// never written costs no memory), so the bytes are never copied as they grow.
+class Packer {
+ public:
+  explicit Packer(std::size_t expectedBytes = 0);
+  void add(const Value& item);
+  std::size_t size() const { return ends_.size(); }
+  // The packed list of the items added; the packer is empty after.
+  Value finish();
+
+ private:
+  bool reserved_ = false;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint64_t> ends_;
+};
+
+// Reader options under which a reply's long lists are read packed (the arrays of at least `from`
+// items that are members of the top-level object: those packedMembers would pack), so its value
+// never holds them whole. What a reader of the value sees is what packedMembers of the value read
+// without them gives.
+platform::JsonReadOptions readingLongListsPacked(std::size_t from = kPackFrom);
 // The items of `list` (an array; anything else packs as empty) packed.
 Value pack(const Value& list);
 // The same of a list let go: each item's values are freed once it is encoded, the freed pages

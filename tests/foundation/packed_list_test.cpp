@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/json_reader.h"
+#include "support/log_capture.h"
+
 namespace melvo {
 namespace {
 
@@ -135,6 +138,91 @@ TEST(PackedList, OnlyLongTopLevelListsArePackedAndUnpackGivesTheSameValue) {
   EXPECT_EQ(copy.dump(), home.dump());
   EXPECT_TRUE(pl::isPacked(inPlace.at("long")));
   EXPECT_EQ(pl::unpackedMembers(home), home) << "nothing packed: a plain copy";
+}
+
+// A reply read with its long lists packed holds what packing the value read whole gives: the
+// top-level members of at least `from` items packed as they are read, every other value as the
+// reader gives it; bad bytes inside a packed item read as U+FFFD (logged once), and what is not
+// JSON is still refused, wherever the text stops.
+TEST(PackedList, AReplyReadPackedIsThePlainReadPacked) {
+  constexpr std::size_t kFrom = 20;
+  const platform::JsonReadOptions options = pl::readingLongListsPacked(kFrom);
+  const auto listText = [](std::size_t count, const std::string& (*item)(std::size_t)) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) text += (i ? "," : "") + item(i);
+    return text + "]";
+  };
+  static std::string scratch;
+  const auto songText = [](std::size_t i) -> const std::string& { return scratch = song(i).dump(); };
+  const auto numberText = [](std::size_t i) -> const std::string& {
+    return scratch = i % 3 == 0 ? std::to_string(i) : i % 3 == 1 ? "-" + std::to_string(i) : std::to_string(i) + ".5";
+  };
+  // Items that hold lists of their own, longer than `from`, and every kind of value.
+  const auto nestingText = [](std::size_t i) -> const std::string& {
+    Value inner = Value::array();
+    for (std::size_t k = 0; k < kFrom + 5; ++k) inner.push_back(Value::array({k, {{"k", k}}}));
+    const Value item = i % 4 == 0   ? Value{{"lists", inner}, {"n", i}}
+                       : i % 4 == 1 ? Value(inner)
+                       : i % 4 == 2 ? Value()
+                                    : Value("text " + std::to_string(i));
+    return scratch = item.dump();
+  };
+  const std::string songs20 = listText(kFrom, songText);
+  std::string badSongs = listText(kFrom + 2, songText);
+  badSongs.replace(badSongs.find("Song 21"), 7, "So\xFFng 21");
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> packed;  // the members read packed
+    bool badBytes = false;
+  };
+  const Case cases[] = {
+      {"a long list at the top, a short one and a long one inside a module",
+       R"({"status":"success","list":)" + songs20 + R"(,"short":)" + listText(kFrom - 1, songText) +
+           R"(,"modules":{"m":{"list":)" + songs20 + "}}}",
+       {"list"}},
+      {"a list one short stays plain", R"({"list":)" + listText(kFrom - 1, songText) + "}", {}},
+      {"numbers of every kind", R"({"ids":)" + listText(kFrom + 7, numberText) + "}", {"ids"}},
+      {"nested lists inside packed items", R"({"rows":)" + listText(kFrom + 3, nestingText) + "}", {"rows"}},
+      {"two long lists, one named twice (the later counts)",
+       R"({"a":)" + listText(kFrom + 1, numberText) + R"(,"b":)" + songs20 + R"(,"a":)" +
+           listText(kFrom + 2, songText) + "}",
+       {"a", "b"}},
+      {"a list at the top of the reply stays an array", songs20, {}},
+      {"a bad byte inside a packed item", R"({"list":)" + badSongs + "}", {"list"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<Value> plain;
+    {
+      platform::LogCapture quiet;
+      plain = platform::readJson(c.text);
+    }
+    ASSERT_TRUE(plain.has_value());
+    platform::LogCapture capture;
+    const std::optional<Value> read = platform::readJson(c.text, options);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(capture.entries().size(), c.badBytes ? 1u : 0u);
+    EXPECT_EQ(pl::unpackedMembers(*read), *plain);
+    const auto packed = pl::packedMembers(*plain, kFrom);
+    EXPECT_EQ(*read, packed ? *packed : *plain) << "the same bytes as packing the value read whole";
+    std::vector<std::string> readPacked;
+    if (read->is_object()) {
+      for (const auto& [key, member] : read->items()) {
+        if (pl::isPacked(member)) readPacked.push_back(key);
+      }
+    }
+    EXPECT_EQ(readPacked, c.packed);
+  }
+  // Not JSON, wherever it stops: before the list is long, after it is packing, after its end.
+  const std::string whole = R"({"list":)" + listText(kFrom + 5, songText) + R"(,"tail":1})";
+  for (const std::size_t cut : {whole.size() / 10, whole.size() * 9 / 10, whole.size() - 3}) {
+    std::string error;
+    EXPECT_FALSE(platform::readJson(whole.substr(0, cut), options, &error).has_value()) << cut;
+    EXPECT_EQ(error, "not JSON");
+  }
+  EXPECT_FALSE(platform::readJson(whole + "]", options).has_value());
+  EXPECT_EQ(platform::readJson(whole, options), *pl::packedMembers(*platform::readJson(whole), kFrom));
 }
 
 TEST(PackedList, BuiltItemsStayWhileTheCacheKeepsThem) {
