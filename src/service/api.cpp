@@ -15,6 +15,7 @@ struct GetOptions {
   bool sampleBefore = false;
   bool sampleAfter = false;
   double timeout = API::kDefaultTimeout;
+  API::LongLists lists = API::LongLists::AsRead;
 };
 
 double timeoutFor(double timeOutInterval) { return timeOutInterval > 0 ? timeOutInterval : API::kDefaultTimeout; }
@@ -45,6 +46,7 @@ platform::HttpRequestId runGet(const std::string& url, GetOptions options, GetSu
                                              : ServiceRequest::ReplyCookies::Ignore;
   request.sampleBefore = options.sampleBefore;
   request.sampleAfterAccepted = options.sampleAfter;
+  request.packLongLists = options.lists == API::LongLists::Packed;
   return request.start(
       [](const ServiceReply& reply) {
         return reply.response.ok() && reply.json && (reply.json->is_object() || reply.json->is_array());
@@ -134,12 +136,13 @@ platform::HttpRequestId API::requestURL(const std::string& url, const Value*, bo
 }
 
 platform::HttpRequestId API::GETURLWithFacts(const std::string& url, bool melvoCookie, bool dataSampling,
-                                             SuccessWithFacts success, FailureWithFacts failure) {
+                                             SuccessWithFacts success, FailureWithFacts failure, LongLists lists) {
   GetSuccess reader;
   if (success) {
     reader = [success = std::move(success)](Value json, const ReplyFacts& facts) { success(std::move(json), facts); };
   }
-  return runGet(url, {melvoCookie, dataSampling, dataSampling, kDefaultTimeout}, std::move(reader), std::move(failure));
+  return runGet(url, {melvoCookie, dataSampling, dataSampling, kDefaultTimeout, lists}, std::move(reader),
+                std::move(failure));
 }
 
 platform::HttpRequestId API::GET(const std::string& method, const Value* params, bool melvoCookie, Success success,
@@ -154,8 +157,8 @@ platform::HttpRequestId API::GET(const std::string& method, const Value* params,
 }
 
 platform::HttpRequestId API::GETTaking(const std::string& method, const Value* params, bool melvoCookie,
-                                       bool dataSampling, TakingSuccess success, Failure failure) {
-  return runGet(constructApiRequest(method, params), {melvoCookie, false, dataSampling, kDefaultTimeout},
+                                       bool dataSampling, TakingSuccess success, Failure failure, LongLists lists) {
+  return runGet(constructApiRequest(method, params), {melvoCookie, false, dataSampling, kDefaultTimeout, lists},
                 taking(std::move(success)), failingWith(std::move(failure)));
 }
 

@@ -33,6 +33,11 @@ class API {
 
   static constexpr double kDefaultTimeout = 60.0;
 
+  // How a GET's reply holds its long lists: as read, or packed as they are read (the top-level
+  // members of packed_list::kPackFrom items or more: a caller all of whose readers take that
+  // form, so the reply never holds such a list whole).
+  enum class LongLists { AsRead, Packed };
+
   // What came back for a GET, for a caller that says it in its log: the status (0: no reply),
   // the body's media type and length, and why the body did not read as JSON ("" when it did).
   struct ReplyFacts {
@@ -61,7 +66,8 @@ class API {
                                         bool dataSampling, Success success, Failure failure);
   // The same road (60 s), its blocks told what came back as well.
   static platform::HttpRequestId GETURLWithFacts(const std::string& url, bool melvoCookie, bool dataSampling,
-                                                 SuccessWithFacts success, FailureWithFacts failure);
+                                                 SuccessWithFacts success, FailureWithFacts failure,
+                                                 LongLists lists = LongLists::AsRead);
   // Fixed 60 s time-out.
   static platform::HttpRequestId requestURL(const std::string& url, const Value* params, bool melvoCookie,
                                             bool dataSampling, Success success, Failure failure);
@@ -74,7 +80,8 @@ class API {
                                      bool dataSampling, Success success, Failure failure);
   // The same road, the reply handed to the success block as its own.
   static platform::HttpRequestId GETTaking(const std::string& method, const Value* params, bool melvoCookie,
-                                           bool dataSampling, TakingSuccess success, Failure failure);
+                                           bool dataSampling, TakingSuccess success, Failure failure,
+                                           LongLists lists = LongLists::AsRead);
 
   // ---- POST through the transport; params are the form body.
   // Of a method name: the URL holds only the common parameters.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "foundation/packed_list.h"
 #include "platform/net/cookie_storage.h"
 #include "platform/net/request_log.h"
 #include "platform/runtime/log.h"
@@ -87,6 +88,7 @@ platform::HttpRequestId ServiceRequest::start(Accept accept, Completion completi
   const bool readBody = !request.downloadTo.has_value();
   // The body is read as JSON on the HTTP client's replies queue, not on the main loop.
   request.readBodyAsJson = readBody;
+  if (packLongLists) request.jsonReadOptions = packed_list::readingLongListsPacked();
   std::string logged = platform::requestForLog(request);
   return platform::HttpClient::shared().start(
       std::move(request), [accept = std::move(accept), completion = std::move(completion), readBody,

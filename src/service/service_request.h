@@ -75,6 +75,10 @@ class ServiceRequest {
   bool sampleBefore = false;
   bool sampleAfterAccepted = false;
   ProgressCounter progressCounter = ProgressCounter::None;
+  // The reply's long lists (top-level members of packed_list::kPackFrom items or more) are read
+  // packed, for a road whose readers all take the packed form: the reply's value never holds
+  // such a list whole (20,000 songs are about 320 MB parsed, 50 packed).
+  bool packLongLists = false;
 
   // Starts the request on the current World's HTTP client. Without an Accept rule a 2xx reply
   // without transport error is accepted.

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "foundation/packed_list.h"
 #include "melvo/localservice/local_service.h"
 #include "platform/device/interface_counters.h"
 #include "platform/net/cookie_storage.h"
@@ -22,6 +23,7 @@
 #include "service/data_counters.h"
 #include "service/launch_config.h"
 #include "service/network_wrapper.h"
+#include "support/log_capture.h"
 #include "support/refused_json.h"
 #include "support/test_world.h"
 
@@ -372,6 +374,80 @@ TEST_F(ApiServiceTest, TheTakingRoadGivesWhatTheReadingRoadGives) {
     world().runUntilIdle();
     check(*reading, c.expect);
     check(*taking, c.expect);
+  }
+}
+
+// A GET that asks for long lists packed gets its reply with every top-level list of
+// packed_list::kPackFrom items or more packed as it was read, and the rest as read; one that does
+// not gets the value as read. What the packed reply holds is the plain reply.
+TEST_F(ApiServiceTest, AGetAskingForLongListsPackedGetsThemPackedAsRead) {
+  const auto songsText = [](std::size_t count, const std::string& oddTitle = "") {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string title = i == count - 2 && !oddTitle.empty() ? oddTitle : "Song " + std::to_string(i);
+      text += (i ? "," : "") + std::string(R"({"id":")") + std::to_string(i) + R"(","title":")" + title +
+              R"(","artists":[{"name":"A"},{"name":"B"}],"more_info":{"duration":)" + std::to_string(100 + i) + "}}";
+    }
+    return text + "]";
+  };
+  const std::size_t from = packed_list::kPackFrom;
+  struct Case {
+    const char* what;
+    std::string body;
+    bool packed;        // the reply's "list" packed
+    bool badBytes;      // logged once as invalid text
+  };
+  const Case cases[] = {
+      {"a long list at the top of the reply",
+       R"({"status":"success","list":)" + songsText(from) + R"(,"modules":{"m":{"list":)" + songsText(from) + "}}}",
+       true, false},
+      {"a list one short of long", R"({"list":)" + songsText(from - 1) + "}", false, false},
+      {"a bad byte inside a packed item", R"({"list":)" + songsText(from + 1, "Lan\xFFterns") + "}", true, true},
+  };
+  const auto takingGet = [this](API::LongLists lists) {
+    auto o = std::make_shared<Outcome>();
+    API::GETTaking(
+        kProbe, nullptr, true, false,
+        [this, o](Value json) {
+          ++o->calls;
+          o->done = o->succeeded = true;
+          o->json = std::move(json);
+          o->onMainLoop = world().mainLoop().isMainThread();
+        },
+        onFailure(o), lists);
+    return o;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<Value> plain;
+    {
+      platform::LogCapture quiet;
+      plain = platform::readJson(c.body);
+    }
+    ASSERT_TRUE(plain.has_value());
+    for (const API::LongLists lists : {API::LongLists::Packed, API::LongLists::AsRead}) {
+      const bool packs = lists == API::LongLists::Packed && c.packed;
+      SCOPED_TRACE(packs ? "packed" : "as read");
+      service.clearScripts();
+      service.script(kProbe, jsonText(c.body));
+      platform::LogCapture capture;
+      auto o = takingGet(lists);
+      ASSERT_TRUE(finish(o));
+      ASSERT_TRUE(o->succeeded);
+      EXPECT_EQ(packed_list::isPacked(o->json.at("list")), packs);
+      // Equal only when nothing but top-level lists is packed (a module's list stays an array).
+      EXPECT_TRUE(packed_list::unpackedMembers(o->json) == *plain);
+      EXPECT_EQ(capture.contains("json", "invalid UTF-8"), c.badBytes);
+    }
+  }
+  // A reply that is not JSON is refused on the packing road too, wherever it stops.
+  const std::string whole = R"({"list":)" + songsText(from + 10) + "}";
+  for (const std::size_t cut : {whole.size() / 2, whole.size() - 2}) {
+    service.clearScripts();
+    service.script(kProbe, jsonText(whole.substr(0, cut)));
+    auto o = takingGet(API::LongLists::Packed);
+    ASSERT_TRUE(finish(o));
+    check(*o, Expect::failNil());
   }
 }
 

@@ -357,11 +357,13 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     auto response = std::move(t->response);
     const HttpRequestId id = t->id;
     const bool readJsonBody = t->request.readBodyAsJson && !t->request.downloadTo;
+    JsonReadOptions readOptions = std::move(t->request.jsonReadOptions);
     // The replies queue never holds the client itself: the client may end while work is
     // queued there, and it finishes that work as it ends.
-    replies->async([weak, id, loop = &loop, queue = t->request.queue, readJsonBody, completion = std::move(completion),
+    replies->async([weak, id, loop = &loop, queue = t->request.queue, readJsonBody, readOptions = std::move(readOptions),
+                    completion = std::move(completion),
                     response = std::move(response)]() mutable {
-      if (readJsonBody && !response.body.empty()) response.json = readJson(response.body, &response.jsonError);
+      if (readJsonBody && !response.body.empty()) response.json = readJson(response.body, readOptions, &response.jsonError);
       auto handOn = [weak, id, completion = std::move(completion), response = std::move(response)]() mutable {
         if (auto self = weak.lock()) self->finishPending(id);
         if (completion) completion(std::move(response));

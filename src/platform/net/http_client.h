@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/json_reader.h"
 #include "platform/runtime/value.h"
 
 namespace melvo::platform {
@@ -135,6 +136,9 @@ struct HttpRequest {
   // Read a non-empty reply body as JSON (readJson, with its limits) off the main loop: the
   // value, or the reason it was refused, arrives in the response's `json` / `jsonError`.
   bool readBodyAsJson = false;
+  // The reader's options for that (its limits as they are; a road whose readers take long lists
+  // packed asks for them so).
+  JsonReadOptions jsonReadOptions;
 };
 
 struct HttpResponse {
