@@ -658,7 +658,7 @@ void DataManager::fetchHomepageData() {
         }
         parseHomepageData(shareReply(std::move(reply)), false);
       },
-      [failed](const OptionalError&) { failed(); });
+      [failed](const OptionalError&) { failed(); }, API::LongLists::Packed);
 }
 
 void DataManager::parseHomepageData(Value data, bool isLocal) {

@@ -180,7 +180,8 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
         event_tracking::trackPageView(kFailedEvent);
         showConnectionErrorOverEmptyHome();
         postHomePageStatus(kPageStatusFailure);
-      });
+      },
+      API::LongLists::Packed);
 }
 
 void MelvoDefaultConfig::successAsyncDefaultConfigAtAppLaunch(const Value& data) {
@@ -335,7 +336,8 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) 
         errorAsyncDefaultConfig(error);
         postHomePageStatus(kPageStatusFailure);
         if (handler) handler(false, nullptr);
-      });
+      },
+      API::LongLists::Packed);
   DataManager::sharedManager().fetchBrowsepageData();
 }
 

@@ -194,6 +194,49 @@ TEST_F(DataManagerTest, LongListsAreHeldPackedAndHandedOutWhole) {
   EXPECT_EQ(data().getHomeData()["later"], later);
 }
 
+// The launch and home roads read a reply's long lists packed: the home data holds them packed
+// from the moment the reply is applied (no worker packs them after), and what the screens and
+// the saved copies read is the reply as sent.
+TEST_F(DataManagerTest, TheLaunchAndHomeRoadsHoldLongListsPackedFromTheReply) {
+  Value reply = home({{"v", 1}});
+  for (int i = 0; i < static_cast<int>(packed_list::kPackFrom); ++i) {
+    reply["suggests"].push_back({{"id", "s" + std::to_string(i)}, {"tags", Value::array({i, -i})}});
+  }
+  reply["short"] = Value::array({1, 2});
+  struct Road {
+    const char* method;
+    std::function<void()> fetch;
+    std::function<std::optional<Value>()> saved;
+  };
+  const Road roads[] = {
+      {MelvoDefaultConfig::kLaunchMethod, [] { MelvoDefaultConfig::sharedDefaultConfig().refreshAsyncDefaultConfigAtAppLaunch(); },
+       [] { return DataManager::getSavedLaunchData(); }},
+      {DataManager::kHomeMethod, [this] { data().fetchHomepageData(); }, [] { return DataManager::getSavedHomeData(); }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.method);
+    service.clearScripts(road.method);
+    service.script(road.method, ScriptedReply::json(reply));
+    std::vector<std::pair<bool, bool>> packedAtNotice;  // suggests, short
+    auto token = world().notifications().addObserver(
+        kFetchHomePageStatusNotification, nullptr, [&](const platform::Notification& n) {
+          if (n.userInfo.value("status", "") != "success") return;
+          const Value& held = data().homepageData();
+          packedAtNotice.emplace_back(packed_list::isPacked(held["suggests"]), packed_list::isPacked(held["short"]));
+        });
+    log->clear();
+    road.fetch();
+    ASSERT_TRUE(waitForLog(kHomeSuccessFresh)) << log->dump();
+    ASSERT_TRUE(settle());
+    token.reset();
+    EXPECT_EQ(packedAtNotice, (std::vector<std::pair<bool, bool>>{{true, false}}));
+    EXPECT_EQ(data().getHomeData(), reply);
+    EXPECT_EQ(data().getSuggestions(), reply["suggests"]);
+    EXPECT_EQ(road.saved(), reply);
+  }
+  EXPECT_EQ(data().getLaunchData(), reply);
+}
+
 // A newer home parsed while the launch reply's lists are still being packed keeps home as it is,
 // but the launch data and the saved copy, still the packed reply, take the packed form.
 TEST_F(DataManagerTest, ANewerHomeWhilePackingLeavesTheLaunchDataPacked) {
