@@ -125,7 +125,7 @@ void AlbumVC::fetchAlbumData() {
   const Value params = {{"albumid", albumId}};
   API::GETTaking(
       kDetailsMethod, &params, true, true, [fetch](Value reply) { fetch.reply(std::move(reply)); },
-      [fetch](const OptionalError& error) { fetch.failure(error); });
+      [fetch](const OptionalError& error) { fetch.failure(error); }, API::LongLists::Packed);
 }
 
 void AlbumVC::parseAlbumData(const Value& reply) {
@@ -162,7 +162,9 @@ platform::DispatchQueue& AlbumVC::packQueue() {
 // list, so it is read there too, from the values before they are packed.
 void AlbumVC::takeReply(Value reply) {
   ++packSerial_;
-  if (!isViewLoaded() || !packed_list::holdsListToPack(reply)) {
+  // A reply read with its long lists packed (fetchAlbumData asks for that) is not packed again:
+  // only its footer is summed here, off the main thread.
+  if (!isViewLoaded() || !(packed_list::holdsListToPack(reply) || packed_list::holdsPacked(reply))) {
     parseAlbumData(std::move(reply));
     return;
   }
@@ -170,9 +172,11 @@ void AlbumVC::takeReply(Value reply) {
   std::weak_ptr<DetailVC> weak = weakSelf();
   packQueue().async([weak, serial, reply = std::move(reply)]() mutable {
     std::string footerText = ViewFooter::footerText(reply);
-    packed_list::packMembers(reply);
-    // The pieces the lists were encoded in are freed last: their pages given back too.
-    platform::giveFreedMemoryBack();
+    if (packed_list::holdsListToPack(reply)) {
+      packed_list::packMembers(reply);
+      // The pieces the lists were encoded in are freed last: their pages given back too.
+      platform::giveFreedMemoryBack();
+    }
     platform::DispatchQueue::main().async(
         [weak, serial, footerText = std::move(footerText), reply = std::move(reply)]() mutable {
           auto page = std::static_pointer_cast<AlbumVC>(weak.lock());

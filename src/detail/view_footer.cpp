@@ -1,12 +1,15 @@
 #include "detail/view_footer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/display_texts.h"
 #include "content/media_util.h"
+#include "content/record_reading.h"
 #include "content/show_util.h"
 #include "foundation/colors.h"
 #include "foundation/html_entities.h"
+#include "foundation/packed_list.h"
 #include "foundation/text_helpers.h"
 #include "foundation/value_guards.h"
 #include "foundation_ui/fonts.h"
@@ -54,8 +57,10 @@ platform::TextAttributes ViewFooter::getLabelStyles() {
   return styles;
 }
 
-std::string ViewFooter::footerText(const Value& entity) {
-  if (!Util::isNonEmptyDictionary(entity)) return {};
+namespace {
+
+// The text of a record whose track list's totals, when given, were summed elsewhere.
+std::string footerTextOf(const Value& entity, const MediaUtil_n::ListTotals* listTotals) {
   const int t = MediaUtil_n::mediaType(entity);
   const std::int64_t count = MediaUtil_n::trackCount(entity);
   const std::string word = MediaUtil_n::getTrackType(t);
@@ -63,6 +68,8 @@ std::string ViewFooter::footerText(const Value& entity) {
   std::string duration;
   if (footerIsSingleItem(t)) {
     duration = MediaUtil_n::getTotalDuration(Value::array({entity}), false);
+  } else if (listTotals != nullptr) {
+    duration = MediaUtil_n::totalDurationText(*listTotals, false, false);
   } else {
     duration = MediaUtil_n::getTotalDuration(MediaUtil_n::trackListOf(entity), false);
   }
@@ -95,6 +102,38 @@ std::string ViewFooter::footerText(const Value& entity) {
   }
   if (t == 20 || t == 21) second = "\n" + MediaUtil_n::getMediaTypeDisplayString(t);
   return first + second;
+}
+
+}  // namespace
+
+std::string ViewFooter::footerText(const Value& entity) {
+  if (!Util::isNonEmptyDictionary(entity)) return {};
+  const Value* list = Util::get(entity, "list");
+  if (list == nullptr || !packed_list::isPacked(*list)) return footerTextOf(entity, nullptr);
+  // A track list held packed (a reply read so) is never built whole: the record is read with its
+  // first track in place and the rest as nulls (an album's copyright falls back to its first
+  // track; the count is the list's length), and the totals are summed a share of tracks at a
+  // time, each share built and let go.
+  const std::size_t n = packed_list::size(*list);
+  Value head = Value::object();
+  for (const auto& [key, member] : entity.items()) {
+    if (key != "list") head[key] = member;
+  }
+  Value tracks = Value::array();
+  tracks.get_ref<Value::array_t&>().resize(n);
+  if (n > 0) tracks[0] = packed_list::at(*list, 0);
+  head["list"] = std::move(tracks);
+  constexpr std::size_t kShare = 256;
+  MediaUtil_n::ListTotals totals;
+  totals.isList = true;
+  for (std::size_t from = 0; from < n; from += kShare) {
+    Value share = Value::array();
+    for (std::size_t i = from; i < std::min(n, from + kShare); ++i) share.push_back(packed_list::at(*list, i));
+    const MediaUtil_n::ListTotals part = MediaUtil_n::listTotals(share);
+    totals.playCount = Read::addClamped(totals.playCount, part.playCount);
+    totals.seconds = Read::addClamped(totals.seconds, part.seconds);
+  }
+  return footerTextOf(head, &totals);
 }
 
 void ViewFooter::setData(const Value& data) {

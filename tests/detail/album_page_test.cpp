@@ -1286,7 +1286,7 @@ std::vector<std::string> idsOf(const Value& songs) {
   return out;
 }
 
-// A long album's songs are held packed from the worker that packed the reply: the rows read as
+// A long album's songs are held packed as the reply was read: the rows read as
 // the reply's songs, a tap on the last row plays that song in the album's queue, and what leaves
 // the page (the play roads, the options sheet, the detail page port, the footer's sums) gets the
 // record as the reply gave it.
@@ -1298,9 +1298,11 @@ TEST_F(AlbumPageTest, ALongAlbumIsHeldPackedAndReadsAsTheReplyWhereverItGoes) {
   const Value songs = reply["list"];
   Value shown = reply;  // the record as the page keeps it: its module table taken by the assembly
   shown.erase("modules");
+  const std::size_t givenBack = platform::serialWorkerStats().givenBack;
   auto page = openScripted(reply);
   ASSERT_EQ(sectionTitles(*page), (std::vector<std::string>{"Songs", "You Might Also Like", "Extras", "Notes"}));
   ASSERT_TRUE(packed_list::isPacked(page->mediaDetails().at("list")));
+  EXPECT_EQ(platform::serialWorkerStats().givenBack, givenBack) << "read packed: no tree was packed and freed";
   EXPECT_TRUE(page->mediaDetails().at("extras").is_array()) << "a short list stays as it is";
 
   // Every row reads as the reply's song; the cells show them.
