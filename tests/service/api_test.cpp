@@ -78,6 +78,14 @@ class ApiServiceTest : public ::testing::Test {
       o->onMainLoop = world().mainLoop().isMainThread();
     };
   }
+  API::TakingSuccess onTaking(const std::shared_ptr<Outcome>& o) {
+    return [this, o](Value json) {
+      ++o->calls;
+      o->done = o->succeeded = true;
+      o->json = std::move(json);
+      o->onMainLoop = world().mainLoop().isMainThread();
+    };
+  }
   API::Failure onFailure(const std::shared_ptr<Outcome>& o) {
     return [this, o](const OptionalError& error) {
       ++o->calls;
@@ -361,15 +369,7 @@ TEST_F(ApiServiceTest, TheTakingRoadGivesWhatTheReadingRoadGives) {
     API::GET(kProbe, nullptr, true, onSuccess(reading), onFailure(reading));
     ASSERT_TRUE(finish(reading));
     auto taking = std::make_shared<Outcome>();
-    API::GETTaking(
-        kProbe, nullptr, true, false,
-        [this, taking](Value json) {
-          ++taking->calls;
-          taking->done = taking->succeeded = true;
-          taking->json = std::move(json);
-          taking->onMainLoop = world().mainLoop().isMainThread();
-        },
-        onFailure(taking));
+    API::GETTaking(kProbe, nullptr, true, false, onTaking(taking), onFailure(taking));
     ASSERT_TRUE(finish(taking));
     world().runUntilIdle();
     check(*reading, c.expect);
@@ -406,15 +406,7 @@ TEST_F(ApiServiceTest, AGetAskingForLongListsPackedGetsThemPackedAsRead) {
   };
   const auto takingGet = [this](API::LongLists lists) {
     auto o = std::make_shared<Outcome>();
-    API::GETTaking(
-        kProbe, nullptr, true, false,
-        [this, o](Value json) {
-          ++o->calls;
-          o->done = o->succeeded = true;
-          o->json = std::move(json);
-          o->onMainLoop = world().mainLoop().isMainThread();
-        },
-        onFailure(o), lists);
+    API::GETTaking(kProbe, nullptr, true, false, onTaking(o), onFailure(o), lists);
     return o;
   };
   for (const Case& c : cases) {
