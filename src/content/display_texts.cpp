@@ -9,6 +9,7 @@
 #include "content/record_reading.h"
 #include "foundation/date_helpers.h"
 #include "foundation/html_entities.h"
+#include "foundation/packed_list.h"
 #include "foundation/text_helpers.h"
 
 namespace melvo::MediaUtil_n {
@@ -199,6 +200,17 @@ Value getEditorsPick(const Value& record) {
 
 ListTotals listTotals(const Value& tracks) {
   ListTotals totals;
+  if (packed_list::isPacked(tracks)) {
+    // A long list held packed is summed one built track at a time, never built whole.
+    totals.isList = true;
+    const std::size_t n = packed_list::size(tracks);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Value track = packed_list::at(tracks, i);
+      totals.playCount = Read::addClamped(totals.playCount, Read::count(Read::member(track, "play_count")));
+      totals.seconds = Read::addClamped(totals.seconds, getTrackTime(track));
+    }
+    return totals;
+  }
   if (!Read::isList(&tracks)) return totals;
   totals.isList = true;
   const auto& records = tracks.get_ref<const Value::array_t&>();

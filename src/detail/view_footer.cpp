@@ -112,8 +112,7 @@ std::string ViewFooter::footerText(const Value& entity) {
   if (list == nullptr || !packed_list::isPacked(*list)) return footerTextOf(entity, nullptr);
   // A track list held packed (a reply read so) is never built whole: the record is read with its
   // first track in place and the rest as nulls (an album's copyright falls back to its first
-  // track; the count is the list's length), and the totals are summed a share of tracks at a
-  // time, each share built and let go.
+  // track; the count is the list's length), and the totals are summed one built track at a time.
   const std::size_t n = packed_list::size(*list);
   Value head = Value::object();
   for (const auto& [key, member] : entity.items()) {
@@ -123,16 +122,7 @@ std::string ViewFooter::footerText(const Value& entity) {
   tracks.get_ref<Value::array_t&>().resize(n);
   if (n > 0) tracks[0] = packed_list::at(*list, 0);
   head["list"] = std::move(tracks);
-  constexpr std::size_t kShare = 256;
-  MediaUtil_n::ListTotals totals;
-  totals.isList = true;
-  for (std::size_t from = 0; from < n; from += kShare) {
-    Value share = Value::array();
-    for (std::size_t i = from; i < std::min(n, from + kShare); ++i) share.push_back(packed_list::at(*list, i));
-    const MediaUtil_n::ListTotals part = MediaUtil_n::listTotals(share);
-    totals.playCount = Read::addClamped(totals.playCount, part.playCount);
-    totals.seconds = Read::addClamped(totals.seconds, part.seconds);
-  }
+  const MediaUtil_n::ListTotals totals = MediaUtil_n::listTotals(*list);
   return footerTextOf(head, &totals);
 }
 

@@ -10,6 +10,7 @@
 #include "content/show_util.h"
 #include "content_fixture.h"
 #include "foundation/colors.h"
+#include "foundation/packed_list.h"
 
 namespace melvo {
 namespace {
@@ -169,6 +170,14 @@ TEST(ListTotals, TheWalkSumsWhatTheSingleReadersRead) {
     EXPECT_EQ(totals.seconds, seconds);
     EXPECT_EQ(totals.isList, !list.empty());
     EXPECT_EQ(MediaUtil_n::totalDurationText(totals, false, false), MediaUtil_n::getTotalDuration(list, false));
+    if (list.empty()) continue;
+    // A long list held packed sums the same, without being built whole.
+    const Value packed = packed_list::pack(list);
+    ASSERT_TRUE(packed_list::isPacked(packed));
+    const MediaUtil_n::ListTotals packedTotals = MediaUtil_n::listTotals(packed);
+    EXPECT_EQ(packedTotals.playCount, plays);
+    EXPECT_EQ(packedTotals.seconds, seconds);
+    EXPECT_TRUE(packedTotals.isList);
   }
 }
 
