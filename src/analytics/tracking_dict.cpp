@@ -31,6 +31,19 @@ const char* keyOf(Target t) { return t == Target::Top ? k::kTopSrc : k::kMidSrc;
 
 Value copyOrNew(const Value* dict) { return isNonEmptyDictionary(dict) ? *dict : Value::object(); }
 
+// copyOrNew without the member `except` (none: all of them). A source about to be replaced is
+// not copied first: a screen's stored source is built over itself, and its old one names an item
+// (a megabyte's title at worst).
+Value copyExcept(const Value* dict, const char* except) {
+  if (except == nullptr) return copyOrNew(dict);
+  Value copy = Value::object();
+  if (!isNonEmptyDictionary(dict)) return copy;
+  for (const auto& [key, value] : dict->items()) {
+    if (key != except) copy[key] = value;
+  }
+  return copy;
+}
+
 std::string trackingLower(std::string_view text) { return platform::lowercase(text, platform::kPosixLocale); }
 
 std::string replaceSpaces(std::string text) {
@@ -88,9 +101,10 @@ Value trackedSourceOf(const Value* section, const Value* entity, const std::stri
 // The top and middle sources.
 Value buildSource(Target target, const Value* dict, const Value* section, const Value* entity,
                   const TrackedScreen* parent) {
-  Value result = copyOrNew(dict);
+  Value result;
   try {
     Value source = trackedSourceOf(section, entity, getScreenName(parent));
+    result = copyExcept(dict, source.empty() ? nullptr : keyOf(target));
     if (!source.empty()) result[keyOf(target)] = std::move(source);
     if (isArtistOrChannelPage(parent)) {
       const std::string pageId = content_port::idFor(parent->mediaDetails());
@@ -99,7 +113,8 @@ Value buildSource(Target target, const Value* dict, const Value* section, const 
       slot[k::kScreenPageId] = pageId;
     }
   } catch (const std::exception& e) {
-    // The result built so far.
+    // The result built so far (the dictionary as it came when no source was built).
+    if (result.is_null()) result = copyOrNew(dict);
     platform::logDebug("analytics.tracking_dict", std::string("tracking dictionary cut short: ") + e.what());
   }
   return result;
@@ -136,13 +151,15 @@ BottomSourceScreen bottomSourceScreen(const TrackedScreen* parent, std::string_v
 
 Value appendBottomSourceToDict(const Value* dict, const Value* section, const Value* entity,
                                const BottomSourceScreen& screen) {
-  Value result = copyOrNew(dict);
+  Value result;
   try {
     Value source = trackedSourceOf(section, entity, screen.name);
     if (screen.isDetailPage) source[k::kScreenPageId] = screen.pageId;
+    result = copyExcept(dict, source.empty() ? nullptr : k::kBotSrc);
     if (!source.empty()) result[k::kBotSrc] = std::move(source);
   } catch (const std::exception& e) {
-    // The result built so far.
+    // The result built so far (the dictionary as it came when no source was built).
+    if (result.is_null()) result = copyOrNew(dict);
     platform::logDebug("analytics.tracking_dict", std::string("tracking dictionary cut short: ") + e.what());
   }
   return result;
