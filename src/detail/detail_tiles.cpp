@@ -30,7 +30,7 @@ constexpr double kTileFeatureLeftInset = 20;
 constexpr int kTileRadioStation = 60;
 constexpr int kTileBrandBarView = 1204;
 // The tiles' item copies a page keeps beyond those its tiles hold.
-constexpr std::size_t kKeptTileItems = 32;
+constexpr std::size_t kKeptTileItems = 8;
 
 // The keys of `from` written over `into`.
 void tileMerge(Value& into, const Value& from) {
