@@ -232,9 +232,12 @@ void MelvoAnalytics::logStat(std::optional<std::string> event, std::optional<std
                              std::optional<std::string> connectionState) {
   const double now = world_.clock().now();
   const auto second = static_cast<std::int64_t>(std::trunc(now));
+  // A detail over the cap is stored as "data_unknown": the filter takes the text itself over
+  // (a page's detail holds its title, a megabyte at worst), a shorter one is copied for it.
+  const bool detailOverCap = songId && songId->size() > kMaxDetailBytes;
   {
     std::lock_guard<std::mutex> lock(filterMutex_);
-    // A missing previous text reads as "data_unknown" (compared in place: details can be long).
+    // A missing previous text reads as "data_unknown" (compared in place, lengths first).
     auto same = [](const std::optional<std::string>& previous, const std::string& text) {
       return previous ? *previous == text : text == kDataUnknown;
     };
@@ -243,13 +246,17 @@ void MelvoAnalytics::logStat(std::optional<std::string> event, std::optional<std
       return;
     }
     previousEvent_ = event;
-    previousDetail_ = songId;
+    if (detailOverCap) {
+      previousDetail_ = std::move(songId);
+    } else {
+      previousDetail_ = songId;
+    }
     previousSecond_ = second;
   }
 
   PendingInsert row;
   row.event = orUnknown(std::move(event));
-  row.detail = songId && songId->size() > kMaxDetailBytes ? std::string(kDataUnknown) : orUnknown(std::move(songId));
+  row.detail = detailOverCap ? std::string(kDataUnknown) : orUnknown(std::move(songId));
   row.ts = static_cast<std::int64_t>(now * 1000.0);
   row.context[0] = orUnknown(std::move(loginmode));
   row.context[1] = orUnknown(std::move(promode));

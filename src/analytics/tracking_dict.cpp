@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <optional>
@@ -29,6 +30,19 @@ enum class Target { Top, Mid };
 const char* keyOf(Target t) { return t == Target::Top ? k::kTopSrc : k::kMidSrc; }
 
 Value copyOrNew(const Value* dict) { return isNonEmptyDictionary(dict) ? *dict : Value::object(); }
+
+// copyOrNew without the member `except` (none: all of them). A source about to be replaced is
+// not copied first: a screen's stored source is built over itself, and its old one names an item
+// (a megabyte's title at worst).
+Value copyExcept(const Value* dict, const char* except) {
+  if (except == nullptr) return copyOrNew(dict);
+  Value copy = Value::object();
+  if (!isNonEmptyDictionary(dict)) return copy;
+  for (const auto& [key, value] : dict->items()) {
+    if (key != except) copy[key] = value;
+  }
+  return copy;
+}
 
 std::string trackingLower(std::string_view text) { return platform::lowercase(text, platform::kPosixLocale); }
 
@@ -87,9 +101,10 @@ Value trackedSourceOf(const Value* section, const Value* entity, const std::stri
 // The top and middle sources.
 Value buildSource(Target target, const Value* dict, const Value* section, const Value* entity,
                   const TrackedScreen* parent) {
-  Value result = copyOrNew(dict);
+  Value result;
   try {
     Value source = trackedSourceOf(section, entity, getScreenName(parent));
+    result = copyExcept(dict, source.empty() ? nullptr : keyOf(target));
     if (!source.empty()) result[keyOf(target)] = std::move(source);
     if (isArtistOrChannelPage(parent)) {
       const std::string pageId = content_port::idFor(parent->mediaDetails());
@@ -98,7 +113,8 @@ Value buildSource(Target target, const Value* dict, const Value* section, const 
       slot[k::kScreenPageId] = pageId;
     }
   } catch (const std::exception& e) {
-    // The result built so far.
+    // The result built so far (the dictionary as it came when no source was built).
+    if (result.is_null()) result = copyOrNew(dict);
     platform::logDebug("analytics.tracking_dict", std::string("tracking dictionary cut short: ") + e.what());
   }
   return result;
@@ -135,13 +151,15 @@ BottomSourceScreen bottomSourceScreen(const TrackedScreen* parent, std::string_v
 
 Value appendBottomSourceToDict(const Value* dict, const Value* section, const Value* entity,
                                const BottomSourceScreen& screen) {
-  Value result = copyOrNew(dict);
+  Value result;
   try {
     Value source = trackedSourceOf(section, entity, screen.name);
     if (screen.isDetailPage) source[k::kScreenPageId] = screen.pageId;
+    result = copyExcept(dict, source.empty() ? nullptr : k::kBotSrc);
     if (!source.empty()) result[k::kBotSrc] = std::move(source);
   } catch (const std::exception& e) {
-    // The result built so far.
+    // The result built so far (the dictionary as it came when no source was built).
+    if (result.is_null()) result = copyOrNew(dict);
     platform::logDebug("analytics.tracking_dict", std::string("tracking dictionary cut short: ") + e.what());
   }
   return result;
@@ -332,6 +350,29 @@ const std::vector<const char*>& allowedSourceKeysInOrder() {
   return keys;
 }
 
+// About the length of `value` written as JSON (texts without escapes): the writers below take
+// room for their whole text at once, so a megabyte's title is not copied again as it grows.
+std::size_t jsonLengthHint(const Value& value) {
+  switch (value.type()) {
+    case Value::value_t::string:
+      return value.get_ref<const std::string&>().size() + 2;
+    case Value::value_t::object: {
+      std::size_t length = 2;
+      for (const auto& [key, member] : value.get_ref<const Value::object_t&>()) {
+        length += key.size() + 4 + jsonLengthHint(member);
+      }
+      return length;
+    }
+    case Value::value_t::array: {
+      std::size_t length = 2;
+      for (const Value& member : value) length += 1 + jsonLengthHint(member);
+      return length;
+    }
+    default:
+      return 24;
+  }
+}
+
 // Appends the value as JSON writes it: a text through appendJsonText (not copied first), any
 // other value by the writer.
 bool appendJsonValue(std::string& out, const Value& value) {
@@ -353,7 +394,22 @@ std::optional<std::string> trackingDetail(const Value* trackingDict) {
   // order, compact), straight from the dictionary: its texts (an item's title of a megabyte in
   // each source) are not copied into a cut dictionary first. A page sends it on every opening.
   bool writable = true;
-  std::string text = "{";
+  std::size_t length = 2;
+  for (const auto& [name, value] : trackingDict->get_ref<const Value::object_t&>()) {
+    if (name == k::kVekEvent) continue;
+    length += name.size() + 4;
+    if ((name == k::kTopSrc || name == k::kMidSrc || name == k::kBotSrc) && isNonEmptyDictionary(&value)) {
+      length += 2;
+      for (const char* allowed : allowedSourceKeysInOrder()) {
+        if (const Value* at = get(value, allowed)) length += std::strlen(allowed) + 4 + jsonLengthHint(*at);
+      }
+    } else {
+      length += jsonLengthHint(value);
+    }
+  }
+  std::string text;
+  text.reserve(length);
+  text += '{';
   bool open = false;
   const auto key = [&](std::string_view name) {
     if (open) text += ',';
@@ -409,8 +465,9 @@ std::optional<std::string> entityViewDetail(const Value* entity, const TrackedSc
     platform::logDebug("analytics.tracking_dict", std::string("tracking dictionary cut short: ") + e.what());
     sourced = false;
   }
-  std::string text = "{";
-  text.reserve(160);
+  std::string text;
+  text.reserve(160 + info.id.size() + info.name.size() + info.type.size() + screen.name.size() + screen.pageId.size());
+  text += '{';
   bool open = false;
   bool writable = true;
   const auto member = [&](std::string_view key, std::string_view value) {

@@ -29,6 +29,8 @@ namespace {
 constexpr double kTileFeatureLeftInset = 20;
 constexpr int kTileRadioStation = 60;
 constexpr int kTileBrandBarView = 1204;
+// The tiles' item copies a page keeps beyond those its tiles hold.
+constexpr std::size_t kKeptTileItems = 8;
 
 // The keys of `from` written over `into`.
 void tileMerge(Value& into, const Value& from) {
@@ -151,11 +153,27 @@ platform::CollectionViewCellPtr DetailVC::cellForItem(platform::CollectionView& 
     return self ? self->tileTracking(*kept, shown, index, *top) : Value::object();
   });
   if (MediaUtil_n::isLive(item)) tile->showLiveCallout();
-  tile->setData(item);
+  tile->setData(sharedTileItem(tag, indexPath.item(), item));
   const AccessibleCell& readOut = *tile;
   tile->accessibilityLabel = Util_n::getAccessLabelForCell(readOut, tag);
   tile->accessibilityValue = Util_n::getAccessValueForCell(readOut);
   return tile;
+}
+
+std::shared_ptr<const Value> DetailVC::sharedTileItem(long tag, long index, const Value& item) {
+  if (!Util::isNonEmptyDictionary(item)) return nullptr;  // the tile shows no item
+  std::shared_ptr<const Value>& slot = tileItems_[{tag, index}];
+  // The page may have changed the item in place since: the copy is handed out again only while
+  // it still equals it (a compare, no allocation).
+  if (slot && *slot == item) return slot;
+  // Copies no tile holds any more are dropped once there are many (a long strip scrolled), so
+  // the page keeps about what its tiles show.
+  if (tileItems_.size() > kKeptTileItems) {
+    std::erase_if(tileItems_, [](const auto& entry) { return entry.second.use_count() <= 1; });
+  }
+  std::shared_ptr<const Value> copy = std::make_shared<const Value>(item);
+  tileItems_[{tag, index}] = copy;
+  return copy;
 }
 
 platform::CollectionReusableViewPtr DetailVC::viewForSupplementaryElement(platform::CollectionView& collectionView,

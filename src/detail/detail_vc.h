@@ -379,6 +379,11 @@ class DetailVC : public MelvoVC_n,
   // The top source a played or opened item carries on artist and channel pages: the deep-link
   // one when there is one, else one built from the section and item, naming the page's entity.
   Value entityPageTopSource(const Value& section, const Value& item) const;
+  // The copy of strip `tag`'s item `index` a tile shows, kept and handed to every tile that shows
+  // that item again while it equals the page's item (detail_tiles.cpp): a strip shown again (a
+  // section filled or reloaded) does not copy its items (titles of a megabyte at worst) again.
+  std::shared_ptr<const Value> sharedTileItem(long tag, long index, const Value& item);
+  std::map<std::pair<long, long>, std::shared_ptr<const Value>> tileItems_;
   platform::TableViewCellPtr mediaCellFor(platform::TableView& table, const platform::IndexPath& indexPath,
                                           const Value& item, const Value& section);
   // What the page reads of its record for its title and its streamed entity, and what it was

@@ -93,7 +93,7 @@ void ApiManager::getRequest(std::shared_ptr<BaseApiModelProtocol> model) {
         // The reply is read once and handed over: corrected in place, then moved into the model.
         correct(*reply.json);
         model->parseTaking(std::move(*reply.json), params);
-        if (auto thrown = model->parseData(reply.response.body, params)) {
+        if (auto thrown = model->parseDataTaking(std::move(reply.response.body), params)) {
           model->didFail(ApiError::custom(thrown->error), params);
           return;
         }

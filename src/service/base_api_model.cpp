@@ -75,8 +75,13 @@ void BaseApiModel::parseTaking(Value&& json, const Value& params) {
 }
 
 std::optional<ThrownError> BaseApiModel::parseData(const std::string& data, const Value& params) {
-  originalData = data;
+  if (!originalData || &*originalData != &data) originalData = data;
   return std::nullopt;
+}
+
+std::optional<ThrownError> BaseApiModel::parseDataTaking(std::string&& data, const Value& params) {
+  originalData = std::move(data);
+  return parseData(*originalData, params);
 }
 
 void BaseApiModel::didFetchSuccessfully(const Value& params) {

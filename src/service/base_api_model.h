@@ -74,6 +74,10 @@ class BaseApiModelProtocol : public ApiProtocol {
   virtual void parseTaking(Value&& json, const Value& params) { parse(json, params); }
   // Takes in the raw reply bytes; an error fails the request.
   virtual std::optional<ThrownError> parseData(const std::string& data, const Value& params) = 0;
+  // The same with the bytes handed over: a model that keeps them moves them in.
+  virtual std::optional<ThrownError> parseDataTaking(std::string&& data, const Value& params) {
+    return parseData(data, params);
+  }
 };
 
 class BaseApiModel : public BaseApiModelProtocol, public std::enable_shared_from_this<BaseApiModel> {
@@ -119,6 +123,9 @@ class BaseApiModel : public BaseApiModelProtocol, public std::enable_shared_from
   void parseTaking(Value&& json, const Value& params) override;
   // Stores `data` in originalData; never fails.
   std::optional<ThrownError> parseData(const std::string& data, const Value& params) override;
+  // Moves `data` into originalData, then parses the stored bytes (which parseData does not copy
+  // over themselves): a reply's text is held once.
+  std::optional<ThrownError> parseDataTaking(std::string&& data, const Value& params) override;
   // Adds "ApiType", clears apiInProgress, then tells the delegate by `status`: success and
   // contentOver succeed; unknown fails with "No Response from Server"; error fails with it.
   void didFetchSuccessfully(const Value& params) override;

@@ -97,6 +97,45 @@ TEST_F(EventStoreTest, DuplicateFilterWorksOnWholeSeconds) {
   EXPECT_EQ(names, (std::vector<std::string>{"e", "e", "e", "data_unknown", "data_unknown"}));
 }
 
+// Details of every size are compared whole: one over the cap is stored as "data_unknown" but is
+// still told apart from another of the same length.
+TEST_F(EventStoreTest, DuplicateFilterComparesWholeDetailsOfAnySize) {
+  const std::size_t over = MelvoAnalytics::kMaxDetailBytes + 1;
+  const std::string bigA(over, 'a');
+  std::string bigB = bigA;
+  bigB.back() = 'b';  // same length, last byte differs
+  std::string bigC = bigA;
+  bigC.front() = 'c';  // same length, first byte differs
+  struct Step {
+    double advance;
+    std::string detail;
+    const char* stored;  // nullptr: dropped as a duplicate
+  };
+  const Step steps[] = {
+      {0.0, "d1", "d1"},
+      {0.0, "d1", nullptr},          // equal, same second
+      {0.0, "d2", "d2"},             // unequal, same length
+      {0.0, bigA, "data_unknown"},   // over the cap
+      {0.2, bigA, nullptr},          // equal over the cap, same second
+      {0.0, bigB, "data_unknown"},   // unequal over the cap, same length
+      {0.0, bigC, "data_unknown"},
+      {0.0, bigC, nullptr},
+      {0.0, "d2", "d2"},             // the small one again after a large one
+      {0.0, "d2", nullptr},
+      {0.0, bigC, "data_unknown"},
+      {0.9, bigC, "data_unknown"},   // next whole second
+  };
+  std::vector<std::string> expected;
+  for (const auto& s : steps) {
+    world().advance(s.advance);
+    log(std::string("e"), s.detail);
+    if (s.stored != nullptr) expected.emplace_back(s.stored);
+  }
+  std::vector<std::string> stored;
+  for (const auto& row : rows()) stored.push_back(row.songid.value_or("<null>"));
+  EXPECT_EQ(stored, expected);
+}
+
 TEST_F(EventStoreTest, FreshInstallCreatesTheTableAndLeavesTheVersionAlone) {
   log(std::string("first"));
   store().flush();

@@ -223,6 +223,7 @@ TEST_F(TrackingTest, SourcesOnScreensAndPages) {
   EXPECT_EQ(onArtist["top_src"]["screen_page_id"], "ar1");
   Value mid = Util_n::appendMidSourceToDict(&onArtist, nullptr, nullptr, &artist);
   EXPECT_EQ(mid["mid_src"], (Value{{"screen_name", "artist_screen"}, {"screen_page_id", "ar1"}}));
+  EXPECT_EQ(mid["top_src"], onArtist["top_src"]);  // the other sources stay
   Value bot = Util_n::appendBottomSourceToDict(nullptr, nullptr, nullptr, &artist);
   EXPECT_EQ(bot["bot_src"]["screen_page_id"], "ar1");
   // An album page is a detail page: only the bottom source takes the page id.
@@ -246,6 +247,14 @@ TEST_F(TrackingTest, SourcesOnScreensAndPages) {
                                         {"entity_name", "Album"},
                                         {"entity_id", "al2"},
                                         {"screen_name", "home_screen_music"}}));
+  // So is a bottom source; the other members stay.
+  Value withBottom = given;
+  withBottom["bot_src"] = {{"entity_id", "old"}};
+  Value bottomReplaced = Util_n::appendBottomSourceToDict(&withBottom, nullptr, &item, &home);
+  EXPECT_EQ(bottomReplaced["keep"], 1);
+  EXPECT_EQ(bottomReplaced["top_src"], given["top_src"]);
+  EXPECT_EQ(bottomReplaced["bot_src"]["entity_id"], "al2");
+  EXPECT_FALSE(bottomReplaced["bot_src"].contains("sec_id"));
 }
 
 TEST_F(TrackingTest, BrandChannelsSongsAndOptionIds) {

@@ -283,6 +283,56 @@ TEST_F(DetailTilesTest, AStripReadsTheRecordsItemsAndHandsOnTheSectionWithThem) 
   }
 }
 
+// A tile holds the page's item as it is when shown: the reply's item (a megabyte's title kept
+// whole), one copy of it shared by the tiles that show it again, and a new one once the page
+// changed the item in place.
+TEST_F(DetailTilesTest, ATileHoldsThePagesItemAsItIsWhenShown) {
+  const std::string longTitle(1 << 20, 't');
+  Value reply = albumReply();
+  reply["modules"]["reco"]["scroll_type"] = "ss_basic";
+  reply["modules"]["extras"]["scroll_type"] = "ss_basic";
+  reply["extras"] = Value::array({albumTile("2260002", longTitle), albumTile("2260003", "Copper Weather")});
+  service.script("content.getAlbumDetails", ScriptedReply::json(reply));
+  service.script("reco.getAlbumReco", ScriptedReply::json(detailRecoReply()));
+  auto page = openAlbum(kTile);
+  ASSERT_TRUE(loaded(page));
+  ASSERT_TRUE(waitFor([&] { return !page->shouldHideSection(1); }));
+  auto show = [&](platform::CollectionView& in, long item) {
+    return std::dynamic_pointer_cast<GridCell_n>(page->cellForItem(in, platform::IndexPath::forItem(item, 0)));
+  };
+  // The recommendations' strip: its first item renamed in place by the page.
+  auto recoRow = rowOf(*page, 1);
+  ASSERT_NE(recoRow, nullptr);
+  auto recos = recoRow->scrollerCollectionView();
+  ASSERT_NE(recos, nullptr);
+  auto before = show(*recos, 0);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before->tileTracking()["bot_src"]["entity_name"], "Glass Meridian");
+  Value& shownItem = page->mediaData[1]["contents"][0];
+  shownItem["title"] = "Glass Meridian Live";
+  auto after = show(*recos, 0);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->cellData(), shownItem);
+  EXPECT_EQ(after->label()->text(), "Glass Meridian Live\nAlbum");
+  EXPECT_EQ(after->tileTracking()["bot_src"]["entity_name"], "Glass Meridian Live");
+
+  // The record's strip: the reply's items.
+  auto extrasRow = rowOf(*page, 2);
+  ASSERT_NE(extrasRow, nullptr);
+  auto strip = extrasRow->scrollerCollectionView();
+  ASSERT_NE(strip, nullptr);
+  for (long item : {0L, 1L}) {
+    SCOPED_TRACE(item);
+    auto tile = show(*strip, item);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->cellData(), reply["extras"][static_cast<std::size_t>(item)]);
+    auto again = show(*strip, item);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(&again->cellData(), &tile->cellData()) << "copied again";
+  }
+  EXPECT_LT(show(*strip, 0)->label()->text().size(), 4096u) << "the title is cut to what shows";
+}
+
 // A tile's tracking carries the page's top source as it was when the tile was shown (a
 // megabyte's entity name kept whole), not as it is when the tile is pressed, nor an earlier one.
 TEST_F(DetailTilesTest, ATilesTrackingCarriesTheTopSourceOfWhenItWasShown) {

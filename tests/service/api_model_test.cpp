@@ -141,9 +141,12 @@ class PaginatedFeed : public BaseApiModel {
     return params;
   }
   std::optional<ThrownError> parseData(const std::string& data, const Value& p) override {
+    // The reply's text is held once: the bytes handed here are those the model keeps.
+    handedKeptText = originalData && &*originalData == &data;
     BaseApiModel::parseData(data, p);
     return dataError;
   }
+  bool handedKeptText = false;
   std::string method = kFeedMethod;
   Value params = {{"p", "1"}, {"n", "10"}};
   std::optional<ThrownError> thrown;
@@ -264,6 +267,7 @@ TEST_F(ApiModelTest, TheModelKeepsTheReplyItWasGiven) {
   ASSERT_TRUE(finish());
   EXPECT_EQ(model->originalJSON, json(R"({"status":"success","data":[{"id":"1"}]})"));
   EXPECT_EQ(model->originalData, std::optional<std::string>(R"([{"id":"1"}])"));
+  EXPECT_TRUE(model->handedKeptText) << "the reply's text was copied into the model";
   EXPECT_EQ(model->latestParams, json(R"({"p":"1","n":"10"})"));
 
   // A failure later leaves the last reply and its classification in place (every attempt drops:
