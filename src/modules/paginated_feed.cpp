@@ -25,6 +25,9 @@ class PaginatedFeed::PageRequest : public BaseApiModelProtocol {
   std::optional<ThrownError> parseData(const std::string& data, const Value& params) override {
     return current() ? feed_->parseData(data, params) : std::nullopt;
   }
+  std::optional<ThrownError> parseDataTaking(std::string&& data, const Value& params) override {
+    return current() ? feed_->parseDataTaking(std::move(data), params) : std::nullopt;
+  }
   void didFetchSuccessfully(const Value& params) override {
     if (current()) feed_->didFetchSuccessfully(params);
   }
