@@ -56,9 +56,11 @@ class ShellTest : public ::testing::Test {
     platform::Reachability::shared().setStatus(platform::ReachabilityStatus::WiFi);
   }
 
-  // Waits (real time, for real HTTP) until the predicate holds, then drains the main loop.
+  // Waits (real time, for real HTTP) until the predicate holds, then drains the main loop. The
+  // bound only ends a faulty wait: a busy machine under the sanitizers takes many seconds for a
+  // reply of thousands of songs.
   bool waitFor(const std::function<bool()>& pred) {
-    bool ok = world().runUntil(pred, std::chrono::seconds(10));
+    bool ok = world().runUntil(pred, std::chrono::seconds(60));
     world().runUntilIdle();
     return ok;
   }

@@ -198,13 +198,14 @@ TEST_F(DecodingBackendTest, SlowDeliveryIsReportedAsAStallAndPlaysOn) {
   EXPECT_NE(std::find(events.begin(), stall, "empty"), stall);
 }
 
-// The times the calling thread was switched out so far (each a wake-up after a wait).
+// The times the calling thread gave up its core so far (each a wake-up after a wait). A thread
+// taken off its core by a busy machine is not one: those switches are not counted.
 long threadSwitches() {
   std::ifstream status("/proc/thread-self/status");
   std::string line;
   long total = 0;
   while (std::getline(status, line)) {
-    if (line.find("ctxt_switches:") != std::string::npos) total += std::stol(line.substr(line.find(':') + 1));
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(line.find(':') + 1));
   }
   return total;
 }
