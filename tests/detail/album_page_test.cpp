@@ -1334,8 +1334,10 @@ TEST_F(AlbumPageTest, ALongAlbumIsHeldPackedAndReadsAsTheReplyWhereverItGoes) {
   sheet->dismiss(false);
   world().runUntilIdle();
 
-  // A tap on the last row plays that song, the whole album queued.
+  // A tap on the last row plays that song, the whole album queued (built on workers: the World
+  // runs them first).
   page->didSelectRow(table, platform::IndexPath::forRow(static_cast<long>(kSongs) - 1, 0));
+  world().runUntilIdle();
   EXPECT_EQ(MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()), "long" + std::to_string(kSongs - 1));
   EXPECT_EQ(idsOf(PlayerLogic::singleton().getFullQueue()), idsOf(songs));
   settle();
