@@ -71,30 +71,6 @@ Value takenSongs(Value& album) {
   return list;
 }
 
-// The album page's song list when it holds it packed (a long list); null otherwise.
-const Value* packedSongsOf(const Value& record) {
-  const Value* songs = Util::get(record, "list");
-  return songs != nullptr && packed_list::isPacked(*songs) ? songs : nullptr;
-}
-
-// What takenSongs leaves of an album whose list is packed: its other members as the record gives
-// them (unpacked), the song count it gives with its list kept.
-Value recordWithoutSongs(const Value& record, const Value& songs) {
-  Value album = Value::object();
-  for (const auto& [key, value] : record.items()) {
-    if (key != "list") album[key] = packed_list::unpacked(value);
-  }
-  // Only when the list itself gave the count (no count member) does the record without it need
-  // "list_count": told apart by a stand-in list of one.
-  const std::int64_t counted = AlbumUtil::getNumberOfSongsForAlbum(album);
-  album["list"] = Value::array({Value()});
-  const bool countedByList = counted == 0 && AlbumUtil::getNumberOfSongsForAlbum(album) == 1;
-  album.erase("list");
-  const std::size_t count = packed_list::size(songs);
-  if (countedByList && count != 0) album["list_count"] = static_cast<std::int64_t>(count);
-  return album;
-}
-
 // A copy of a list with the tracking dictionary's sources in every item that has an id, read
 // through a guard: a page whose data is not of the expected shape plays nothing.
 Value preparedSongs(const Value* songs, const Value& tracking) {
@@ -142,6 +118,28 @@ namespace play_roads {
 
 bool isFeedView(int viewType) {
   return std::find(std::begin(kFeedViews), std::end(kFeedViews), viewType) != std::end(kFeedViews);
+}
+
+const Value* packedSongsOf(const Value& record) {
+  const Value* songs = Util::get(record, "list");
+  return songs != nullptr && packed_list::isPacked(*songs) ? songs : nullptr;
+}
+
+// The record as takenSongs leaves it.
+Value recordWithoutSongs(const Value& record, const Value& songs) {
+  Value album = Value::object();
+  for (const auto& [key, value] : record.items()) {
+    if (key != "list") album[key] = packed_list::unpacked(value);
+  }
+  // Only when the list itself gave the count (no count member) does the record without it need
+  // "list_count": told apart by a stand-in list of one.
+  const std::int64_t counted = AlbumUtil::getNumberOfSongsForAlbum(album);
+  album["list"] = Value::array({Value()});
+  const bool countedByList = counted == 0 && AlbumUtil::getNumberOfSongsForAlbum(album) == 1;
+  album.erase("list");
+  const std::size_t count = packed_list::size(songs);
+  if (countedByList && count != 0) album["list_count"] = static_cast<std::int64_t>(count);
+  return album;
 }
 
 Value withOwnBottomSource(const Value& item, const Value& tracking, const PlayParentScreen* parent) {
@@ -240,12 +238,13 @@ void PlayerLogic::contextualPlay(const Value& item, std::int64_t position, const
       break;
     }
     case ViewType::AlbumPage: {
-      if (const Value* packed = packedSongsOf(parent->mediaDetails())) {
+      if (const Value* packed = play_roads::packedSongsOf(parent->mediaDetails())) {
         // A long list the page holds packed: its queue is built on workers, from a copy of the
         // packed bytes the page lends.
-        queueCallback_ = describeQueueLater(recordWithoutSongs(parent->mediaDetails(), *packed), HistoryEntryType::Album);
+        queueCallback_ =
+            describeQueueLater(play_roads::recordWithoutSongs(parent->mediaDetails(), *packed), HistoryEntryType::Album);
         const std::shared_ptr<PlayParentScreen> page = parent;
-        playPackedSongs([page] { return packedSongsOf(page->mediaDetails()); }, SongUtil::getIdForSong(item), start,
+        playPackedSongs([page] { return play_roads::packedSongsOf(page->mediaDetails()); }, SongUtil::getIdForSong(item), start,
                         &trackingDict, [this] {
                           if (queueCallback_) queueCallback_();
                         });

@@ -1343,8 +1343,9 @@ TEST_F(AlbumPageTest, ALongAlbumIsHeldPackedAndReadsAsTheReplyWhereverItGoes) {
   settle();
 
   // The header's play plays the album from its first song.
+  // (The songs cannot load here: the queue passes over them once the World runs on.)
   page->header->playBtn()->button()->sendActions(platform::kControlEventTouchUpInside);
-  EXPECT_EQ(MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()), "long0");
+  EXPECT_TRUE(world().runUntil([] { return MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()) == "long0"; }));
   EXPECT_EQ(idsOf(PlayerLogic::singleton().getFullQueue()), idsOf(songs));
   settle();
 }

@@ -13,6 +13,7 @@
 
 #include "analytics/tracking_dict.h"
 #include "content/content_install.h"
+#include "content/media_util.h"
 #include "foundation/ciphers.h"
 #include "foundation/packed_list.h"
 #include "foundation/view_type.h"
@@ -24,6 +25,7 @@
 #include "playback/melvo_streamer.h"
 #include "playback/fake_play_screen.h"
 #include "playback/history_object.h"
+#include "playback/item_play_dispatch.h"
 #include "playback/playback_install.h"
 #include "playback/player_logic.h"
 #include "support/test_world.h"
@@ -193,6 +195,35 @@ TEST_F(AlbumQueueTest, TheQueueHoldsTheAlbumInOrderWithStoredRecordsAndTrackingS
     }
     expectSame(states[1], states[0]);
   }
+}
+
+// The album's own play (its header's button) of a list held packed queues what the play of the
+// album record with its list unpacked queues.
+TEST_F(AlbumQueueTest, TheWholeAlbumPlaysTheSameFromAPackedList) {
+  playableAlbum();
+  store(3, CacheState::Cached);
+  const Value tracking{{tracking_keys::kTopSrc, {{"screen", "album"}}},
+                       {tracking_keys::kBotSrc, {{"entity_id", "header_play"}}}};
+  const Value list = albumSongs(kAlbumSize);
+  std::vector<QueueState> states;
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "packed" : "array");
+    auto& player = PlayerLogic::singleton();
+    player.clearQueueAndSave(false);
+    world().runUntilIdle();
+    auto page = albumPage(list, packed);
+    if (packed) {
+      MediaUtil_n::playPackedAlbum(page, &tracking);
+    } else {
+      MediaUtil_n::play(page->album, MediaTypes::Album, &tracking, page);
+    }
+    world().runUntilIdle();
+    ASSERT_EQ(player.getFullQueue().size(), static_cast<std::size_t>(kAlbumSize));
+    EXPECT_EQ(player.getNowPlaying().value("id", ""), songId(0));
+    EXPECT_EQ(player.getFullQueue()[3].value("title", ""), "Saved 3");
+    states.push_back(QueueState::now());
+  }
+  expectSame(states[1], states[0]);
 }
 
 // What the user does while a packed album's queue is being built wins over it: the late list
