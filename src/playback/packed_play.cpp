@@ -138,11 +138,13 @@ void thenOnMain(const PackedPlayPtr& job, std::vector<std::function<void()>> wor
     const std::uint64_t edits = job->edits;
     struct LetGo {
       PackedPlayPtr& job;
+      std::function<void(PlayerLogic&)>& step;
       ~LetGo() {
+        step = nullptr;       // its hold on the job goes first, so the last hold is let go of apart
         job->lend = nullptr;  // the holder (a page) is let go of here, on the main thread
         releaseApart(std::shared_ptr<const void>(std::move(job)));
       }
-    } letGo{job};
+    } letGo{job, step};
     if (!PlayerLogic::exists()) return;
     PlayerLogic& player = PlayerLogic::singleton();
     if (!player.isCurrentPlayRequest(request) || player.queueEdits() != edits) return;
