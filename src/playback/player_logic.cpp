@@ -1,6 +1,7 @@
 #include "playback/player_logic.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <set>
 
@@ -15,6 +16,7 @@
 #include "foundation/disk_cache.h"
 #include "foundation/song_list.h"
 #include "foundation/value_guards.h"
+#include "foundation/value_releaser.h"
 #include "foundation/view_type.h"
 #include "platform/runtime/json_reader.h"
 #include "platform/runtime/log.h"
@@ -186,6 +188,13 @@ void PlayerLogic::setInitialStates() {
 }
 
 void PlayerLogic::resetQueueData() {
+  if (originalQueue_.size() + playerQueue_.size() >= kQueueReleasedApart) {
+    // A long queue's records (20,000 songs: hundreds of MB of values) are let go of away from
+    // the main thread; the lists are empty here at once.
+    releaseApart(std::make_shared<const std::array<QueueList, 4>>(std::array<QueueList, 4>{
+        std::move(originalQueue_), std::move(playerQueue_), std::move(poppedShuffleHistory_),
+        std::move(playbackHistory_)}));
+  }
   originalQueue_.clear();
   playerQueue_.clear();
   poppedShuffleHistory_.clear();

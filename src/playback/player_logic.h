@@ -444,6 +444,8 @@ class PlayerLogic {
   // Counts the user's queue edits (adds, removals, moves, clears): a queue built on a worker
   // (playPackedSongs) takes the queue only when none came while it was built.
   std::uint64_t queueEdits_ = 0;
+  // From this many queued items a cleared queue is let go of apart (releaseApart).
+  static constexpr std::size_t kQueueReleasedApart = 1000;
   // Recommendations asked for while a fetch and play is in flight follow its reply: they wait
   // for it (`recosAwaitingFetch_`) and join the queue only when that reply became the queue
   // (`queuedFetch_`), so neither reply order nor a failed fetch loses or misplaces them.
