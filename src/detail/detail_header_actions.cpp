@@ -12,6 +12,7 @@
 #include "foundation/colors.h"
 #include "foundation/value_guards.h"
 #include "foundation_ui/fonts.h"
+#include "playback/contextual_play.h"
 #include "playback/item_play_dispatch.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
@@ -36,7 +37,11 @@ void DetailHeader_n::handlePlayTap() {
     page->playAction();
     return;
   }
-  const Value entity = page->recordForOthers();
+  // An album holding its list packed is played from the packed bytes (its queue built on
+  // workers): its record is read without the list, which is never unpacked here.
+  const Value* packed = play_roads::packedSongsOf(page->mediaDetails());
+  const bool packedAlbum = packed != nullptr && MediaUtil_n::mediaType(page->mediaDetails()) == MediaTypes::Album;
+  const Value entity = packedAlbum ? play_roads::recordWithoutSongs(page->mediaDetails(), *packed) : page->recordForOthers();
   const int type = MediaUtil_n::mediaType(entity);
   const Value button = {{"entity_type", "button"}, {"entity_id", kHeaderPlayId}};
   const Value click = Util_n::appendBottomSourceToDict(nullptr, nullptr, &button, page.get());
@@ -49,6 +54,10 @@ void DetailHeader_n::handlePlayTap() {
   }
   for (const auto& [key, value] : click.items()) tracking[key] = value;
   if (page->viewType() != kUserProfileViewType) tracking = Util_n::appendStreamingInfoToDict(&tracking, &entity);
+  if (packedAlbum) {
+    MediaUtil_n::playPackedAlbum(page, &tracking);
+    return;
+  }
   MediaUtil_n::play(entity, type, &tracking, page);
 }
 

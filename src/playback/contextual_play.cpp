@@ -14,6 +14,7 @@
 #include "content/playlist_util.h"
 #include "content/show_util.h"
 #include "content/song_util.h"
+#include "foundation/packed_list.h"
 #include "foundation/song_list.h"
 #include "foundation/value_guards.h"
 #include "foundation/view_type.h"
@@ -119,6 +120,28 @@ bool isFeedView(int viewType) {
   return std::find(std::begin(kFeedViews), std::end(kFeedViews), viewType) != std::end(kFeedViews);
 }
 
+const Value* packedSongsOf(const Value& record) {
+  const Value* songs = Util::get(record, "list");
+  return songs != nullptr && packed_list::isPacked(*songs) ? songs : nullptr;
+}
+
+// The record as takenSongs leaves it.
+Value recordWithoutSongs(const Value& record, const Value& songs) {
+  Value album = Value::object();
+  for (const auto& [key, value] : record.items()) {
+    if (key != "list") album[key] = packed_list::unpacked(value);
+  }
+  // Only when the list itself gave the count (no count member) does the record without it need
+  // "list_count": told apart by a stand-in list of one.
+  const std::int64_t counted = AlbumUtil::getNumberOfSongsForAlbum(album);
+  album["list"] = Value::array({Value()});
+  const bool countedByList = counted == 0 && AlbumUtil::getNumberOfSongsForAlbum(album) == 1;
+  album.erase("list");
+  const std::size_t count = packed_list::size(songs);
+  if (countedByList && count != 0) album["list_count"] = static_cast<std::int64_t>(count);
+  return album;
+}
+
 Value withOwnBottomSource(const Value& item, const Value& tracking, const PlayParentScreen* parent) {
   Value copy = item;
   const Value bottom = Util_n::appendBottomSourceToDict(nullptr, nullptr, &copy, trackedScreenOf(parent));
@@ -215,6 +238,18 @@ void PlayerLogic::contextualPlay(const Value& item, std::int64_t position, const
       break;
     }
     case ViewType::AlbumPage: {
+      if (const Value* packed = play_roads::packedSongsOf(parent->mediaDetails())) {
+        // A long list the page holds packed: its queue is built on workers, from a copy of the
+        // packed bytes the page lends.
+        queueCallback_ =
+            describeQueueLater(play_roads::recordWithoutSongs(parent->mediaDetails(), *packed), HistoryEntryType::Album);
+        const std::shared_ptr<PlayParentScreen> page = parent;
+        playPackedSongs([page] { return play_roads::packedSongsOf(page->mediaDetails()); }, SongUtil::getIdForSong(item), start,
+                        &trackingDict, [this] {
+                          if (queueCallback_) queueCallback_();
+                        });
+        return;
+      }
       Value album = parent->getAlbumData();
       list = takenSongs(album);
       queueCallback_ = describeQueueLater(std::move(album), HistoryEntryType::Album);

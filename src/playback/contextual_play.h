@@ -42,6 +42,12 @@ Value withOwnBottomSource(const Value& item, const Value& tracking, const PlayPa
 Value sectionList(const Value& items, const Value& section, const PlayParentScreen* parent, int mediaType,
                   bool* mixed = nullptr);
 
+// An album record's song list when it is held packed (a long list); null otherwise.
+const Value* packedSongsOf(const Value& record);
+// What an album play keeps of a record whose list is packed: its other members as the record
+// gives them (unpacked), the song count it gives with its list kept ("list_count").
+Value recordWithoutSongs(const Value& record, const Value& songs);
+
 }  // namespace play_roads
 
 }  // namespace melvo

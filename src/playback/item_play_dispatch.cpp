@@ -123,6 +123,15 @@ void playList(const Value& songs, const Value& tracking) {
 
 }  // namespace
 
+void playPackedAlbum(const std::shared_ptr<PlayParentScreen>& page, const Value* tracking) {
+  if (!page || play_roads::packedSongsOf(page->mediaDetails()) == nullptr) return;
+  const Value trackingDict = trackingFor(tracking, page.get());
+  player().beginPlayRequest();
+  // As playList: the non-empty records with the tracking sources become the queue from the first.
+  player().playPackedSongs([page] { return play_roads::packedSongsOf(page->mediaDetails()); }, std::string(), 0,
+                           &trackingDict, nullptr);
+}
+
 void play(const Value& item, const Value* section, std::int64_t index, std::int32_t mediaType, const Value* tracking,
           const std::shared_ptr<PlayParentScreen>& parent) {
   if (!Util::isNonEmptyDictionary(item)) return;

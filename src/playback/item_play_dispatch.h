@@ -28,6 +28,10 @@ void play(const Value& item, const Value* section, std::int32_t mediaType, const
 void play(const Value& item, std::int32_t mediaType, const Value* tracking,
           const std::shared_ptr<PlayParentScreen>& parent);
 
+// play() of an album page's whole list that the page holds packed (a long list), the queue built
+// on workers from the page's bytes (PlayerLogic::playPackedSongs); nothing when it holds none.
+void playPackedAlbum(const std::shared_ptr<PlayParentScreen>& page, const Value* tracking);
+
 // The completion runs only after a video joins a queue that was not empty.
 void addToQueue(const Value& item, std::int32_t mediaType, const Value* tracking,
                 const std::shared_ptr<PlayParentScreen>& parent, unsigned through,

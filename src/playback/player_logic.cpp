@@ -1,6 +1,7 @@
 #include "playback/player_logic.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <set>
 
@@ -15,6 +16,7 @@
 #include "foundation/disk_cache.h"
 #include "foundation/song_list.h"
 #include "foundation/value_guards.h"
+#include "foundation/value_releaser.h"
 #include "foundation/view_type.h"
 #include "platform/runtime/json_reader.h"
 #include "platform/runtime/log.h"
@@ -112,8 +114,10 @@ Value PlayerLogic::getThirdPartyVideosExtraData() const {
   return (entry != nullptr && entry->is_object()) ? *entry : Value::object();
 }
 
-void PlayerLogic::updateOnlyPodcasts(const QueueList& list) {
-  isOnlyPodcasts_ = std::none_of(list.begin(), list.end(), [](const QueueItem& item) {
+void PlayerLogic::updateOnlyPodcasts(const QueueList& list) { isOnlyPodcasts_ = holdsOnlyPodcasts(list); }
+
+bool PlayerLogic::holdsOnlyPodcasts(const QueueList& list) {
+  return std::none_of(list.begin(), list.end(), [](const QueueItem& item) {
     const int type = item ? MediaUtil_n::mediaType(*item) : 0;
     return type == MediaTypes::Song || type == MediaTypes::Video;
   });
@@ -184,6 +188,13 @@ void PlayerLogic::setInitialStates() {
 }
 
 void PlayerLogic::resetQueueData() {
+  if (originalQueue_.size() + playerQueue_.size() >= kQueueReleasedApart) {
+    // A long queue's records (20,000 songs: hundreds of MB of values) are let go of away from
+    // the main thread; the lists are empty here at once.
+    releaseApart(std::make_shared<const std::array<QueueList, 4>>(std::array<QueueList, 4>{
+        std::move(originalQueue_), std::move(playerQueue_), std::move(poppedShuffleHistory_),
+        std::move(playbackHistory_)}));
+  }
   originalQueue_.clear();
   playerQueue_.clear();
   poppedShuffleHistory_.clear();
@@ -252,6 +263,7 @@ std::size_t PlayerLogic::findIndex(const std::string& songId, const QueueList& l
 }
 
 void PlayerLogic::clearQueueAndSave(bool save) {
+  ++queueEdits_;
   playback_ports::removePlayAndAddToQueue();
   if (save) {
     if (playerMode_ == 2) {
@@ -308,6 +320,7 @@ void PlayerLogic::addToQueue(const Value& list, int through, std::function<void(
 
 void PlayerLogic::addToQueue(const Value& list, std::uint64_t jumpTo, bool ignoringDuplicates, int through,
                              std::function<void()> completion) {
+  ++queueEdits_;
   QueueList cleaned = getCleanArrayToAdd(list);
   if (cleaned.empty()) return;
   const std::uint64_t givenJump = jumpTo;
@@ -323,16 +336,31 @@ void PlayerLogic::addToQueue(const Value& list, std::uint64_t jumpTo, bool ignor
       return;
     }
   }
+  addCleanedToQueue(std::move(cleaned), jumpTo, givenCount, through, std::move(completion));
+}
+
+void PlayerLogic::addCleanedToQueue(QueueList cleaned, std::uint64_t jumpTo, std::size_t givenCount, int through,
+                                    std::function<void()> completion, const PreparedList* prepared) {
   const bool wantPreview =
       autoplayPreviewQueue_.empty() || originalQueue_.empty() || originalQueue_.size() <= givenCount;
-  if (!isAutoplay_ && through == QueueThrough::Append) addTracks(cleaned, true);
-  if (isShuffle_ && !playerQueue_.empty() && playerMode_ == 0) ArrayUtils::shuffle(cleaned);
-  if (through == QueueThrough::PlayNext) {
-    insertTracks(cleaned, 0);
+  // A list prepared for an empty queue becomes both lists as it stands, as the two adds below
+  // would make them (numbered from 0, in order), without walking it again here.
+  const bool asPrepared = prepared != nullptr && !isAutoplay_ && through == QueueThrough::Append &&
+                          originalQueue_.empty() && playerQueue_.empty();
+  if (asPrepared) {
+    originalQueue_ = cleaned;
+    playerQueue_ = std::move(cleaned);
+    isOnlyPodcasts_ = prepared->onlyPodcasts;
   } else {
-    addTracks(cleaned, false);
+    if (!isAutoplay_ && through == QueueThrough::Append) addTracks(cleaned, true);
+    if (isShuffle_ && !playerQueue_.empty() && playerMode_ == 0) ArrayUtils::shuffle(cleaned);
+    if (through == QueueThrough::PlayNext) {
+      insertTracks(cleaned, 0);
+    } else {
+      addTracks(cleaned, false);
+    }
   }
-  if (wantPreview) fetchAutoplayPreview();
+  if (wantPreview) fetchAutoplayPreview(asPrepared ? &prepared->ids : nullptr);
   postQueueChange();
   if (!Util::isNonEmptyDictionary(nowPlaying_)) {
     setNowPlaying(static_cast<std::size_t>(std::min<std::uint64_t>(jumpTo, playerQueue_.size())));
@@ -348,25 +376,17 @@ void PlayerLogic::addToQueue(const Value& list, std::uint64_t jumpTo, bool ignor
 QueueList PlayerLogic::getCleanArrayToAdd(const Value& list) {
   QueueList cleaned;
   if (!list.is_array()) return cleaned;
-  const Value& version = UserData::singleton().song_version();
-  const bool haveVersion = Util::isNonEmptyString(version) || Util::isNonEmptyNumber(version);
+  const Value version = songVersionToGive();
   // The store's finished ids are read once for the whole list: only the songs among them are
   // asked for their stored record (a store that cannot say is asked song by song).
   const auto downloadedIds = playback_ports::downloadedSongIds();
   for (const Value& given : list) {
     if (!given.is_object() || !SongUtil::isSongAvailableForPlay(given) || idOf(given).empty()) continue;
     Value item = given;
-    const Value* itemVersion = Util::get(item, kSongObjectVersionKey);
-    if (!Util::isNonEmptyString(itemVersion) && !Util::isNonEmptyNumber(itemVersion) && haveVersion) {
-      item[kSongObjectVersionKey] = version;
-    }
+    giveSongVersion(item, version);
     const std::string songId = SongUtil::getIdForSong(item);
     if (!songId.empty() && (!downloadedIds || downloadedIds->count(songId) != 0)) {
-      const Value downloaded = playback_ports::getDownloadedSong(songId);
-      if (Util::isNonEmptyDictionary(downloaded) && SongUtil::getIdForSong(downloaded) == songId &&
-          SongUtil::getSavedCacheStateForSong(downloaded) == 3) {
-        item = Util_n::appendTrackingKeysToOject(&downloaded, &item);
-      }
+      takeDownloadedRecord(item, songId);
     }
     if (!songId.empty() && !SongUtil::getEncryptedMediaUrlForSong(item).empty() && !isEmpty() &&
         !Util::isNonEmptyString(Util::get(item, "referrer_id")) && !playerQueue_.empty() && playerQueue_.front()) {
@@ -379,6 +399,25 @@ QueueList PlayerLogic::getCleanArrayToAdd(const Value& list) {
     cleaned.push_back(std::make_shared<Value>(std::move(item)));
   }
   return cleaned;
+}
+
+Value PlayerLogic::songVersionToGive() {
+  const Value& version = UserData::singleton().song_version();
+  return Util::isNonEmptyString(version) || Util::isNonEmptyNumber(version) ? version : Value();
+}
+
+void PlayerLogic::giveSongVersion(Value& item, const Value& version) {
+  if (version.is_null()) return;
+  const Value* itemVersion = Util::get(item, kSongObjectVersionKey);
+  if (!Util::isNonEmptyString(itemVersion) && !Util::isNonEmptyNumber(itemVersion)) item[kSongObjectVersionKey] = version;
+}
+
+void PlayerLogic::takeDownloadedRecord(Value& item, const std::string& songId) {
+  const Value downloaded = playback_ports::getDownloadedSong(songId);
+  if (Util::isNonEmptyDictionary(downloaded) && SongUtil::getIdForSong(downloaded) == songId &&
+      SongUtil::getSavedCacheStateForSong(downloaded) == 3) {
+    item = Util_n::appendTrackingKeysToOject(&downloaded, &item);
+  }
 }
 
 std::vector<std::string> PlayerLogic::checkForDuplicates(const Value& list) const {
@@ -471,6 +510,7 @@ void PlayerLogic::renumberOriginalQueue() {
 
 void PlayerLogic::removeFromQueue(const std::vector<platform::IndexPath>& rows, platform::TableView* table,
                                   bool reload) {
+  ++queueEdits_;
   std::set<std::size_t> chosen;
   std::vector<platform::IndexPath> valid;
   for (const auto& path : rows) {
@@ -519,6 +559,7 @@ void PlayerLogic::removeFromQueue(const std::vector<platform::IndexPath>& rows, 
 }
 
 void PlayerLogic::moveTrack(const platform::IndexPath& from, const platform::IndexPath& to) {
+  ++queueEdits_;
   const long source = from.row();
   const long destination = std::max(0L, to.row());
   if (source >= 0 && static_cast<std::size_t>(source) < playerQueue_.size()) {

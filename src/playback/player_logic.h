@@ -151,6 +151,15 @@ class PlayerLogic {
   // ---- editing
   void playSongs(Value songs, std::int64_t position, const Value* tracking,
                  const std::function<void()>& completion);
+  // playSongs for a long list held packed (packed_list): `songs` lends the list where its holder
+  // keeps it (called on the main thread only; it keeps the holder alive). The list's bytes are
+  // copied on the main thread into room made on a worker, the songs built, given the tracking
+  // keys and cleaned on a worker, and the queue replaced on the main thread with the finished
+  // records, as playSongs would have replaced it with the list unpacked. `start` is the
+  // position given; 0 looks the tapped song up by id. A play request or queue edit that comes
+  // meanwhile wins: the late list is let go of apart and the completion not run.
+  void playPackedSongs(std::function<const Value*()> songs, std::string tappedId, std::uint64_t start,
+                       const Value* tracking, std::function<void()> completion);
   void replaceQueue(const Value& list);
   void replaceQueue(const Value& list, std::uint64_t startAt, std::function<void(bool)> handler);
   // Whether replaceQueue takes the list: it holds an item that may play.
@@ -162,6 +171,22 @@ class PlayerLogic {
   void addToQueue(const Value& list, std::uint64_t jumpTo, bool ignoringDuplicates, int through,
                   std::function<void()> completion = {});
   QueueList getCleanArrayToAdd(const Value& list);
+  // The cleaning of one song: the song version a song without one takes (null: none is known),
+  // given; a downloaded song's stored record with the song's own keys over it.
+  static Value songVersionToGive();
+  static void giveSongVersion(Value& item, const Value& version);
+  static void takeDownloadedRecord(Value& item, const std::string& songId);
+  // Whether no item of the list is a song or a video (`isOnlyPodcasts`).
+  static bool holdsOnlyPodcasts(const QueueList& list);
+  // The rest of addToQueue once the list is cleaned (and asked about duplicates): `jumpTo` is
+  // the index into the cleaned list to start from when nothing plays.
+  // `prepared`: what a worker read of a list that was numbered there for an empty queue.
+  struct PreparedList {
+    bool onlyPodcasts = false;  // as updateOnlyPodcasts finds it
+    std::string ids;            // as getContentsStringFromSongs gives them
+  };
+  void addCleanedToQueue(QueueList cleaned, std::uint64_t jumpTo, std::size_t givenCount, int through,
+                         std::function<void()> completion, const PreparedList* prepared = nullptr);
   std::vector<std::string> checkForDuplicates(const Value& list) const;
   void showDuplicateAlert(const Value& list, const std::vector<std::string>& dupeIds, std::uint64_t jumpTo,
                           int through);
@@ -299,6 +324,8 @@ class PlayerLogic {
   // fetched play of fetch-then-act) must not replace the queue any more.
   std::uint64_t beginPlayRequest() { return ++fetchAndPlayGeneration_; }
   bool isCurrentPlayRequest(std::uint64_t request) const { return request == fetchAndPlayGeneration_; }
+  // The user's queue edits so far (adds, removals, moves, clears).
+  std::uint64_t queueEdits() const { return queueEdits_; }
 
   // ---- for the streamer
   // Records one media event with the player's context (`logEvent:songId:`); any thread.
@@ -325,7 +352,8 @@ class PlayerLogic {
   void addNextRadioSongs(unsigned count, bool fromStart = false);
   // True when songs of the reply joined the queue (or became the preview).
   bool radioSongFetchSuccess(const Value& reply, bool forAutoplayPreview);
-  void fetchAutoplayPreview();
+  // `readIds`: the unshuffled queue's ids as getContentsStringFromSongs gives them, read already.
+  void fetchAutoplayPreview(const std::string* readIds = nullptr);
   bool modeSupportsAutoplay() const;
   void playAutoplayTrack(std::size_t index);
   void stopAutoplay();
@@ -413,6 +441,11 @@ class PlayerLogic {
   bool loadPaused_ = false;
   // Only the newest fetch and play may replace the queue: an overtaken reply is dropped.
   std::uint64_t fetchAndPlayGeneration_ = 0;
+  // Counts the user's queue edits (adds, removals, moves, clears): a queue built on a worker
+  // (playPackedSongs) takes the queue only when none came while it was built.
+  std::uint64_t queueEdits_ = 0;
+  // From this many queued items a cleared queue is let go of apart (releaseApart).
+  static constexpr std::size_t kQueueReleasedApart = 1000;
   // Recommendations asked for while a fetch and play is in flight follow its reply: they wait
   // for it (`recosAwaitingFetch_`) and join the queue only when that reply became the queue
   // (`queuedFetch_`), so neither reply order nor a failed fetch loses or misplaces them.

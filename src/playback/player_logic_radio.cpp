@@ -523,10 +523,10 @@ bool PlayerLogic::modeSupportsAutoplay() const {
   return !isRepeat_;
 }
 
-void PlayerLogic::fetchAutoplayPreview() {
+void PlayerLogic::fetchAutoplayPreview(const std::string* readIds) {
   if (playerMode_ != 0 || isEmpty() || display_context::isInOfflineMode()) return;
   // The ids are read from the queued records where they stand: no copy of the queue is made.
-  const std::string queueIds = Util::getContentsStringFromSongs(originalQueue_);
+  const std::string queueIds = readIds != nullptr ? *readIds : Util::getContentsStringFromSongs(originalQueue_);
   if (!hasEntityIds(queueIds)) return;
   Value params{{"entity_id", idListText(queueIds)},
                {"entity_type", "queue"},

@@ -1336,15 +1336,18 @@ TEST_F(AlbumPageTest, ALongAlbumIsHeldPackedAndReadsAsTheReplyWhereverItGoes) {
   sheet->dismiss(false);
   world().runUntilIdle();
 
-  // A tap on the last row plays that song, the whole album queued.
+  // A tap on the last row plays that song, the whole album queued (built on workers: the World
+  // runs them first).
   page->didSelectRow(table, platform::IndexPath::forRow(static_cast<long>(kSongs) - 1, 0));
+  world().runUntilIdle();
   EXPECT_EQ(MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()), "long" + std::to_string(kSongs - 1));
   EXPECT_EQ(idsOf(PlayerLogic::singleton().getFullQueue()), idsOf(songs));
   settle();
 
   // The header's play plays the album from its first song.
+  // (The songs cannot load here: the queue passes over them once the World runs on.)
   page->header->playBtn()->button()->sendActions(platform::kControlEventTouchUpInside);
-  EXPECT_EQ(MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()), "long0");
+  EXPECT_TRUE(world().runUntil([] { return MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()) == "long0"; }));
   EXPECT_EQ(idsOf(PlayerLogic::singleton().getFullQueue()), idsOf(songs));
   settle();
 }
