@@ -56,9 +56,11 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -707,15 +709,44 @@ void timedOpening(DetailScene& scene, const Value& reply, melvo::bench::TurnTime
   closeScreen(scene, screen);
 }
 
+// How far a round's cpu_ratio could have fallen by chance: the ratio of the sums over the
+// round's turns drawn again with replacement (a fixed seed: the same turns give the same
+// interval), its 5th and 95th percentiles ("cpu_ratio_low", "cpu_ratio_high"). A few turns of two
+// or three times the median decide the sums: at 10,000 rows a round of 134 turns gave 1.45 with
+// an interval of 1.24-1.69, so that round's figure said little about the page.
+void reportRatioInterval(benchmark::State& state, const melvo::bench::TurnTimes& page,
+                         const melvo::bench::TurnTimes& floor) {
+  const std::size_t turns = std::min(page.cpu.size(), floor.cpu.size());
+  if (turns == 0) return;
+  std::mt19937 draw(1);
+  std::uniform_int_distribution<std::size_t> pick(0, turns - 1);
+  constexpr int kDraws = 1000;
+  std::vector<double> ratios;
+  ratios.reserve(kDraws);
+  for (int d = 0; d < kDraws; ++d) {
+    double pageSum = 0, floorSum = 0;
+    for (std::size_t t = 0; t < turns; ++t) {
+      // A turn is drawn whole, both sides together: they met the same load.
+      const std::size_t at = pick(draw);
+      pageSum += page.cpu[at];
+      floorSum += floor.cpu[at];
+    }
+    ratios.push_back(floorSum > 0 ? pageSum / floorSum : 0);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["cpu_ratio_low"] = ratios[kDraws / 20];
+  state.counters["cpu_ratio_high"] = ratios[kDraws - 1 - kDraws / 20];
+}
+
 // The page and its floor in turns, one of each per iteration (which goes first alternates), so
-// both meet the same load: their wall and main-thread CPU times and ratios (bench::reportTurns).
-// A round runs for ten seconds at least: at 10,000 rows a turn takes some 80 ms (mostly the
-// replies coming back after the timing). On a shared machine one opening's CPU time ranges over
-// half again its median from turn to turn, and one in some thirty takes two or three times it,
-// on either side: in rounds of three seconds (some 35 turns at 10,000 rows, 100 to 300 at 100)
-// that alone moved the ratio by a tenth or more between rounds. Separate runs of the program
-// still differ by more than that at 10,000 rows (a round is a run of its own); compare
-// cpu_median_ratio beside cpu_ratio.
+// both meet the same load: their wall and main-thread CPU times and ratios (bench::reportTurns),
+// and the interval of cpu_ratio (reportRatioInterval).
+// On a shared machine one opening's CPU time ranges over half again its median from turn to
+// turn, and one in some ten takes two or three times it, on either side; the sums follow those
+// few. A round runs ten seconds at 100 and 1,000 rows (several hundred turns at least) and sixty
+// at 10,000, where a turn takes 80 to 120 ms of the main thread (the reply copied for the next
+// opening, the closed screens' records of 10,000 songs freed, the replies that come back after
+// the timing) and ten seconds held some 100 to 140 turns.
 void BM_DetailPageAgainstFloorInTurns(benchmark::State& state) {
   DetailScene scene;
   if (!sceneReady(state, scene)) return;
@@ -738,14 +769,20 @@ void BM_DetailPageAgainstFloorInTurns(benchmark::State& state) {
   };
   if (!melvo::bench::runInTurns(state, pageRun, floorRun, "the album page showed its empty state")) return;
   melvo::bench::reportTurns(state, "page", pageTimes, floorTimes);
+  reportRatioInterval(state, pageTimes, floorTimes);
 }
 BENCHMARK(BM_DetailPageAgainstFloorInTurns)
     ->ArgName("rows")
     ->Arg(100)
     ->Arg(1000)
-    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(10.0)
+    ->UseRealTime();
+BENCHMARK(BM_DetailPageAgainstFloorInTurns)
+    ->ArgName("rows")
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(60.0)
     ->UseRealTime();
 
 }  // namespace

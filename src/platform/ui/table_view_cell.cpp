@@ -403,7 +403,7 @@ void TableViewCell::prepareForReuse() {
 
 std::shared_ptr<TableView> TableViewCell::tableView() const { return table_.lock(); }
 
-Rect TableViewCell::contentFrame() const {
+Rect TableViewCell::contentFrame(const EdgeInsets& margins) const {
   Rect b = bounds();
   CGFloat left = 0;
   if (editControl_ && indentsWhileEditing()) left = kEditControlWidth;
@@ -411,13 +411,16 @@ Rect TableViewCell::contentFrame() const {
   if (reorderControl_) right -= kReorderControlWidth;
   if (shownAccessory_) {
     Size a = shownAccessory_->frame().size;
-    right = right - layoutMargins().right - a.width - kAccessoryGap;
+    right = right - margins.right - a.width - kAccessoryGap;
   }
   return {left, 0, std::max(0.0f, right - left), b.height()};
 }
 
 void TableViewCell::layoutSubviews() {
   Rect b = bounds();
+  // Read once for the whole pass: a cell's margins walk its superviews and the safe area up to
+  // the window, and placing its own subviews changes none of what they are made from.
+  const EdgeInsets margins = layoutMargins();
   if (backgroundView_) backgroundView_->setFrame(b);
   for (const ViewPtr& v : {selectedBackgroundView_, multipleSelectionBackgroundView_, defaultSelectedBackground_}) {
     if (v && v->superviewPtr() == this) v->setFrame(b);
@@ -431,17 +434,16 @@ void TableViewCell::layoutSubviews() {
   if (shownAccessory_) {
     Size a = shownAccessory_->frame().size;
     shownAccessory_->setFrame(
-        {right - layoutMargins().right - a.width, std::floor((b.height() - a.height) / 2), a.width, a.height});
+        {right - margins.right - a.width, std::floor((b.height() - a.height) / 2), a.width, a.height});
   }
-  Rect content = contentFrame();
+  Rect content = contentFrame(margins);
   contentView_->setFrame(content);
-  layoutStyleViews(contentView_->bounds());
+  layoutStyleViews(contentView_->bounds(), margins);
 }
 
-void TableViewCell::layoutStyleViews(const Rect& content) {
+void TableViewCell::layoutStyleViews(const Rect& content, const EdgeInsets& margins) {
   placed_ = currentContent();
   CGFloat h = content.height();
-  EdgeInsets margins = layoutMargins();
   CGFloat leading = margins.left + static_cast<CGFloat>(indentationLevel) * indentationWidth;
   CGFloat textX = leading;
   if (imageView_) {

@@ -205,8 +205,10 @@ class TableViewCell : public View {
   void updateAccessory();
   void updateEditControls();
   void updateSelectionBackground();
-  Rect contentFrame() const;
-  void layoutStyleViews(const Rect& content);
+  // The contentView's frame and the style views' places, for the cell's layout margins as read
+  // once by the layout pass.
+  Rect contentFrame(const EdgeInsets& margins) const;
+  void layoutStyleViews(const Rect& content, const EdgeInsets& margins);
   // What the style views showed when they were last placed, to tell a change of their content
   // (which marks the contentView for layout) from any other layout of the contentView. The
   // texts are the labels' own, shared: a long title is not copied on each layout pass.

@@ -845,6 +845,22 @@ TEST_F(TableTest, CellStylesLayOutTheirLabels) {
   }
 }
 
+// The margins a layout pass reads place the accessory, the contentView and the labels alike, and
+// a pass after the margins change places all three by the new ones.
+TEST_F(TableTest, ACellsNewMarginsMoveItsAccessoryContentAndLabelsTogether) {
+  auto cell = TableViewCell::create(TableViewCellStyle::Default, "x");
+  cell->setFrame({0, 0, 375, 60});
+  cell->textLabel()->setText("Title");
+  cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+  cell->layoutIfNeeded();
+  ASSERT_EQ(cell->currentAccessoryView()->frame(), Rect(351, 23, 8, 13));
+  cell->setLayoutMargins({0, 30, 0, 40});
+  cell->layoutIfNeeded();
+  EXPECT_EQ(cell->currentAccessoryView()->frame(), Rect(327, 23, 8, 13));
+  EXPECT_EQ(cell->contentView()->frame(), Rect(0, 0, 317, 60));
+  EXPECT_EQ(cell->textLabel()->frame(), Rect(30, 19, 287, 21)) << toString(cell->textLabel()->frame());
+}
+
 // A cell may have its labels made in fonts of its own: each label is dressed as the style
 // dresses it, but for the font given (the style's where none is); a label already made keeps
 // its font.
