@@ -24,6 +24,7 @@
 #include "service/app_data.h"
 #include "service/app_data_state.h"
 #include "service/launch_config.h"
+#include "support/held_cache_queue.h"
 #include "support/log_capture.h"
 #include "support/sealed_cache_file.h"
 
@@ -299,30 +300,6 @@ TEST_F(DataManagerTest, ASecondStartHoldsTheSavedReplyPackedFromTheFile) {
   }
 }
 
-// The cache's queue held (the start's read of the saved copies is handed to its worker from
-// there) until released; the hold gives up after a while instead of waiting for ever, and says so.
-class HeldCacheQueue {
- public:
-  HeldCacheQueue() {
-    Util::backgroundQueue().async([released = released_, gaveUp = gaveUp_] {
-      if (released.wait_for(std::chrono::seconds(30)) != std::future_status::ready) gaveUp->store(true);
-    });
-  }
-  ~HeldCacheQueue() { release(); }
-  void release() {
-    if (!open_) return;
-    open_ = false;
-    release_.set_value();
-  }
-  bool gaveUp() const { return gaveUp_->load(); }
-
- private:
-  std::promise<void> release_;
-  std::shared_future<void> released_ = release_.get_future().share();
-  std::shared_ptr<std::atomic<bool>> gaveUp_ = std::make_shared<std::atomic<bool>>(false);
-  bool open_ = true;
-};
-
 // What a start finds in "defaultconfig": a launch reply with a long list, its home, the user's
 // and the browse data and a module source's items.
 struct SavedFile {
@@ -427,7 +404,7 @@ TEST_F(DataManagerTest, AGetterAskedDuringTheReadGetsTheFilesValue) {
     SCOPED_TRACE(getter.name);
     restart();
     ASSERT_FALSE(world().hasService<DataManager>()) << "made before its read could be held";
-    HeldCacheQueue held;
+    test::HeldCacheQueue held;
     ASSERT_FALSE(data().savedCopiesReady());
     held.release();  // the read cannot have ended: its hand-over waited on the queue until now
     EXPECT_EQ(getter.get(), getter.expected);
@@ -449,7 +426,7 @@ TEST_F(DataManagerTest, WhatComesDuringTheReadOfTheSavedCopiesIsKept) {
     SCOPED_TRACE(replyFirst ? "the launch reply came first" : "a getter asks first");
     restart();
     ASSERT_FALSE(world().hasService<DataManager>()) << "made before its read could be held";
-    auto held = std::make_unique<HeldCacheQueue>();
+    auto held = std::make_unique<test::HeldCacheQueue>();
     ASSERT_FALSE(data().savedCopiesReady());
     int toldReady = 0;
     data().whenSavedCopiesReady([&] { ++toldReady; });
