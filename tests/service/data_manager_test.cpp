@@ -26,6 +26,7 @@
 #include "service/launch_config.h"
 #include "support/held_cache_queue.h"
 #include "support/log_capture.h"
+#include "support/renames_into.h"
 #include "support/sealed_cache_file.h"
 
 namespace melvo {
@@ -457,6 +458,42 @@ TEST_F(DataManagerTest, WhatComesDuringTheReadOfTheSavedCopiesIsKept) {
     EXPECT_EQ(DataManager::getSavedBrowseData(), browse) << "the read overwrote a save";
     EXPECT_EQ(DataManager::getSavedLaunchData(), replyFirst ? reply : saved.launch);
     saved.save();
+  }
+}
+
+// A first launch copy (the file held none) saved while the saved copies are being read is
+// written at once, as when the answer is known at once: a first start ended within the gather
+// delay still leaves the next start its home. A file that held one waits for the gathering.
+TEST_F(DataManagerTest, AFirstLaunchCopySavedDuringTheReadIsWrittenAtOnce) {
+  const std::string file = "Melvo." + std::string(Util::kDefaultConfigFile);
+  const SavedFile saved;
+  for (const bool fileHeldOne : {false, true}) {
+    SCOPED_TRACE(fileHeldOne ? "the file held a launch copy" : "the file held none");
+    Util::removeDataFile(Util::kDefaultConfigFile);
+    restart();
+    if (fileHeldOne) {
+      saved.save();
+    } else {
+      DataManager::savedBrowseData(saved.browse);
+      DataManager::writeSavedCopiesNow();
+      DiskCache::current().waitUntilIdle();
+    }
+    restart();
+    test::RenamesInto documents(Util::pathForDataFile(Util::kDefaultConfigFile).parent_path());
+    ASSERT_TRUE(documents.watching());
+    {
+      test::HeldCacheQueue held;
+      ASSERT_FALSE(data().savedCopiesReady());
+      MelvoDefaultConfig::sharedDefaultConfig().successAsyncDefaultConfigAtAppLaunch(
+          DataManager::share(home({{"v", 3}})), false);
+    }
+    world().runUntilIdle();
+    Util::backgroundQueue().sync([] {});
+    EXPECT_EQ(documents.onto(file), fileHeldOne ? 0 : 1);
+    world().advance(DiskCache::kGatherSeconds);
+    world().runUntilIdle();
+    Util::backgroundQueue().sync([] {});
+    EXPECT_EQ(documents.onto(file), fileHeldOne ? 1 : 0);
   }
 }
 
