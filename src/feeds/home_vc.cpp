@@ -114,7 +114,10 @@ void HomeVC::viewDidLoad() {
   // what the saved copy holds: the screen shows it as the notice of its arrival would have,
   // once, below, without applying and saving the same data again.
   const bool launchDataInForce = AppData::getSingleton().dataReady();
-  if (!launchDataInForce) initData();
+  // While the saved copies are still being read the page shows its loading state (nothing to
+  // list yet) instead of waiting for them: they are applied below once read.
+  const bool savedCopiesReady = DataManager::sharedManager().savedCopiesReady();
+  if (!launchDataInForce && savedCopiesReady) initData();
   initPagination();
   setGroupData(Value::array());
 
@@ -137,9 +140,17 @@ void HomeVC::viewDidLoad() {
   if (launchDataInForce) {
     placeBanner();
     initData();
-  } else if (auto launch = DataManager::sharedManager().sharedAppLaunchData(); Util::isNonEmptyDictionary(*launch)) {
-    // Held here: applying it replaces the launch data it was read from.
-    MelvoDefaultConfig::sharedDefaultConfig().successAsyncDefaultConfigAtAppLaunch(std::move(launch), true);
+  } else {
+    DataManager::sharedManager().whenSavedCopiesReady([weak, savedCopiesReady] {
+      auto self = weak.lock();
+      // A launch reply that came while the copies were read is newer: it is in force and shown.
+      if (!self || AppData::getSingleton().dataReady()) return;
+      if (!savedCopiesReady) self->initData();
+      // Held here: applying it replaces the launch data it was read from.
+      if (auto launch = DataManager::sharedManager().sharedAppLaunchData(); Util::isNonEmptyDictionary(*launch)) {
+        MelvoDefaultConfig::sharedDefaultConfig().successAsyncDefaultConfigAtAppLaunch(std::move(launch), true);
+      }
+    });
   }
   if (fauxNav) fauxNav->bringExtrasToFront();
   placeStatusBarBacking();

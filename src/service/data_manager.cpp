@@ -1,8 +1,11 @@
 #include "service/data_manager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -17,7 +20,9 @@
 #include "foundation/value_releaser.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/json_reader.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
 #include "platform/storage/secure_store.h"
 #include "service/api.h"
 #include "service/api_url.h"
@@ -28,7 +33,25 @@
 #include "service/melvo_api_util.h"
 #include "service/user_data.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace melvo {
+
+// The start's read of the saved copies, done on a worker: by key, the value the file held
+// (nullptr: none), handed over once `finished`.
+struct SavedCopiesRead {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool finished = false;
+  std::vector<std::pair<std::string, DataManager::SharedValue>> found;
+  bool launchFound = false;  // the file held a launch copy
+  // Asked on the main thread whether a launch copy is saved while this read ran (answered yes):
+  // the read's end writes the copies at once when the file held none (a first copy).
+  bool firstCopyAsked = false;
+};
 
 namespace {
 
@@ -184,6 +207,54 @@ class DefaultConfigSavedCopies {
     for (Shared& old : replaced) releaseApart(std::move(old));
   }
 
+  // The start's read of the file, under way: until it ends, a key neither saved nor read yet is
+  // not known here.
+  void beginLoad(std::shared_ptr<SavedCopiesRead> read) {
+    std::lock_guard lock(mutex_);
+    read_ = std::move(read);
+  }
+  bool loading() const {
+    std::lock_guard lock(mutex_);
+    return read_ != nullptr;
+  }
+  // Waits for that read when it runs, and remembers what it found under each key neither saved
+  // nor removed since (a save made meanwhile is newer than the file: it stays). False when no
+  // read runs. `asker` names the caller in the log when it had to wait.
+  bool finishLoad(std::string_view asker) {
+    std::shared_ptr<SavedCopiesRead> read;
+    {
+      std::lock_guard lock(mutex_);
+      read = read_;
+    }
+    if (!read) return false;
+    {
+      std::unique_lock lock(read->mutex);
+      if (!read->finished) {
+        const auto began = std::chrono::steady_clock::now();
+        read->ended.wait(lock, [&] { return read->finished; });
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+        platform::logInfo("service.data", std::string(asker) + " waited " + std::to_string(waited.count()) +
+                                              " ms for the saved copies being read");
+      }
+    }
+    std::vector<Shared> unused;  // let go of once the lock is released
+    {
+      std::lock_guard lock(mutex_);
+      if (read_ != read) return true;  // taken up meanwhile
+      read_.reset();
+      for (auto& [key, value] : read->found) {
+        if (copies_.contains(key)) {
+          unused.push_back(std::move(value));
+          continue;
+        }
+        if (value != nullptr && !knownWithin(value)) within_.push_back(value);
+        copies_.emplace(key, std::move(value));
+      }
+    }
+    for (Shared& old : unused) releaseApart(std::move(old));
+    return true;
+  }
+
   // The one archive of a value saved under several keys (the launch and home keys of one reply):
   // made once, on the cache's queue, by whichever key's write comes first; each key's archive is
   // that one piece, so the cache holds one buffer, not one for each key.
@@ -233,16 +304,25 @@ class DefaultConfigSavedCopies {
     return false;
   }
   std::vector<std::weak_ptr<const Value>> within_;
+  std::shared_ptr<SavedCopiesRead> read_;
   std::weak_ptr<const Value> archivedValue_;  // the value whose archive maker is archive_
   std::weak_ptr<ArchiveOnce> archive_;        // held by the saves that wait for their write
 };
 
 DefaultConfigSavedCopies& savedCopies() { return platform::World::current().service<DefaultConfigSavedCopies>(); }
 
+// Whether the key's copy is known in memory (see recall), the start's read of the file waited
+// for when the key has not been saved since it began.
+template <typename Out>
+bool recallSettled(std::string_view key, Out& out) {
+  if (savedCopies().recall(key, out)) return true;
+  return savedCopies().finishLoad(key) && savedCopies().recall(key, out);
+}
+
 // The value saved under the key: this World's copy, else the disk cache's.
 std::optional<Value> loadSaved(std::string_view key) {
   std::optional<Value> known;
-  if (savedCopies().recall(key, known)) return known;
+  if (recallSettled(key, known)) return known;
   return Util::loadDataFromDisk(kDefaultConfigFile, key);
 }
 
@@ -310,7 +390,7 @@ void restoreSecrets(Value& data, std::string_view key) {
 
 std::optional<Value> loadSplit(std::string_view key) {
   std::optional<Value> known;
-  if (savedCopies().recall(key, known)) return known;
+  if (recallSettled(key, known)) return known;
   auto data = Util::loadDataFromDisk(kDefaultConfigFile, key);
   if (!data) return std::nullopt;
   restoreSecrets(*data, key);
@@ -437,63 +517,244 @@ void secret_fields::restore(Value& record, const Value& secrets) {
 
 // ---- creation
 
+namespace {
+
+// The saved copies of the keys read from the file: its archive read, deciphered and scanned on
+// the cache's queue, the long lists packed straight from their items' encodings (never parsed:
+// a list of 20,000 songs parsed is a tree of some 320 MB, seconds to build and to free), the
+// secrets kept apart (`secrets`, by key, as the secure store holds them) joined back. The launch
+// and home keys hold the same reply: one value for both when their archives and secrets match.
+// Run on a worker: nothing here asks the World.
+// Where the file is read (fixed on the main thread when the read is asked for).
+struct SavedCopiesSource {
+  DiskCache* cache;
+  std::filesystem::path path;
+  std::string cipherKey;
+};
+
+// A file's bytes mapped for reading, read in at once (a saved home of a long list is some 100 MB:
+// mapped, not read into a buffer that is first filled with zeros). The cache replaces the file by
+// renaming a new one into place, so the mapped one stays whole.
+class FileMapping {
+ public:
+  explicit FileMapping(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat facts {};
+    if (::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0) {
+      size_ = static_cast<std::size_t>(facts.st_size);
+      at_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    }
+    ::close(fd);
+  }
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+  ~FileMapping() {
+    if (mapped()) ::munmap(at_, size_);
+  }
+  bool mapped() const { return at_ != nullptr && at_ != MAP_FAILED; }
+  std::string_view bytes() const { return {static_cast<const char*>(at_), size_}; }
+
+ private:
+  void* at_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Hands the archives of the keys in the file to `use`. A file of the current form is read and
+// deciphered here, on the caller's thread, not on the cache's queue: the cache's loads of other
+// files at start (made on the main thread) would wait behind it. It is the file as the cache
+// would answer it: the cache replaces it by renaming a new one into place, and every key this
+// World saved since the read was asked for is newer than the file anyway (the caller keeps
+// those). Any other file (an older form, damaged, kept with its last good copy) is read by the
+// cache as a load reads it.
+void withSavedArchives(const SavedCopiesSource& source, const std::vector<std::string>& keys,
+                       const std::function<void(const DiskCache::ArchiveViews&)>& use) {
+  if (!DiskCache::keptWithLastGoodCopy(kDefaultConfigFile)) {
+    std::error_code absent;
+    if (!std::filesystem::exists(source.path, absent) && !absent) {
+      use(DiskCache::ArchiveViews(keys.size()));
+      return;
+    }
+    if (const FileMapping file(source.path); file.mapped()) {
+      const disk_cache_file::Deciphered plain = disk_cache_file::decipher(file.bytes(), source.cipherKey);
+      if (plain.status == disk_cache_file::Status::Read) {
+        DiskCache::ArchiveViews views(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) views[i] = disk_cache_file::memberArchive(plain.archive, keys[i]);
+        use(views);
+        return;
+      }
+    }
+  }
+  source.cache->withArchives(kDefaultConfigFile, keys, use);
+}
+
+std::vector<std::pair<std::string, DataManager::SharedValue>> readSavedCopies(
+    const SavedCopiesSource& source, const std::vector<std::string>& keys,
+    const std::vector<std::optional<std::string>>& secrets) {
+  std::vector<std::pair<std::string, DataManager::SharedValue>> found;
+  withSavedArchives(source, keys, [&](const DiskCache::ArchiveViews& views) {
+    struct Made {
+      platform::crypto::ByteView archive;
+      const std::optional<std::string>* secrets;
+      DataManager::SharedValue value;
+    };
+    std::vector<Made> made;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      DataManager::SharedValue held;
+      if (views[i]) {
+        const platform::crypto::ByteView archive = *views[i];
+        for (const Made& earlier : made) {
+          if (*earlier.secrets == secrets[i] && std::ranges::equal(earlier.archive, archive)) held = earlier.value;
+        }
+        if (!held) {
+          if (auto value = DataManager::heldFromArchive(archive)) {
+            if (Value* record = userRecordOf(*value, keys[i]); record != nullptr && secrets[i] && !secrets[i]->empty()) {
+              if (auto kept = platform::readJson(*secrets[i])) secret_fields::restore(*record, *kept);
+            }
+            held = DataManager::share(std::move(*value));
+            made.push_back({archive, &secrets[i], held});
+          }
+        }
+      }
+      found.emplace_back(keys[i], std::move(held));
+    }
+  });
+  return found;
+}
+
+}  // namespace
+
+struct DataManager::SavedCopiesLoad : SavedCopiesRead {};
+
 DataManager::DataManager(platform::World& world) : world_(world) {
   loadSavedCopies();
-  SharedValue launch;
-  savedCopies().recall(Util::kCurrentDefaultConfigKey, launch);
-  appLaunchData_ = heldForm(launch ? launch : share(Value()));
-  launchDataSavedAtStart_ = !appLaunchData_->is_null();
-  SharedValue saved;
-  savedCopies().recall(Util::kHomeKey, saved);
-  homepageData_ = heldForm(saved ? saved : share(Value()));
-  loggedUserData_ = optionalOrNull(getSavedUserData());
-  browseData_ = share(optionalOrNull(getSavedBrowseData()));
   viewedChannel_ = Value::object();
+  // Nothing to wait for (a first start, or every key saved already): the values now.
+  if (!load_) settleSavedCopies("the start");
 }
 
 void DataManager::loadSavedCopies() {
-  // Read now, while the cache's queue is idle, and answered from memory after: home asks for
-  // them on the main thread as it shows, when the queue may be writing a launch reply of
-  // thousands of items (seconds, the main thread waiting its turn on the queue). The file is
-  // read as its archive: a saved launch reply's long lists are packed straight from their items'
-  // encodings, never parsed (a list of 20,000 songs parsed is a tree of some 320 MB, seconds to
-  // build and to free, and the launch and home keys each hold one).
+  // Read off the main thread: a saved home of 20,000 songs is some 100 MB of file, a second or
+  // more to read, decipher, scan and pack, which held the first turn of a second start (the
+  // window showed nothing meanwhile). Whoever asks for a value before the read ends waits for it
+  // (settleSavedCopies); home is told instead (whenSavedCopiesReady). Saves made meanwhile are
+  // newer than the file and stay. The read is handed to a worker from the cache's queue, behind
+  // the writes queued there before; the worker reads the file itself (withSavedArchives), so the
+  // queue is free meanwhile for the loads of other files that the start makes on the main thread
+  // (they waited behind this read there), and the saves made from here on are gathered and
+  // written as ever.
   std::vector<std::string> keys;
   for (std::string_view key : {Util::kCurrentDefaultConfigKey, Util::kHomeKey, Util::kUserMyMusicKey,
                                std::string_view(kBrowseDataKey), std::string_view(kHomeSourceApiDataKey)}) {
     if (!savedCopies().holds(key)) keys.emplace_back(key);
   }
   if (keys.empty()) return;
+  // The secure store is read here, on the main thread, as everything else reads it.
+  std::vector<std::optional<std::string>> secrets;
   auto& store = platform::SecureStore::current();
-  DiskCache::current().withArchives(kDefaultConfigFile, keys, [&](const DiskCache::ArchiveViews& views) {
-    // The launch and home keys hold the same reply: one value for both when their archives and
-    // their secrets are the same.
-    struct Made {
-      platform::crypto::ByteView archive;
-      std::optional<std::string> secrets;
-      SharedValue value;
-    };
-    std::vector<Made> made;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      SharedValue held;
-      if (views[i]) {
-        const platform::crypto::ByteView archive = *views[i];
-        const auto secrets = store.string(kSecretsPrefix + keys[i]);
-        for (const Made& earlier : made) {
-          if (earlier.secrets == secrets && std::ranges::equal(earlier.archive, archive)) held = earlier.value;
-        }
-        if (!held) {
-          if (auto value = heldFromArchive(archive)) {
-            restoreSecrets(*value, keys[i]);
-            held = share(std::move(*value));
-            made.push_back({archive, secrets, held});
-          }
-        }
-      }
-      savedCopies().vouch(held);
-      savedCopies().remember(keys[i], std::move(held));
+  for (const std::string& key : keys) secrets.push_back(store.string(kSecretsPrefix + key));
+  auto load = std::make_shared<SavedCopiesLoad>();
+  load_ = load;
+  savedCopies().beginLoad(load);
+  DiskCache& cache = DiskCache::current();
+  SavedCopiesSource source{&cache, cache.pathFor(kDefaultConfigFile),
+                           platform::Configuration::current().string(platform::settings::diskCacheKey)};
+  auto read = [load, keys = std::move(keys), secrets = std::move(secrets), source = std::move(source)] {
+    std::vector<std::pair<std::string, SharedValue>> found;
+    try {
+      found = readSavedCopies(source, keys, secrets);
+    } catch (...) {
+      // Nothing read: the start goes on as with no file (a getter must not wait for ever).
+      platform::logCaughtException("service.data", "reading the saved copies");
+      found.clear();
     }
+    {
+      std::lock_guard lock(load->mutex);
+      load->launchFound = std::ranges::any_of(found, [](const auto& entry) {
+        return entry.first == Util::kCurrentDefaultConfigKey && entry.second != nullptr;
+      });
+      load->found = std::move(found);
+      load->finished = true;
+    }
+    load->ended.notify_all();
+  };
+  // Behind what the cache's queue was given before (its turn there is only this hand-over).
+  platform::DispatchGroup group;
+  group.enter();
+  cache.queue().async([group, read = std::move(read)]() mutable {
+    auto& worker = platform::DispatchQueue::global(platform::DispatchQueue::Priority::High);
+    worker.async([group, read = std::move(read)]() mutable {
+      read();
+      group.leave();
+    });
   });
+  std::weak_ptr<const bool> alive = alive_;
+  group.notify(platform::DispatchQueue::main(), [this, alive] {
+    if (!alive.lock()) return;
+    settleSavedCopies("the read's end");
+    runReadyCallbacks();
+  });
+}
+
+void DataManager::settleSavedCopies(std::string_view asker) {
+  std::shared_ptr<SavedCopiesLoad> load = std::move(load_);
+  load_.reset();
+  savedCopies().finishLoad(asker);
+  if (load) launchDataSavedAtStart_ = load->launchFound;
+  // Each value nothing replaced meanwhile (a reply that came during the read is newer).
+  if (appLaunchData_ == placeholder_) {
+    SharedValue launch;
+    savedCopies().recall(Util::kCurrentDefaultConfigKey, launch);
+    appLaunchData_ = heldForm(launch ? launch : share(Value()));
+    if (!load) launchDataSavedAtStart_ = !appLaunchData_->is_null();
+  }
+  if (homepageData_ == placeholder_) {
+    SharedValue saved;
+    savedCopies().recall(Util::kHomeKey, saved);
+    homepageData_ = heldForm(saved ? saved : share(Value()));
+  }
+  if (!userSetSinceStart_) loggedUserData_ = optionalOrNull(getSavedUserData());
+  if (browseData_ == placeholder_) browseData_ = share(optionalOrNull(getSavedBrowseData()));
+  // A first launch copy saved during the read (the file held none) is written at once, as it
+  // would have been had the answer been known.
+  if (load && load->firstCopyAsked && !load->launchFound && savedCopies().holds(Util::kCurrentDefaultConfigKey) == true) {
+    writeSavedCopiesNow();
+  }
+}
+
+void DataManager::runReadyCallbacks() {
+  while (!readyCallbacks_.empty()) {
+    auto then = std::move(readyCallbacks_.front());
+    readyCallbacks_.erase(readyCallbacks_.begin());
+    then();
+  }
+}
+
+void DataManager::whenSavedCopiesReady(std::function<void()> then) {
+  if (!then) return;
+  // Behind those still waiting for their turn (the read may have been settled by a getter).
+  if (load_ == nullptr && readyCallbacks_.empty()) {
+    then();
+    return;
+  }
+  readyCallbacks_.push_back(std::move(then));
+}
+
+const DataManager::SharedValue& DataManager::launchHeld() const {
+  if (load_ && appLaunchData_ == placeholder_) const_cast<DataManager*>(this)->settleSavedCopies("the launch data");
+  return appLaunchData_;
+}
+const DataManager::SharedValue& DataManager::homeHeld() const {
+  if (load_ && homepageData_ == placeholder_) const_cast<DataManager*>(this)->settleSavedCopies("the home data");
+  return homepageData_;
+}
+const DataManager::SharedValue& DataManager::browseHeld() const {
+  if (load_ && browseData_ == placeholder_) const_cast<DataManager*>(this)->settleSavedCopies("the browse data");
+  return browseData_;
+}
+const Value& DataManager::userHeld() const {
+  if (load_ && !userSetSinceStart_) const_cast<DataManager*>(this)->settleSavedCopies("the user data");
+  return loggedUserData_;
 }
 
 DataManager& DataManager::sharedManager() { return platform::World::current().service<DataManager>(); }
@@ -504,7 +765,7 @@ std::optional<Value> DataManager::getSavedLaunchData() { return loadSplit(Util::
 namespace {
 DataManager::SharedValue sharedSaved(std::string_view key) {
   DataManager::SharedValue known;
-  if (savedCopies().recall(key, known)) return known;
+  if (recallSettled(key, known)) return known;
   auto loaded = loadSplit(key);
   return loaded ? DataManager::share(std::move(*loaded)) : nullptr;
 }
@@ -590,7 +851,14 @@ void DataManager::savedCurrentLaunchData(SharedValue data) { saveSplit(Util::kCu
 
 bool DataManager::hasSavedLaunchData() {
   if (auto saved = savedCopies().holds(Util::kCurrentDefaultConfigKey)) return *saved;
-  return sharedManager().launchDataSavedAtStart_;
+  DataManager& manager = sharedManager();
+  if (manager.load_) {
+    // Not known before the read ends, and not waited for (a launch reply that comes during the
+    // read is applied at once): the read's end writes a first copy at once when the file held none.
+    manager.load_->firstCopyAsked = true;
+    return true;
+  }
+  return manager.launchDataSavedAtStart_;
 }
 
 void DataManager::writeSavedCopiesNow() { DiskCache::current().writeNow(std::string(kDefaultConfigFile)); }
@@ -644,7 +912,7 @@ void DataManager::fetchHomepageData() {
   post(kFetchHomePageStatusNotification, {{kPageStatusKey, kPageStatusFetching}});
   const Value params = {{kHomeTypeParam, kHomeTypeAll}, {"p", "1"}, {"n", pageSizeText()}};
   auto failed = [this] {
-    if (AppDataState::getNetworkStatus() == NotReachable && Util::isNonEmptyDictionary(*homepageData_)) return;
+    if (AppDataState::getNetworkStatus() == NotReachable && Util::isNonEmptyDictionary(*homeHeld())) return;
     launch_ports::throwConnectionError(kConnectionErrorCode);
     post(kFetchHomePageStatusNotification, {{kPageStatusKey, kPageStatusFailure}});
   };
@@ -676,6 +944,11 @@ void DataManager::parseHomepageData(SharedValue data, bool isLocal) {
   // data in memory, so the feed and the saved copy stay usable.
   // Copied only then: otherwise the home data is the reply itself.
   const SharedValue reply = data;
+  // A member to take over is taken from the saved home when this reply came during their read.
+  if (!ofKind(Util::get(*data, kGlobalConfig), false) || !ofKind(Util::get(*data, kUserState), false) ||
+      !ofKind(Util::get(*data, kTopSearches), true)) {
+    homeHeld();
+  }
   const Value& previous = *homepageData_;
   if (takesOver(*data, previous, kGlobalConfig, false) || takesOver(*data, previous, kUserState, false) ||
       takesOver(*data, previous, kTopSearches, true)) {
@@ -741,6 +1014,7 @@ void DataManager::parsePaginatedHomepageData(const Value& page, const Value& mod
 void DataManager::setUserLoggedData(const Value* userState) {
   // A user state that is not a dictionary cannot be read: the user part stays as it is.
   if (userState != nullptr && !userState->is_null() && !userState->is_object()) return;
+  userSetSinceStart_ = true;
   if (Util_n::intFrom(Util::get(userState, kUserLoggedIn)) == 1) {
     loggedUserData_ = *userState;
   } else {
@@ -838,21 +1112,21 @@ Value arrayOrEmpty(const Value* v) {
 }
 }  // namespace
 
-Value DataManager::getLaunchData() const { return wholeDictOrEmpty(appLaunchData_.get()); }
-Value DataManager::getUserData() const { return dictOrEmpty(&loggedUserData_); }
-Value DataManager::getBrowseData() const { return dictOrEmpty(browseData_.get()); }
+Value DataManager::getLaunchData() const { return wholeDictOrEmpty(launchHeld().get()); }
+Value DataManager::getUserData() const { return dictOrEmpty(&userHeld()); }
+Value DataManager::getBrowseData() const { return dictOrEmpty(browseHeld().get()); }
 Value DataManager::getDeferredLoginConfigData() const { return dictOrEmpty(&deferredLoginConfig_); }
 Value DataManager::getGlobalConfig() const { return dictOrEmpty(&globalConfig_); }
-Value DataManager::getHomeData() const { return wholeDictOrEmpty(homepageData_.get()); }
+Value DataManager::getHomeData() const { return wholeDictOrEmpty(homeHeld().get()); }
 Value DataManager::getTopSearchesData() const { return arrayOrEmpty(&topSearchesData_); }
 Value DataManager::getFeaturedStation() const { return arrayOrEmpty(Util::get(radioData_, kFeaturedStationsKey)); }
-Value DataManager::getNewTrending() const { return arrayOrEmpty(Util::get(*browseData_, kNewTrendingKey)); }
-Value DataManager::getChannels() const { return arrayOrEmpty(Util::get(*browseData_, kBrowseDiscoverKey)); }
-Value DataManager::getSuggestions() const { return arrayOrEmpty(Util::get(*homepageData_, kSuggestsKey)); }
+Value DataManager::getNewTrending() const { return arrayOrEmpty(Util::get(*browseHeld(), kNewTrendingKey)); }
+Value DataManager::getChannels() const { return arrayOrEmpty(Util::get(*browseHeld(), kBrowseDiscoverKey)); }
+Value DataManager::getSuggestions() const { return arrayOrEmpty(Util::get(*homeHeld(), kSuggestsKey)); }
 
 Value DataManager::browseItemsOfType(const char* listKey, const char* type) const {
   Value out = Value::array();
-  const Value* list = Util::get(*browseData_, listKey);
+  const Value* list = Util::get(*browseHeld(), listKey);
   if (!Util::isNonEmptyArray(list)) return out;
   for (const auto& item : *list) {
     const Value* itemType = Util::get(item, kTypeKey);
@@ -869,7 +1143,7 @@ Value DataManager::getCharts() const { return browseItemsOfType(kChartsKey, kPla
 
 Value DataManager::getTopShows() {
   if (Util::isNonEmptyArray(topShowsArray_)) return topShowsArray_;
-  const Value* topShows = Util::get(*browseData_, kTopShowsKey);
+  const Value* topShows = Util::get(*browseHeld(), kTopShowsKey);
   const Value* shows = Util::get(topShows, kShowsKey);
   if (!Util::isNonEmptyDictionary(topShows) || !Util::isNonEmptyArray(shows)) return Value::array();
   // Server order throughout.

@@ -19,6 +19,12 @@
 //   "com.melvo.apiData.Manager" (object: the DataManager) {"status": 1 | 2 | 3}
 //
 // One instance per World: DataManager::sharedManager(). Main thread only.
+//
+// The saved copies are read on a worker when the manager is made (a saved home of 20,000 songs
+// is a file of some 100 MB: a second or more to read, decipher and pack). Until that read ends
+// they are "loading": a getter of a value the read has not given yet waits for it (a bounded
+// wait: the read is under way), and home, which must not, is told (`whenSavedCopiesReady`).
+// A value saved or replaced meanwhile is newer than the file and is kept.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -124,6 +130,11 @@ class DataManager {
   // The saves of the file that wait to be written together (a start's copies, gathered for a few
   // seconds) are written now, on the disk cache's queue: the caller does not wait for the disk.
   static void writeSavedCopiesNow();
+  // Whether the start's read of the saved copies has ended (and its values are held here).
+  bool savedCopiesReady() const { return load_ == nullptr; }
+  // Runs `then` once the saved copies are read: at once when they are, else on the main loop
+  // when the read ends, in the order asked. A screen that shows them without waiting for them.
+  void whenSavedCopiesReady(std::function<void()> then);
 
   // ---- home
   void fetchHomepageData();
@@ -199,20 +210,20 @@ class DataManager {
   void flushRequestedData();
 
   // ---- plain fields
-  const Value& appLaunchData() const { return *appLaunchData_; }
+  const Value& appLaunchData() const { return *launchHeld(); }
   // The same value, held by the caller (what it applies replaces the launch data in force).
-  SharedValue sharedAppLaunchData() const { return appLaunchData_; }
+  SharedValue sharedAppLaunchData() const { return launchHeld(); }
   void setAppLaunchData(Value v);
   const Value& globalConfig() const { return globalConfig_; }
   void setGlobalConfig(Value v) { globalConfig_ = std::move(v); }
   // The home data and the launch data as held: a top-level list of thousands is kept packed in
   // place of its array (foundation/packed_list.h), read through packed_list or whole through
   // getHomeData/getLaunchData, which hand out copies with every list unpacked.
-  const Value& homepageData() const { return *homepageData_; }
+  const Value& homepageData() const { return *homeHeld(); }
   // The same value, held by the caller: a screen that shows a long list of it shares the list
   // (an aliasing pointer) instead of copying it. A holder makes the next page's merge copy the
   // home data: let it go before one (HomeVC does).
-  SharedValue sharedHomepageData() const { return homepageData_; }
+  SharedValue sharedHomepageData() const { return homeHeld(); }
   void setHomepageData(Value v);
   // `data` as it is held: its long top-level lists packed (the same value when it has none).
   static SharedValue heldForm(const SharedValue& data);
@@ -223,13 +234,16 @@ class DataManager {
   // Puts `next` in `slot`, the value it held let go of away from this thread (a parsed reply of a
   // long list is hundreds of MB, a few hundred ms to free): foundation's releaseApart.
   static void replaceHeld(SharedValue& slot, SharedValue next);
-  const Value& loggedUserData() const { return loggedUserData_; }
-  void setLoggedUserData(Value v) { loggedUserData_ = std::move(v); }
+  const Value& loggedUserData() const { return userHeld(); }
+  void setLoggedUserData(Value v) {
+    loggedUserData_ = std::move(v);
+    userSetSinceStart_ = true;
+  }
   const Value& topSearchesData() const { return topSearchesData_; }
   void setTopSearchesData(Value v) { topSearchesData_ = std::move(v); }
   const Value& radioData() const { return radioData_; }
   void setRadioData(Value v) { radioData_ = std::move(v); }
-  const Value& browseData() const { return *browseData_; }
+  const Value& browseData() const { return *browseHeld(); }
   void setBrowseData(Value v) { browseData_ = share(std::move(v)); }
   const Value& deferredLoginConfig() const { return deferredLoginConfig_; }
   void setDeferredLoginConfig(Value v) { deferredLoginConfig_ = std::move(v); }
@@ -244,6 +258,8 @@ class DataManager {
   void post(const char* name, const Value& userInfo);
 
   platform::World& world_;
+  // What the launch, home and browse data hold until the read ends or something replaces them.
+  const SharedValue placeholder_ = share(Value());
   Value responseData_;
   std::weak_ptr<void> requestedVC_;
   Value topShowsArray_ = Value::array();
@@ -253,25 +269,43 @@ class DataManager {
   Value moreChannels_ = Value::array();
   Value filteredChannels_ = Value::array();
   Value filteredMoreChannels_ = Value::array();
-  SharedValue appLaunchData_ = share(Value());
+  SharedValue appLaunchData_ = placeholder_;
   bool launchDataSavedAtStart_ = false;  // the file held a launch copy when this World started
   Value globalConfig_;
-  SharedValue homepageData_ = share(Value());
+  SharedValue homepageData_ = placeholder_;
   // The home data when it is this manager's own copy (pages added to it): the one value it
   // writes, and only while no one else holds it. Null while the home data is shared as it came.
   std::shared_ptr<Value> ownedHome_;
   // The home reply `reply` (and `data`, the home data made of it) held with its long lists packed
   // once a worker has packed them: kHomeDataHeldNotification then.
   void packLongListsLater(SharedValue reply, SharedValue data);
-  // Reads the saved copies of the file "defaultconfig" into the saved copies in memory, at once.
+  // Starts reading the saved copies of the file "defaultconfig" on a worker (those not saved in
+  // this World yet); they become the saved copies in memory and the values held here when the
+  // read ends (settleSavedCopies).
   void loadSavedCopies();
+  // Waits for that read when it runs and takes what it gave: each value held here that nothing
+  // replaced since the manager was made. Idempotent; main thread.
+  // `asker` names who waited, in the log.
+  void settleSavedCopies(std::string_view asker);
+  // The held values, the read of the saved copies settled first while one still holds what the
+  // manager was made with (a getter called early waits for the file's value).
+  const SharedValue& launchHeld() const;
+  const SharedValue& homeHeld() const;
+  const SharedValue& browseHeld() const;
+  const Value& userHeld() const;
+  void runReadyCallbacks();
+  // The read under way (nullptr: none, or ended).
+  struct SavedCopiesLoad;
+  std::shared_ptr<SavedCopiesLoad> load_;
+  bool userSetSinceStart_ = false;
+  std::vector<std::function<void()>> readyCallbacks_;
   // Gone with the manager: work it queued finds it gone.
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
   Value loggedUserData_;
   Value topSearchesData_;
   Value radioData_;
   Value viewedChannel_ = Value::object();
-  SharedValue browseData_ = share(Value());
+  SharedValue browseData_ = placeholder_;
   Value deferredLoginConfig_;
 };
 

@@ -60,9 +60,13 @@ void reportLaunchFailure(const std::string& why) {
 // A launch that failed while home has nothing to show (no home data saved by an earlier run):
 // the connection-error page with its Retry, which fetches the launch data again, instead of an
 // empty home. With saved data the home screen keeps showing it.
+// While the saved copies are still being read (a launch refused at once by a service that is
+// down), this is decided once they are: home shows the saved home then.
 void showConnectionErrorOverEmptyHome() {
-  if (Util::isNonEmptyDictionary(DataManager::sharedManager().homepageData())) return;
-  launch_ports::throwConnectionError(DataManager::kConnectionErrorCode);
+  DataManager::sharedManager().whenSavedCopiesReady([] {
+    if (Util::isNonEmptyDictionary(DataManager::sharedManager().homepageData())) return;
+    launch_ports::throwConnectionError(DataManager::kConnectionErrorCode);
+  });
 }
 
 // What came back, when nothing usable did: the transport's error (after the status, when a reply

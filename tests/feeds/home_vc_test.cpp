@@ -39,6 +39,7 @@
 #include "shell/host_protocols.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/root_screens.h"
+#include "support/held_cache_queue.h"
 #include "support/under_bars.h"
 #include "support/touch_input.h"
 
@@ -236,6 +237,47 @@ TEST_F(FeedsTest, TheHomeScreenShowsTheLaunchDataInForceWithoutApplyingItAgain) 
     EXPECT_EQ(titles[0], Util_n::getTimeOfDayString());
     EXPECT_EQ(titles[1], "Top Charts");
     EXPECT_EQ(home->mainTable->numberOfSections(), 10);
+  }
+}
+
+// A start reads the saved copies off the main thread: home made meanwhile shows its loading
+// state (no section) instead of waiting, then the saved home once read (told as cached); a launch
+// reply that comes during the read is newer and stays, the saved copy not applied over it.
+TEST_F(FeedsTest, HomeMadeWhileTheSavedCopiesAreReadShowsThemOnceRead) {
+  goOnline();
+  DataManager::writeSavedCopiesNow();
+  DiskCache::current().waitUntilIdle();
+  Value reply = DataManager::getSavedLaunchData().value_or(Value());  // as the service sent it
+  reply["greeting"] = "Fresh from the service";
+  for (const bool replyFirst : {false, true}) {
+    SCOPED_TRACE(replyFirst ? "the launch reply came first" : "the read ends first");
+    restart();
+    world().setService<AppDelegatePort>(app);
+    window = platform::Window::createForScreen();
+    window->makeKeyAndVisible();
+    ASSERT_FALSE(world().hasService<DataManager>()) << "made before its read could be held";
+    HeldCacheQueue held;
+    posted.clear();
+    auto home = std::dynamic_pointer_cast<HomeVC>(RootScreens::current().makeScreen(RootTabHome));
+    ASSERT_TRUE(home);
+    home->loadViewIfNeeded();
+    EXPECT_FALSE(DataManager::sharedManager().savedCopiesReady());
+    EXPECT_TRUE(home->sections().empty()) << "home showed something before the saved copies were read";
+    if (replyFirst) {
+      MelvoDefaultConfig::sharedDefaultConfig().successAsyncDefaultConfigAtAppLaunch(DataManager::share(reply), false);
+    }
+    held.release();
+    world().runUntilIdle();
+    EXPECT_FALSE(held.gaveUp());
+    std::size_t cached = 0;
+    for (const auto& p : posted) {
+      if (p.find("fetchHomePageStatus") == 0 && p.find("\"YES\"") != std::string::npos) ++cached;
+    }
+    EXPECT_EQ(cached, replyFirst ? 0u : 1u) << ::testing::PrintToString(posted);
+    const std::vector<std::string> titles = titlesOf(home->sections());
+    ASSERT_EQ(titles.size(), 10u);
+    EXPECT_EQ(titles[0], replyFirst ? "Fresh from the service" : Util_n::getTimeOfDayString());
+    EXPECT_EQ(titles[1], "Top Charts");
   }
 }
 

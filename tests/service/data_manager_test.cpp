@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -23,7 +24,10 @@
 #include "service/app_data.h"
 #include "service/app_data_state.h"
 #include "service/launch_config.h"
+#include "support/held_cache_queue.h"
 #include "support/log_capture.h"
+#include "support/renames_into.h"
+#include "support/sealed_cache_file.h"
 
 namespace melvo {
 namespace {
@@ -337,6 +341,202 @@ TEST_F(DataManagerTest, ASecondStartHoldsTheSavedReplyPackedFromTheFile) {
     DataManager::writeSavedCopiesNow();
     DiskCache::current().waitUntilIdle();
     EXPECT_TRUE(platform::storage::readFile(path) == before) << "the file's bytes changed";
+  }
+}
+
+// What a start finds in "defaultconfig": a launch reply with a long list, its home, the user's
+// and the browse data and a module source's items.
+struct SavedFile {
+  Value launch, home, user, browse, sources;
+  SavedFile() {
+    launch = {{"global_config", {{"v", 1}}}, {"user_state", {{"user_logged_in", 0}}}, {"top_searches", {"a"}}};
+    for (int i = 0; i < static_cast<int>(packed_list::kPackFrom); ++i) {
+      launch["suggests"].push_back({{"id", i}, {"title", "T" + std::to_string(i)}});
+    }
+    home = launch;
+    home["greeting"] = "Good Evening";
+    user = {{"username", "ada"}, {"user_logged_in", 1}};
+    browse = {{"browse_discover", Value::array({1, 2})}};
+    sources = {{"content.getCharts", Value::array({{{"id", "c1"}}})}};
+  }
+  Value object() const {
+    return {{Util::kCurrentDefaultConfigKey, launch}, {Util::kHomeKey, home}, {Util::kUserMyMusicKey, user},
+            {DataManager::kBrowseDataKey, browse}, {DataManager::kHomeSourceApiDataKey, sources}};
+  }
+  // Saved as the manager saves them, then written out.
+  void save() const {
+    DataManager::savedCurrentLaunchData(DataManager::share(launch));
+    DataManager::savedCurrentHomeData(home);
+    DataManager::savedCurrentUserData(user);
+    DataManager::savedBrowseData(browse);
+    DataManager::savedCurrentData(&sources, DataManager::kHomeSourceApiDataKey);
+    DataManager::writeSavedCopiesNow();
+    DiskCache::current().waitUntilIdle();
+  }
+};
+
+// A start reads the saved copies off the main thread: until the read ends the manager says they
+// are not ready, and then every getter answers what the file holds, whatever its form; a damaged
+// file answers nothing (and the start goes on).
+TEST_F(DataManagerTest, AStartReadsTheSavedCopiesAsTheFileHoldsThem) {
+  const SavedFile saved;
+  const auto archive = Value::to_cbor(saved.object());
+  const auto olderForm = platform::crypto::toString(
+      *platform::crypto::aesCbcEncrypt(test::cacheFileKey(), platform::crypto::Bytes(16, 0), archive));
+  std::string damaged = test::sealedCacheFile(archive);
+  damaged[damaged.size() / 2] ^= 0x5a;
+  const struct {
+    const char* name;
+    std::string file;  // empty: saved by the manager
+    bool holds;
+  } cases[] = {
+      {"saved by the manager", "", true},
+      {"of the current form", test::sealedCacheFile(archive), true},
+      {"of the older form", olderForm, true},
+      {"damaged", damaged, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Util::removeDataFile(Util::kDefaultConfigFile);
+    restart();
+    if (c.file.empty()) {
+      saved.save();
+    } else {
+      ASSERT_TRUE(platform::storage::writeFileAtomically(Util::pathForDataFile(Util::kDefaultConfigFile), c.file));
+    }
+    restart();
+    EXPECT_FALSE(data().savedCopiesReady());
+    world().runUntilIdle();
+    EXPECT_TRUE(data().savedCopiesReady());
+    const auto orNothing = [&](const Value& v) { return c.holds ? std::optional<Value>(v) : std::nullopt; };
+    EXPECT_EQ(DataManager::getSavedLaunchData(), orNothing(saved.launch));
+    EXPECT_EQ(DataManager::getSavedHomeData(), orNothing(saved.home));
+    EXPECT_EQ(DataManager::getSavedUserData(), orNothing(saved.user));
+    EXPECT_EQ(DataManager::getSavedBrowseData(), orNothing(saved.browse));
+    EXPECT_EQ(DataManager::getSavedHomeSourceApiData(), orNothing(saved.sources));
+    EXPECT_EQ(DataManager::hasSavedLaunchData(), c.holds);
+    EXPECT_EQ(data().getLaunchData(), c.holds ? saved.launch : Value::object());
+    EXPECT_EQ(data().getHomeData(), c.holds ? saved.home : Value::object());
+    EXPECT_EQ(data().getUserData(), c.holds ? saved.user : Value::object());
+    EXPECT_EQ(data().getBrowseData(), c.holds ? saved.browse : Value::object());
+    if (c.holds) EXPECT_TRUE(packed_list::isPacked(data().appLaunchData()["suggests"])) << "held packed";
+  }
+}
+
+// A getter asked while the saved copies are being read, before anything else, waits for the
+// file's value.
+TEST_F(DataManagerTest, AGetterAskedDuringTheReadGetsTheFilesValue) {
+  const SavedFile saved;
+  saved.save();
+  const struct {
+    const char* name;
+    std::function<Value()> get;
+    Value expected;
+  } getters[] = {
+      {"getLaunchData", [] { return DataManager::sharedManager().getLaunchData(); }, saved.launch},
+      {"getHomeData", [] { return DataManager::sharedManager().getHomeData(); }, saved.home},
+      {"homepageData", [] { return DataManager::sharedManager().homepageData()["greeting"]; }, saved.home["greeting"]},
+      {"getUserData", [] { return DataManager::sharedManager().getUserData(); }, saved.user},
+      {"getBrowseData", [] { return DataManager::sharedManager().getBrowseData(); }, saved.browse},
+      {"getSavedLaunchData", [] { return DataManager::getSavedLaunchData().value_or(Value()); }, saved.launch},
+      {"getSavedHomeData", [] { return DataManager::getSavedHomeData().value_or(Value()); }, saved.home},
+      {"getSavedBrowseData", [] { return DataManager::getSavedBrowseData().value_or(Value()); }, saved.browse},
+      {"getSavedHomeSourceApiData", [] { return DataManager::getSavedHomeSourceApiData().value_or(Value()); },
+       saved.sources},
+  };
+  for (const auto& getter : getters) {
+    SCOPED_TRACE(getter.name);
+    restart();
+    ASSERT_FALSE(world().hasService<DataManager>()) << "made before its read could be held";
+    test::HeldCacheQueue held;
+    ASSERT_FALSE(data().savedCopiesReady());
+    held.release();  // the read cannot have ended: its hand-over waited on the queue until now
+    EXPECT_EQ(getter.get(), getter.expected);
+    world().runUntilIdle();
+    EXPECT_FALSE(held.gaveUp());
+  }
+}
+
+// While the saved copies are being read: a save made
+// meanwhile is newer than the file and stays, in memory and in the file; and a launch reply
+// applied meanwhile (the service answered first) stays in force over the older saved copy.
+TEST_F(DataManagerTest, WhatComesDuringTheReadOfTheSavedCopiesIsKept) {
+  const SavedFile saved;
+  saved.save();
+  Value reply = home({{"v", 2}});
+  reply["greeting"] = "Fresh";
+  const Value browse = {{"browse_discover", Value::array({3})}};
+  for (const bool replyFirst : {false, true}) {
+    SCOPED_TRACE(replyFirst ? "the launch reply came first" : "a getter asks first");
+    restart();
+    ASSERT_FALSE(world().hasService<DataManager>()) << "made before its read could be held";
+    auto held = std::make_unique<test::HeldCacheQueue>();
+    ASSERT_FALSE(data().savedCopiesReady());
+    int toldReady = 0;
+    data().whenSavedCopiesReady([&] { ++toldReady; });
+    DataManager::savedBrowseData(browse);
+    if (replyFirst) {
+      MelvoDefaultConfig::sharedDefaultConfig().successAsyncDefaultConfigAtAppLaunch(DataManager::share(reply), false);
+      EXPECT_FALSE(data().savedCopiesReady()) << "the reply waited for the read";
+    }
+    held->release();
+    // The read cannot have ended: its hand-over waited on the queue until now. (The reply's
+    // user state, nobody signed in, is newer than the saved user.)
+    EXPECT_EQ(data().getUserData(), replyFirst ? Value::object() : saved.user);
+    EXPECT_EQ(DataManager::getSavedHomeSourceApiData(), saved.sources);
+    EXPECT_EQ(data().getLaunchData(), replyFirst ? reply : saved.launch);
+    EXPECT_EQ(data().getHomeData(), replyFirst ? reply : saved.home);
+    EXPECT_EQ(DataManager::getSavedBrowseData(), browse);
+    EXPECT_EQ(data().getBrowseData(), browse);
+    world().runUntilIdle();
+    EXPECT_FALSE(held->gaveUp()) << "a getter waited for a read that could not run";
+    EXPECT_EQ(toldReady, 1);
+    EXPECT_EQ(DataManager::getSavedLaunchData(), replyFirst ? reply : saved.launch);
+    EXPECT_EQ(data().getHomeData(), replyFirst ? reply : saved.home);
+    EXPECT_EQ(DataManager::getSavedUserData(), saved.user);
+    DataManager::writeSavedCopiesNow();
+    DiskCache::current().waitUntilIdle();
+    restart();
+    world().runUntilIdle();
+    EXPECT_EQ(DataManager::getSavedBrowseData(), browse) << "the read overwrote a save";
+    EXPECT_EQ(DataManager::getSavedLaunchData(), replyFirst ? reply : saved.launch);
+    saved.save();
+  }
+}
+
+// A first launch copy (the file held none) saved while the saved copies are being read is
+// written at once, as when the answer is known at once: a first start ended within the gather
+// delay still leaves the next start its home. A file that held one waits for the gathering.
+TEST_F(DataManagerTest, AFirstLaunchCopySavedDuringTheReadIsWrittenAtOnce) {
+  const std::string file = "Melvo." + std::string(Util::kDefaultConfigFile);
+  const SavedFile saved;
+  for (const bool fileHeldOne : {false, true}) {
+    SCOPED_TRACE(fileHeldOne ? "the file held a launch copy" : "the file held none");
+    Util::removeDataFile(Util::kDefaultConfigFile);
+    restart();
+    if (fileHeldOne) {
+      saved.save();
+    } else {
+      DataManager::savedBrowseData(saved.browse);
+      DataManager::writeSavedCopiesNow();
+      DiskCache::current().waitUntilIdle();
+    }
+    restart();
+    test::RenamesInto documents(Util::pathForDataFile(Util::kDefaultConfigFile).parent_path());
+    ASSERT_TRUE(documents.watching());
+    {
+      test::HeldCacheQueue held;
+      ASSERT_FALSE(data().savedCopiesReady());
+      MelvoDefaultConfig::sharedDefaultConfig().successAsyncDefaultConfigAtAppLaunch(
+          DataManager::share(home({{"v", 3}})), false);
+    }
+    world().runUntilIdle();
+    Util::backgroundQueue().sync([] {});
+    EXPECT_EQ(documents.onto(file), fileHeldOne ? 0 : 1);
+    world().advance(DiskCache::kGatherSeconds);
+    world().runUntilIdle();
+    Util::backgroundQueue().sync([] {});
+    EXPECT_EQ(documents.onto(file), fileHeldOne ? 1 : 0);
   }
 }
 
