@@ -1390,38 +1390,6 @@ std::optional<Value> DiskCache::loadAll(const std::string& file) {
   return result;
 }
 
-namespace {
-// A file of at least `from` bytes mapped for reading (none when smaller, absent or unmappable).
-// The cache replaces its files by renaming a new one into place, so the mapped one stays whole.
-class MappedFile {
- public:
-  MappedFile(const fs::path& path, std::size_t from) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= from) {
-      void* at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      if (at != MAP_FAILED) {
-        at_ = at;
-        size_ = static_cast<std::size_t>(st.st_size);
-      }
-    }
-    ::close(fd);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  ~MappedFile() {
-    if (at_ != nullptr) ::munmap(at_, size_);
-  }
-  bool mapped() const { return at_ != nullptr; }
-  std::string_view bytes() const { return {static_cast<const char*>(at_), size_}; }
-
- private:
-  void* at_ = nullptr;
-  std::size_t size_ = 0;
-};
-}  // namespace
-
 void DiskCache::withArchives(const std::string& file, const std::vector<std::string>& keys,
                              const std::function<void(const ArchiveViews&)>& use) {
   onQueue([&] {
@@ -1478,7 +1446,7 @@ void DiskCache::withArchives(const std::string& file, const std::vector<std::str
     // A file of the current form that reads back whole: its archive, deciphered once, from the
     // file mapped where it is large (a saved launch reply: some 100 MB, which a read first fills
     // with zeros then copies into).
-    const MappedFile mapped(path, kValueKeptBytes);
+    const platform::storage::MappedFile mapped(path, kValueKeptBytes);
     if (!keptWithLastGoodCopy(file) && (mapped.mapped() || platform::storage::readFileInto(path, loadBuffer_))) {
       const disk_cache_file::Deciphered plain =
           disk_cache_file::decipher(mapped.mapped() ? mapped.bytes() : std::string_view(loadBuffer_), cipherKey);

@@ -23,6 +23,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
+#include "platform/storage/file_io.h"
 #include "platform/storage/secure_store.h"
 #include "service/api.h"
 #include "service/api_url.h"
@@ -32,11 +33,6 @@
 #include "service/launch_ports.h"
 #include "service/melvo_api_util.h"
 #include "service/user_data.h"
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace melvo {
 
@@ -532,34 +528,6 @@ struct SavedCopiesSource {
   std::string cipherKey;
 };
 
-// A file's bytes mapped for reading, read in at once (a saved home of a long list is some 100 MB:
-// mapped, not read into a buffer that is first filled with zeros). The cache replaces the file by
-// renaming a new one into place, so the mapped one stays whole.
-class FileMapping {
- public:
-  explicit FileMapping(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat facts {};
-    if (::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0) {
-      size_ = static_cast<std::size_t>(facts.st_size);
-      at_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    }
-    ::close(fd);
-  }
-  FileMapping(const FileMapping&) = delete;
-  FileMapping& operator=(const FileMapping&) = delete;
-  ~FileMapping() {
-    if (mapped()) ::munmap(at_, size_);
-  }
-  bool mapped() const { return at_ != nullptr && at_ != MAP_FAILED; }
-  std::string_view bytes() const { return {static_cast<const char*>(at_), size_}; }
-
- private:
-  void* at_ = nullptr;
-  std::size_t size_ = 0;
-};
-
 // Hands the archives of the keys in the file to `use`. A file of the current form is read and
 // deciphered here, on the caller's thread, not on the cache's queue: the cache's loads of other
 // files at start (made on the main thread) would wait behind it. It is the file as the cache
@@ -575,7 +543,7 @@ void withSavedArchives(const SavedCopiesSource& source, const std::vector<std::s
       use(DiskCache::ArchiveViews(keys.size()));
       return;
     }
-    if (const FileMapping file(source.path); file.mapped()) {
+    if (const platform::storage::MappedFile file(source.path); file.mapped()) {
       const disk_cache_file::Deciphered plain = disk_cache_file::decipher(file.bytes(), source.cipherKey);
       if (plain.status == disk_cache_file::Status::Read) {
         DiskCache::ArchiveViews views(keys.size());

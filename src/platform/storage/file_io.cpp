@@ -1,6 +1,7 @@
 #include "platform/storage/file_io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -364,6 +365,26 @@ bool syncFile(const fs::path& path) {
 std::string lastPathComponent(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+MappedFile::MappedFile(const std::filesystem::path& path, std::size_t atLeast) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat facts {};
+  if (::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode) &&
+      static_cast<std::size_t>(facts.st_size) >= std::max<std::size_t>(atLeast, 1)) {
+    const auto size = static_cast<std::size_t>(facts.st_size);
+    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (at != MAP_FAILED) {
+      at_ = at;
+      size_ = size;
+    }
+  }
+  ::close(fd);
+}
+
+MappedFile::~MappedFile() {
+  if (at_ != nullptr) ::munmap(at_, size_);
 }
 
 }  // namespace melvo::platform::storage

@@ -159,4 +159,22 @@ bool ensureDirectory(const std::filesystem::path& dir, std::filesystem::perms mo
 // What follows the last "/" of a path written as text (the whole text when there is none).
 std::string lastPathComponent(const std::string& path);
 
+// A regular file's bytes mapped for reading and read in at once (a file of some 100 MB is mapped,
+// not read into a buffer first filled with zeros); nothing mapped when the file is missing, not
+// regular or shorter than `atLeast` bytes (at least one). A file replaced by renaming a new one
+// into place stays whole while mapped.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::filesystem::path& path, std::size_t atLeast = 1);
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile();
+  bool mapped() const { return at_ != nullptr; }
+  std::string_view bytes() const { return {static_cast<const char*>(at_), size_}; }
+
+ private:
+  void* at_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 }  // namespace melvo::platform::storage
