@@ -1,11 +1,9 @@
 #include "detail/view_footer.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "content/display_texts.h"
 #include "content/media_util.h"
-#include "content/record_reading.h"
 #include "content/show_util.h"
 #include "foundation/colors.h"
 #include "foundation/html_entities.h"

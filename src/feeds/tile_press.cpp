@@ -92,10 +92,6 @@ bool showsEnd(const platform::TextAttributes& style) {
   return mode == platform::LineBreakMode::ByTruncatingHead || mode == platform::LineBreakMode::ByTruncatingMiddle;
 }
 
-}  // namespace
-
-namespace {
-
 // A reader's copy of an item keeps this many times what its label shows of each text.
 constexpr size_t kReadRoomFactor = 8;
 
